@@ -1,0 +1,36 @@
+// The module's deployment settings (R08Camaras.ini beside the module, or the settings file of
+// a database for the r08 command): backend, ODBC connection, statement trace, role password.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace r08::data {
+
+struct ModuleSettings {
+  std::string backend = "sqlite";  // "sqlite" (embedded suite) or "odbc"
+  std::string odbc_connection;     // template with %DATABASE%, %USER%, %PASSWORD%
+  std::string odbc_driver;         // used when odbc_connection is empty
+  std::string trace_path;          // empty: no statement trace
+  std::string role_password;       // in clear, only in memory
+};
+
+// A parsed INI text: sections and NAME=VALUE lines; names without regard to case.
+class IniText {
+ public:
+  explicit IniText(const std::string& utf8);
+  std::string Get(const std::string& section, const std::string& name) const;
+  bool Has(const std::string& section, const std::string& name) const;
+
+ private:
+  struct Entry {
+    std::string section, name, value;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Reads [Database] Backend, OdbcConnection, OdbcDriver, Trace and RolePassword (in clear; the
+// Windows module reads the protected form itself). Raises std::runtime_error naming a bad value.
+ModuleSettings ReadModuleSettings(const IniText& ini);
+
+}  // namespace r08::data

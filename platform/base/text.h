@@ -1,0 +1,28 @@
+// Text helpers shared by every layer: UTF-8 <-> UTF-16, case folding for names, splitting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace r08 {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Windows-1252 (the usual ANSI code page of the host) to UTF-8 and back; characters that
+// Windows-1252 lacks become '?'.
+std::string Cp1252ToUtf8(std::string_view bytes);
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Upper case for ASCII and the Latin-1 letters, as names in settings are compared.
+std::string UpperName(std::string_view utf8);
+bool SameName(std::string_view a, std::string_view b);
+
+// Splits at CR LF, lone CR or lone LF. A final line ending does not add an empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+bool Contains(std::string_view text, std::string_view part);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+}  // namespace r08

@@ -1,0 +1,32 @@
+// The seam between the connection and a database engine: open a session, run one statement.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/dataset.h"
+#include "platform/db/param_list.h"
+#include "platform/db/value.h"
+
+namespace r08::db {
+
+struct BoundParam {
+  std::string name;  // without the colon
+  Value value;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Opens the session with the connection's parameters; raises DbError on failure.
+  virtual void Open(const ParamList& params) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Runs one statement, written in the server's dialect with :name markers. Returns the
+  // result rows (none for statements that return none).
+  virtual RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+};
+
+}  // namespace r08::db

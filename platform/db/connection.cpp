@@ -1,0 +1,125 @@
+// Connection: hooks around the backend's open, statement execution and the masked trace.
+#include "platform/db/connection.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/base/datetime.h"
+#include "platform/base/text.h"
+#include "platform/db/error.h"
+#include "platform/db/sql_lexer.h"
+
+namespace r08::db {
+namespace {
+
+constexpr const char* kMask = "********";
+
+// Masks the word after IDENTIFIED BY, whatever it is: it is always a password.
+std::string MaskIdentifiedBy(const std::string& sql) {
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokenize(sql);
+  } catch (const DbError&) {
+    return sql;
+  }
+  std::string out;
+  int state = 0;  // 0: nothing, 1: saw IDENTIFIED, 2: saw IDENTIFIED BY
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::Space || t.kind == TokenKind::Comment) {
+      out += t.text;
+      continue;
+    }
+    if (state == 2) {
+      out += kMask;
+      state = 0;
+      continue;
+    }
+    state = SameName(t.text, "IDENTIFIED") ? 1 : (state == 1 && SameName(t.text, "BY")) ? 2 : 0;
+    out += t.text;
+  }
+  return out;
+}
+
+}  // namespace
+
+void FileTrace::Record(const std::string& text) {
+  std::ofstream out(path_, std::ios::app | std::ios::binary);
+  out << text;
+}
+
+Connection::~Connection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void Connection::AddSecret(std::string secret) {
+  if (!secret.empty() &&
+      std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end()) {
+    secrets_.push_back(std::move(secret));
+  }
+}
+
+std::string Connection::Mask(std::string text) const {
+  for (const std::string& secret : secrets_) {
+    std::size_t pos = 0;
+    while ((pos = text.find(secret, pos)) != std::string::npos) {
+      text.replace(pos, secret.size(), kMask);
+      pos += std::char_traits<char>::length(kMask);
+    }
+  }
+  return text;
+}
+
+void Connection::Open() {
+  if (Connected()) return;
+  if (before_connect_) before_connect_(*this);
+  if (!factory_) throw DbError("No database backend configured for connection " + name_);
+  std::unique_ptr<Backend> backend = factory_(params_);
+  AddSecret(params_.Get("Password"));
+  backend->Open(params_);
+  backend_ = std::move(backend);
+  try {
+    if (after_connect_) after_connect_(*this);
+  } catch (...) {
+    // A session whose set-up failed is not usable: leave the connection closed.
+    backend_->Close();
+    backend_.reset();
+    throw;
+  }
+}
+
+void Connection::Close() {
+  if (backend_) {
+    backend_->Close();
+    backend_.reset();
+  }
+}
+
+std::string Connection::MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const {
+  std::string text = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n" + sql + "\n";
+  for (const BoundParam& p : params) {
+    text += "   :" + p.name + " = " + p.value.ToDisplay() + " (" + VarTypeName(p.value.type()) + ")\n";
+  }
+  return Mask(MaskIdentifiedBy(text));
+}
+
+RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {
+  if (!Connected()) throw DbError("Connection " + name_ + " is not open");
+  std::string sql;
+  for (std::size_t i = 0; i < sql_lines.size(); ++i) {
+    if (i) sql += "\n";
+    sql += sql_lines[i];
+  }
+  if (trace_) {
+    try {
+      trace_->Record(MaskedTrace(sql, params));
+    } catch (...) {
+      // A trace that cannot be written must not stop the statement.
+    }
+  }
+  return backend_->Execute(sql, params);
+}
+
+}  // namespace r08::db

@@ -1,0 +1,76 @@
+// A database connection: a parameter list, before/after-connect hooks, a backend chosen by a
+// factory, and an optional statement trace that masks secrets.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/backend.h"
+#include "platform/db/param_list.h"
+
+namespace r08::db {
+
+// Receives each statement run on a connection, after secrets were masked.
+class StatementTrace {
+ public:
+  virtual ~StatementTrace() = default;
+  virtual void Record(const std::string& text) = 0;
+};
+
+// Appends to a UTF-8 text file, one entry per statement.
+class FileTrace : public StatementTrace {
+ public:
+  explicit FileTrace(std::string path) : path_(std::move(path)) {}
+  void Record(const std::string& text) override;
+
+ private:
+  std::string path_;
+};
+
+using BackendFactory = std::function<std::unique_ptr<Backend>(const ParamList&)>;
+
+class Connection {
+ public:
+  explicit Connection(std::string name = {}) : name_(std::move(name)) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const std::string& name() const { return name_; }
+  ParamList& Params() { return params_; }
+  const ParamList& Params() const { return params_; }
+
+  void SetBackendFactory(BackendFactory factory) { factory_ = std::move(factory); }
+  void SetBeforeConnect(std::function<void(Connection&)> hook) { before_connect_ = std::move(hook); }
+  void SetAfterConnect(std::function<void(Connection&)> hook) { after_connect_ = std::move(hook); }
+  void SetTrace(std::shared_ptr<StatementTrace> trace) { trace_ = std::move(trace); }
+  // Text that must never reach a trace (passwords); empty texts are ignored.
+  void AddSecret(std::string secret);
+
+  // Runs the before-connect hook, opens the backend, then the after-connect hook. When any
+  // step fails the connection is left closed and the error propagates.
+  void Open();
+  void Close();
+  bool Connected() const { return backend_ && backend_->IsOpen(); }
+
+  // Runs one statement given as SQL lines (joined with line ends).
+  RowSet Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params);
+
+  // The trace text of a statement, secrets masked; exposed for tests.
+  std::string MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const;
+
+ private:
+  std::string Mask(std::string text) const;
+
+  std::string name_;
+  ParamList params_;
+  BackendFactory factory_;
+  std::function<void(Connection&)> before_connect_, after_connect_;
+  std::shared_ptr<StatementTrace> trace_;
+  std::vector<std::string> secrets_;
+  std::unique_ptr<Backend> backend_;
+};
+
+}  // namespace r08::db

@@ -1,0 +1,498 @@
+// The ODBC backend through the wide ODBC API, so texts travel as UTF-16 whatever the driver's
+// code page: handle owners, connection string, positional binding and typed fetching.
+#ifdef _WIN32
+#include <windows.h>  // sql.h needs the Windows types
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/base/datetime.h"
+#include "platform/base/text.h"
+#include "platform/db/error.h"
+#include "platform/db/odbc/odbc_backend.h"
+#include "platform/db/sql_lexer.h"
+
+namespace r08::db {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC API must be UTF-16");
+
+// A null-terminated UTF-16 text in the driver manager's character type.
+using WideText = std::vector<SQLWCHAR>;
+
+WideText ToWide(std::string_view utf8) {
+  const std::u16string u = Utf8ToUtf16(utf8);
+  WideText w(u.begin(), u.end());
+  w.push_back(0);
+  return w;
+}
+
+std::string FromWide(const SQLWCHAR* text, std::size_t length) {
+  std::u16string u(length, u'\0');
+  for (std::size_t i = 0; i < length; ++i) u[i] = static_cast<char16_t>(text[i]);
+  return Utf16ToUtf8(u);
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view by) {
+  if (what.empty()) return;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+    text.replace(at, what.size(), by);
+}
+
+// Every diagnostic record of a handle: "[SQLSTATE] message" lines, and the first native code.
+struct Diagnostics {
+  std::string text;
+  int native_code = 0;
+};
+
+Diagnostics ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  Diagnostics d;
+  if (handle == SQL_NULL_HANDLE) return d;
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::vector<SQLWCHAR> message(1024);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRecW(handle_type, handle, record, state, &native, message.data(),
+                                  static_cast<SQLSMALLINT>(message.size()), &length);
+    if (SQL_SUCCEEDED(rc) && length >= static_cast<SQLSMALLINT>(message.size())) {
+      message.assign(static_cast<std::size_t>(length) + 1, 0);
+      rc = SQLGetDiagRecW(handle_type, handle, record, state, &native, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc)) break;
+    const std::size_t chars = std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0), message.size() - 1);
+    if (record > 1) d.text += "\n";
+    else d.native_code = static_cast<int>(native);
+    d.text += "[" + FromWide(state, 5) + "] " + FromWide(message.data(), chars);
+  }
+  return d;
+}
+
+// Raises the handle's diagnostics as a DbError; `secret` (the password) is masked out.
+[[noreturn]] void Fail(SQLSMALLINT handle_type, SQLHANDLE handle, const char* call, SQLRETURN rc,
+                       const std::string& secret = {}) {
+  Diagnostics d = ReadDiagnostics(handle_type, handle);
+  if (d.text.empty()) d.text = std::string(call) + " failed with return code " + std::to_string(rc);
+  ReplaceAll(d.text, secret, "***");
+  throw DbError(d.text, d.native_code);
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle, const char* call) {
+  if (!SQL_SUCCEEDED(rc)) Fail(handle_type, handle, call, rc);
+}
+
+// Owns one ODBC handle; frees it on destruction.
+class Handle {
+ public:
+  Handle(SQLSMALLINT type, SQLHANDLE parent, SQLSMALLINT parent_type) : type_(type) {
+    const SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
+    if (!SQL_SUCCEEDED(rc)) {
+      handle_ = SQL_NULL_HANDLE;
+      Fail(parent_type, parent, "SQLAllocHandle", rc);
+    }
+  }
+  ~Handle() {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  SQLHANDLE get() const { return handle_; }
+  SQLSMALLINT type() const { return type_; }
+
+ private:
+  SQLSMALLINT type_;
+  SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// ---- Parameters ----
+
+// The storage of one bound parameter; it must stay put until the statement ran.
+struct ParamBuffer {
+  SQLINTEGER int32 = 0;
+  SQLBIGINT int64 = 0;
+  SQLDOUBLE real = 0;
+  SQL_TIMESTAMP_STRUCT timestamp = {};
+  WideText wide;
+  std::string bytes;
+  char null_placeholder = 0;
+  SQLLEN indicator = 0;
+};
+
+SQL_TIMESTAMP_STRUCT ToTimestamp(double days) {
+  const CivilTime t = DecodeDateTime(days);
+  SQL_TIMESTAMP_STRUCT ts = {};
+  ts.year = static_cast<SQLSMALLINT>(t.year);
+  ts.month = static_cast<SQLUSMALLINT>(t.month);
+  ts.day = static_cast<SQLUSMALLINT>(t.day);
+  ts.hour = static_cast<SQLUSMALLINT>(t.hour);
+  ts.minute = static_cast<SQLUSMALLINT>(t.minute);
+  ts.second = static_cast<SQLUSMALLINT>(t.second);
+  ts.fraction = static_cast<SQLUINTEGER>(t.millisecond) * 1000000u;  // nanoseconds
+  return ts;
+}
+
+double FromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
+  CivilTime t;
+  t.year = ts.year;
+  t.month = ts.month;
+  t.day = ts.day;
+  t.hour = ts.hour;
+  t.minute = ts.minute;
+  t.second = ts.second;
+  t.millisecond = std::min<int>(999, static_cast<int>((ts.fraction + 500000u) / 1000000u));
+  return EncodeDateTime(t);
+}
+
+void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, const Value& value,
+                   ParamBuffer& b) {
+  SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR, digits = 0;
+  SQLULEN column_size = 0;
+  SQLPOINTER data = nullptr;
+  SQLLEN buffer_length = 0;
+
+  switch (value.type()) {
+    case VarType::Smallint:
+    case VarType::Integer:
+    case VarType::ShortInt:
+    case VarType::Byte:
+    case VarType::Word:
+    case VarType::Boolean:
+      b.int32 = value.type() == VarType::Boolean ? (value.AsBoolean() ? 1 : 0) : value.AsInteger();
+      c_type = SQL_C_SLONG;
+      sql_type = SQL_INTEGER;
+      column_size = 10;
+      data = &b.int32;
+      break;
+    case VarType::LongWord:
+    case VarType::Int64:
+    case VarType::UInt64:
+      b.int64 = value.AsInt64();
+      c_type = SQL_C_SBIGINT;
+      sql_type = SQL_BIGINT;
+      column_size = 19;
+      data = &b.int64;
+      break;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+      b.real = value.AsFloat();
+      c_type = SQL_C_DOUBLE;
+      sql_type = SQL_DOUBLE;
+      column_size = 15;
+      data = &b.real;
+      break;
+    case VarType::Date:
+      b.timestamp = ToTimestamp(value.AsDateTime());
+      c_type = SQL_C_TYPE_TIMESTAMP;
+      sql_type = SQL_TYPE_TIMESTAMP;
+      column_size = 23;  // yyyy-mm-dd hh:mm:ss.fff
+      digits = 3;
+      data = &b.timestamp;
+      break;
+    case VarType::String:
+    case VarType::UString:
+    case VarType::OleStr: {
+      b.wide = ToWide(value.Bytes());
+      const std::size_t chars = b.wide.size() - 1;
+      c_type = SQL_C_WCHAR;
+      sql_type = SQL_WVARCHAR;
+      column_size = std::max<std::size_t>(chars, 1);
+      data = b.wide.data();
+      buffer_length = static_cast<SQLLEN>(b.wide.size() * sizeof(SQLWCHAR));
+      b.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
+      break;
+    }
+    case VarType::ByteArray:
+      b.bytes = value.Bytes();
+      c_type = SQL_C_BINARY;
+      sql_type = SQL_LONGVARBINARY;
+      column_size = std::max<std::size_t>(b.bytes.size(), 1);
+      data = b.bytes.empty() ? static_cast<SQLPOINTER>(&b.null_placeholder) : b.bytes.data();
+      buffer_length = static_cast<SQLLEN>(b.bytes.size());
+      b.indicator = buffer_length;
+      break;
+    case VarType::Empty:
+    case VarType::Null:
+      column_size = 1;
+      data = &b.null_placeholder;
+      b.indicator = SQL_NULL_DATA;
+      break;
+    default:
+      throw DbError("Parameter :" + name + " has a type ODBC cannot bind: " + VarTypeName(value.type()));
+  }
+
+  const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size,
+                                        digits, data, buffer_length, &b.indicator);
+  Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+// ---- Result columns ----
+
+}  // namespace
+
+FieldType OdbcFieldType(int sql_type, unsigned long long precision, int scale) {
+  switch (sql_type) {
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_INTEGER:
+    case SQL_BIT:
+      return FieldType::Integer;
+    case SQL_BIGINT:
+      return FieldType::Largeint;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      if (scale != 0 || precision == 0 || precision > 18) return FieldType::Float;
+      return precision <= 9 ? FieldType::Integer : FieldType::Largeint;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return FieldType::Float;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:  // ODBC 2 codes, from older drivers
+    case SQL_TIMESTAMP:
+      return FieldType::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return FieldType::Blob;
+    default:  // char and wide char types, and anything else the driver can render as text
+      return FieldType::String;
+  }
+}
+
+namespace {
+
+std::vector<FieldDef> DescribeColumns(SQLHSTMT stmt, SQLSMALLINT count) {
+  std::vector<FieldDef> fields;
+  fields.reserve(count);
+  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+    std::vector<SQLWCHAR> name(256);
+    SQLSMALLINT name_length = 0, sql_type = 0, scale = 0, nullable = 0;
+    SQLULEN precision = 0;
+    SQLRETURN rc = SQLDescribeColW(stmt, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &name_length,
+                                   &sql_type, &precision, &scale, &nullable);
+    if (SQL_SUCCEEDED(rc) && name_length >= static_cast<SQLSMALLINT>(name.size())) {
+      name.assign(static_cast<std::size_t>(name_length) + 1, 0);
+      rc = SQLDescribeColW(stmt, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &name_length, &sql_type,
+                           &precision, &scale, &nullable);
+    }
+    Check(rc, SQL_HANDLE_STMT, stmt, "SQLDescribeColW");
+    const std::size_t chars = std::min<std::size_t>(std::max<SQLSMALLINT>(name_length, 0), name.size() - 1);
+    fields.push_back(FieldDef{FromWide(name.data(), chars), OdbcFieldType(sql_type, precision, scale)});
+  }
+  return fields;
+}
+
+// Fixed-size values: one SQLGetData call.
+template <typename T>
+bool GetFixed(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_type, T* out) {
+  SQLLEN indicator = 0;
+  const SQLRETURN rc = SQLGetData(stmt, column, c_type, out, sizeof(T), &indicator);
+  Check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
+  return indicator != SQL_NULL_DATA;
+}
+
+// Texts and blobs: SQLGetData in chunks until the driver has no more, so long values come whole.
+// Texts are null-terminated in each chunk, blobs are not.
+template <typename Unit>
+bool GetLong(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_type, std::basic_string<Unit>* out) {
+  constexpr std::size_t kChunk = 8192;
+  const std::size_t terminator = c_type == SQL_C_BINARY ? 0 : 1;
+  std::vector<Unit> buffer(kChunk);
+  out->clear();
+  for (;;) {
+    SQLLEN indicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(stmt, column, c_type, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(Unit)), &indicator);
+    if (rc == SQL_NO_DATA) break;  // everything was read by the calls before
+    Check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
+    if (indicator == SQL_NULL_DATA) return false;
+    const std::size_t capacity = buffer.size() - terminator;
+    std::size_t got = capacity;
+    if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(Unit) < capacity)
+      got = static_cast<std::size_t>(indicator) / sizeof(Unit);
+    out->append(buffer.data(), got);
+    if (rc == SQL_SUCCESS || got < capacity) break;  // SQL_SUCCESS_WITH_INFO: truncated, read on
+  }
+  return true;
+}
+
+Value FetchValue(SQLHSTMT stmt, SQLUSMALLINT column, FieldType type) {
+  switch (type) {
+    case FieldType::Integer: {
+      SQLINTEGER v = 0;
+      return GetFixed(stmt, column, SQL_C_SLONG, &v) ? Value::Int32(v) : Value::Null();
+    }
+    case FieldType::Largeint: {
+      SQLBIGINT v = 0;
+      return GetFixed(stmt, column, SQL_C_SBIGINT, &v) ? Value::Int64(v) : Value::Null();
+    }
+    case FieldType::Float: {
+      SQLDOUBLE v = 0;
+      return GetFixed(stmt, column, SQL_C_DOUBLE, &v) ? Value::Double(v) : Value::Null();
+    }
+    case FieldType::DateTime: {
+      SQL_TIMESTAMP_STRUCT v = {};
+      return GetFixed(stmt, column, SQL_C_TYPE_TIMESTAMP, &v) ? Value::DateTime(FromTimestamp(v)) : Value::Null();
+    }
+    case FieldType::Blob: {
+      std::string bytes;
+      return GetLong(stmt, column, SQL_C_BINARY, &bytes) ? Value::Blob(std::move(bytes)) : Value::Null();
+    }
+    default: {
+      std::basic_string<char16_t> text;
+      if (!GetLong(stmt, column, SQL_C_WCHAR, &text)) return Value::Null();
+      return Value::Text(Utf16ToUtf8(text));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Connection string ----
+
+std::string OdbcAttributeValue(std::string_view value) {
+  const bool needs_braces = value.find_first_of(";{}") != std::string_view::npos ||
+                            (!value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                                value.back() == ' ' || value.back() == '\t'));
+  if (!needs_braces) return std::string(value);
+  std::string quoted = "{";
+  for (char c : value) {
+    quoted += c;
+    if (c == '}') quoted += '}';
+  }
+  return quoted + "}";
+}
+
+std::string OdbcConnectionString(const ParamList& params) {
+  std::string pattern = params.Get("ODBC CONNECTION");
+  if (pattern.empty()) pattern = "DRIVER={%DRIVER%};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%";
+
+  std::string driver = params.Get("ODBC DRIVER");
+  ReplaceAll(driver, "}", "}}");  // already inside the braces of the template
+  const std::pair<std::string_view, std::string> fields[] = {
+      {"%DRIVER%", driver},
+      {"%DATABASE%", OdbcAttributeValue(params.Get("Database"))},
+      {"%USER%", OdbcAttributeValue(params.Get("User_Name"))},
+      {"%PASSWORD%", OdbcAttributeValue(params.Get("Password"))},
+  };
+
+  // One pass from left to right, so a value holding a placeholder's text stays as it is.
+  std::string out;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    bool replaced = false;
+    if (pattern[i] == '%') {
+      for (const auto& [placeholder, value] : fields) {
+        if (StartsWithNoCase(std::string_view(pattern).substr(i), placeholder)) {
+          out += value;
+          i += placeholder.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += pattern[i++];
+  }
+  return out;
+}
+
+// ---- Session ----
+
+struct OdbcBackend::Session {
+  Handle env{SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQL_HANDLE_ENV};
+  std::unique_ptr<Handle> dbc;
+  bool connected = false;
+
+  ~Session() {
+    if (connected) SQLDisconnect(dbc->get());
+  }
+};
+
+OdbcBackend::OdbcBackend() = default;
+OdbcBackend::~OdbcBackend() = default;
+
+void OdbcBackend::Open(const ParamList& params) {
+  Close();
+  auto session = std::make_unique<Session>();
+  SQLRETURN rc = SQLSetEnvAttr(session->env.get(), SQL_ATTR_ODBC_VERSION,
+                               reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0);
+  Check(rc, SQL_HANDLE_ENV, session->env.get(), "SQLSetEnvAttr");
+  session->dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, session->env.get(), SQL_HANDLE_ENV);
+  SQLHDBC dbc = session->dbc->get();
+
+  const std::string password = params.Get("Password");
+  WideText connection = ToWide(OdbcConnectionString(params));
+  SQLSMALLINT out_length = 0;
+  rc = SQLDriverConnectW(dbc, nullptr, connection.data(), SQL_NTS, nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
+  std::fill(connection.begin(), connection.end(), SQLWCHAR{0});  // holds the password
+  if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnectW", rc, password);
+  session->connected = true;
+
+  rc = SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_AUTOCOMMIT_ON)), SQL_IS_UINTEGER);
+  Check(rc, SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  session_ = std::move(session);
+}
+
+void OdbcBackend::Close() { session_.reset(); }
+
+bool OdbcBackend::IsOpen() const { return session_ != nullptr; }
+
+RowSet OdbcBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
+  if (!session_) throw DbError("The ODBC connection is not open");
+
+  std::vector<std::string> names;
+  const std::string text = MarkersToPositional(sql, &names);
+  std::vector<const BoundParam*> bound;
+  bound.reserve(names.size());
+  for (const std::string& name : names) {
+    auto it = std::find_if(params.begin(), params.end(), [&](const BoundParam& p) { return SameName(p.name, name); });
+    if (it == params.end()) throw DbError("No value bound for parameter :" + name);
+    bound.push_back(&*it);
+  }
+
+  Handle stmt(SQL_HANDLE_STMT, session_->dbc->get(), SQL_HANDLE_DBC);
+  std::vector<ParamBuffer> buffers(bound.size());  // never resized: the driver keeps pointers into it
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    BindParameter(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), bound[i]->name, bound[i]->value, buffers[i]);
+
+  WideText statement = ToWide(text);
+  SQLRETURN rc = SQLExecDirectW(stmt.get(), statement.data(), SQL_NTS);
+  RowSet result;
+  if (rc == SQL_NO_DATA) return result;  // a searched UPDATE or DELETE that touched no row
+  Check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLExecDirectW");
+
+  SQLSMALLINT column_count = 0;
+  Check(SQLNumResultCols(stmt.get(), &column_count), SQL_HANDLE_STMT, stmt.get(), "SQLNumResultCols");
+  if (column_count == 0) {
+    SQLLEN count = 0;
+    Check(SQLRowCount(stmt.get(), &count), SQL_HANDLE_STMT, stmt.get(), "SQLRowCount");
+    result.rows_affected = std::max<SQLLEN>(count, 0);  // -1: the driver cannot tell
+    return result;
+  }
+
+  result.fields = DescribeColumns(stmt.get(), column_count);
+  for (;;) {
+    rc = SQLFetch(stmt.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch");
+    Row row;
+    row.reserve(result.fields.size());
+    for (std::size_t i = 0; i < result.fields.size(); ++i)
+      row.push_back(FetchValue(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), result.fields[i].type));
+    result.rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace r08::db

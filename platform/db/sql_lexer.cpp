@@ -1,0 +1,113 @@
+// Tokenizer for Oracle-dialect SQL: literals, quoted names, comments and :name markers.
+#include "platform/db/sql_lexer.h"
+
+#include <cctype>
+
+#include "platform/db/error.h"
+
+namespace r08::db {
+namespace {
+
+bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool IsWordChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view sql) {
+  std::vector<Token> out;
+  std::size_t i = 0;
+  const std::size_t n = sql.size();
+  auto push = [&](TokenKind kind, std::size_t start, std::size_t end) {
+    out.push_back(Token{kind, std::string(sql.substr(start, end - start)), start});
+  };
+  while (i < n) {
+    const std::size_t start = i;
+    const unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c)) {
+      while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+      push(TokenKind::Space, start, i);
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n' && sql[i] != '\r') ++i;
+      push(TokenKind::Comment, start, i);
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) throw DbError("Unterminated comment in SQL statement");
+      i = end + 2;
+      push(TokenKind::Comment, start, i);
+    } else if (c == '\'') {
+      ++i;
+      for (;;) {
+        if (i >= n) throw DbError("Unterminated text literal in SQL statement");
+        if (sql[i] == '\'') {
+          if (i + 1 < n && sql[i + 1] == '\'') {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      push(TokenKind::String, start, i);
+    } else if (c == '"') {
+      std::size_t end = sql.find('"', i + 1);
+      if (end == std::string_view::npos) throw DbError("Unterminated quoted name in SQL statement");
+      i = end + 1;
+      push(TokenKind::QuotedName, start, i);
+    } else if (c == ':' && i + 1 < n && IsWordStart(static_cast<unsigned char>(sql[i + 1]))) {
+      ++i;
+      while (i < n && IsWordChar(static_cast<unsigned char>(sql[i]))) ++i;
+      push(TokenKind::Marker, start, i);
+    } else if (IsWordStart(c)) {
+      while (i < n && IsWordChar(static_cast<unsigned char>(sql[i]))) ++i;
+      push(TokenKind::Word, start, i);
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+      while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) ++i;
+      if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
+        if (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) {
+          i = j;
+          while (i < n && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
+        }
+      }
+      push(TokenKind::Number, start, i);
+    } else {
+      // Two-character operators stay together so rewriting sees them whole.
+      static const char* kPairs[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>"};
+      std::size_t len = 1;
+      for (const char* p : kPairs) {
+        if (i + 1 < n && sql[i] == p[0] && sql[i + 1] == p[1]) len = 2;
+      }
+      i += len;
+      push(TokenKind::Symbol, start, i);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> MarkerNames(std::string_view sql) {
+  std::vector<std::string> names;
+  for (const Token& t : Tokenize(sql)) {
+    if (t.kind == TokenKind::Marker) names.push_back(t.text.substr(1));
+  }
+  return names;
+}
+
+std::string MarkersToPositional(std::string_view sql, std::vector<std::string>* names) {
+  std::string out;
+  out.reserve(sql.size());
+  for (const Token& t : Tokenize(sql)) {
+    if (t.kind == TokenKind::Marker) {
+      if (names) names->push_back(t.text.substr(1));
+      out += '?';
+    } else {
+      out += t.text;
+    }
+  }
+  return out;
+}
+
+}  // namespace r08::db

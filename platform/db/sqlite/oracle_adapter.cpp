@@ -1,0 +1,222 @@
+// Oracle-dialect to SQLite rewriting over the token stream, never inside literals or comments.
+#include "platform/db/sqlite/oracle_adapter.h"
+
+#include "platform/base/text.h"
+#include "platform/db/error.h"
+#include "platform/db/sql_lexer.h"
+
+namespace r08::db::sqlite {
+namespace {
+
+bool Significant(const Token& t) { return t.kind != TokenKind::Space && t.kind != TokenKind::Comment; }
+
+std::string NamePart(const Token& t) {
+  if (t.kind == TokenKind::QuotedName) return t.text.substr(1, t.text.size() - 2);
+  return UpperName(t.text);
+}
+
+[[noreturn]] void Unsupported(const std::string& what) {
+  throw DbError("ORA-03001: unimplemented feature: " + what +
+                " is not supported by the embedded database engine");
+}
+
+// Index of the next significant token at or after i; tokens.size() when none.
+std::size_t NextSig(const std::vector<Token>& tokens, std::size_t i) {
+  while (i < tokens.size() && !Significant(tokens[i])) ++i;
+  return i;
+}
+
+std::string Join(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to && i < tokens.size(); ++i) out += tokens[i].text;
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+void OracleAdapter::AddSchema(const std::string& schema) { schemas_.insert(UpperName(schema)); }
+
+void OracleAdapter::AddRoutine(const std::string& oracle_name, const std::string& sqlite_function) {
+  routines_[UpperName(oracle_name)] = sqlite_function;
+}
+
+bool OracleAdapter::HasRoutine(const std::string& oracle_name) const {
+  return routines_.count(UpperName(oracle_name)) > 0;
+}
+
+std::vector<std::string> OracleAdapter::Rewrite(const std::string& oracle_sql) const {
+  std::vector<Token> tokens = Tokenize(oracle_sql);
+  std::size_t first = NextSig(tokens, 0);
+  if (first == tokens.size()) throw DbError("ORA-00900: invalid SQL statement (empty statement)");
+  const std::string head = UpperName(tokens[first].text);
+
+  if (head == "SET") {
+    // SET ROLE role IDENTIFIED BY password
+    std::vector<const Token*> sig;
+    for (const Token& t : tokens) {
+      if (Significant(t) && t.text != ";") sig.push_back(&t);
+    }
+    if (sig.size() == 6 && SameName(sig[1]->text, "ROLE") && SameName(sig[3]->text, "IDENTIFIED") &&
+        SameName(sig[4]->text, "BY") &&
+        (sig[2]->kind == TokenKind::Word || sig[2]->kind == TokenKind::QuotedName)) {
+      auto quote = [](const std::string& s) {
+        std::string out = "'";
+        for (char c : s) {
+          out += c;
+          if (c == '\'') out += '\'';
+        }
+        return out + "'";
+      };
+      std::string password = sig[5]->kind == TokenKind::QuotedName
+                                 ? sig[5]->text.substr(1, sig[5]->text.size() - 2)
+                                 : sig[5]->text;
+      return {std::string("SELECT ") + kSetRoleFunction + "(" + quote(NamePart(*sig[2])) + ", " +
+              quote(password) + ")"};
+    }
+    Unsupported("this form of SET");
+  }
+  if (head == "BEGIN") return RewriteBlock(oracle_sql);
+  if (head == "DECLARE") Unsupported("a PL/SQL block with declarations");
+  if (head == "MERGE") Unsupported("MERGE");
+
+  std::string sql = Trim(oracle_sql);
+  while (!sql.empty() && sql.back() == ';') sql = Trim(sql.substr(0, sql.size() - 1));
+  if (head == "DELETE") {
+    // Oracle allows DELETE table WHERE ...; SQLite needs DELETE FROM.
+    std::vector<Token> t = Tokenize(sql);
+    std::size_t a = NextSig(t, 0), b = NextSig(t, a + 1);
+    if (b < t.size() && !SameName(t[b].text, "FROM")) {
+      sql = Join(t, 0, a + 1) + " FROM" + Join(t, a + 1, t.size());
+    }
+  }
+  return {RewriteExpression(sql)};
+}
+
+// BEGIN call; [call;]... END;  — each call of a stored routine becomes a SELECT of its function.
+std::vector<std::string> OracleAdapter::RewriteBlock(const std::string& sql) const {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::vector<std::size_t> sig;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (Significant(tokens[i])) sig.push_back(i);
+  }
+  // Strip BEGIN ... END [;]
+  std::size_t end = sig.size();
+  if (end > 0 && tokens[sig[end - 1]].text == ";") --end;
+  if (end < 2 || !SameName(tokens[sig[end - 1]].text, "END")) {
+    throw DbError("ORA-06550: PL/SQL block without END");
+  }
+  --end;
+  std::vector<std::string> out;
+  std::size_t k = 1;
+  while (k < end) {
+    // One call runs up to the ';' at parenthesis depth 0.
+    std::size_t stop = k;
+    int depth = 0;
+    while (stop < end && !(depth == 0 && tokens[sig[stop]].text == ";")) {
+      if (tokens[sig[stop]].text == "(") ++depth;
+      if (tokens[sig[stop]].text == ")") --depth;
+      ++stop;
+    }
+    if (stop == end) throw DbError("ORA-06550: PL/SQL statement without ';'");
+    // The call must start with a routine name (a dotted chain of words).
+    std::size_t n = k;
+    std::string name = NamePart(tokens[sig[n]]);
+    if (tokens[sig[n]].kind != TokenKind::Word) Unsupported("this PL/SQL statement");
+    while (n + 2 < stop && tokens[sig[n + 1]].text == ".") {
+      name += "." + NamePart(tokens[sig[n + 2]]);
+      n += 2;
+    }
+    std::string keyword = UpperName(tokens[sig[k]].text);
+    if (keyword == "IF" || keyword == "FOR" || keyword == "LOOP" || keyword == "WHILE" ||
+        keyword == "NULL" || keyword == "RETURN" || keyword == "EXECUTE") {
+      Unsupported("PL/SQL " + keyword);
+    }
+    if (n + 1 < stop && tokens[sig[n + 1]].text != "(") Unsupported("this PL/SQL statement");
+    auto it = routines_.find(name);
+    if (it == routines_.end()) {
+      throw DbError("PLS-00201: identifier '" + name + "' must be declared");
+    }
+    std::string args = n + 1 < stop ? Join(tokens, sig[n + 1], sig[stop - 1] + 1) : "()";
+    out.push_back("SELECT " + it->second + RewriteExpression(args));
+    k = stop + 1;
+  }
+  if (out.empty()) throw DbError("ORA-06550: empty PL/SQL block");
+  return out;
+}
+
+std::string OracleAdapter::RewriteExpression(const std::string& sql) const {
+  std::vector<Token> tokens = Tokenize(sql);
+  std::string out;
+  out.reserve(sql.size() + 32);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == TokenKind::Symbol && t.text == "(") {
+      std::size_t a = NextSig(tokens, i + 1), b = a < tokens.size() ? NextSig(tokens, a + 1) : a;
+      if (a < tokens.size() && b < tokens.size() && tokens[a].text == "+" && tokens[b].text == ")") {
+        Unsupported("the (+) outer-join operator");
+      }
+    }
+    if (t.kind != TokenKind::Word) {
+      out += t.text;
+      continue;
+    }
+    const std::string word = UpperName(t.text);
+    const bool after_dot = !out.empty() && out.back() == '.';
+    if (!after_dot) {
+      if (word == "CONNECT" || word == "PRIOR" || word == "ROWNUM" || word == "ROWID" ||
+          word == "RETURNING" || word == "MERGE") {
+        Unsupported(word);
+      }
+      if (word == "START") {
+        std::size_t a = NextSig(tokens, i + 1);
+        if (a < tokens.size() && SameName(tokens[a].text, "WITH")) Unsupported("START WITH");
+      }
+    }
+    // A dotted chain that starts with a known owner: a table, view or stored routine.
+    if (!after_dot && schemas_.count(word)) {
+      std::vector<std::string> parts{word};
+      std::size_t j = i;
+      while (j + 2 < tokens.size() && tokens[j + 1].text == "." &&
+             (tokens[j + 2].kind == TokenKind::Word || tokens[j + 2].kind == TokenKind::QuotedName)) {
+        parts.push_back(NamePart(tokens[j + 2]));
+        j += 2;
+      }
+      if (parts.size() >= 2) {
+        std::string name;
+        for (const std::string& p : parts) name += (name.empty() ? "" : ".") + p;
+        auto it = routines_.find(name);
+        std::size_t next = NextSig(tokens, j + 1);
+        bool call = next < tokens.size() && tokens[next].text == "(";
+        if (it != routines_.end()) {
+          out += it->second;
+          if (!call) out += "()";
+        } else if (parts.size() == 2 && !call) {
+          out += "\"" + name + "\"";
+        } else {
+          throw DbError("ORA-00904: \"" + name + "\": invalid identifier");
+        }
+        i = j;
+        continue;
+      }
+    }
+    if (!after_dot && word == "SYSDATE") {
+      out += "ORA_SYSDATE()";
+    } else if (!after_dot && word == "USER") {
+      out += "ORA_USER()";
+    } else if (!after_dot && word == "MINUS") {
+      out += "EXCEPT";
+    } else {
+      out += t.text;
+    }
+  }
+  return out;
+}
+
+}  // namespace r08::db::sqlite

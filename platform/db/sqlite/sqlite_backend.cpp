@@ -1,0 +1,285 @@
+// SQLite backend: opens the database file, adapts each Oracle statement, binds by name,
+// fetches typed rows.
+#include "platform/db/sqlite/sqlite_backend.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "platform/base/datetime.h"
+#include "platform/base/text.h"
+#include "platform/db/error.h"
+
+namespace r08::db::sqlite {
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK) {
+      throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    }
+    if (!stmt_) throw DbError("ORA-00900: invalid SQL statement (empty statement)");
+    for (; tail && *tail; ++tail) {
+      if (*tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t' && *tail != ';') {
+        throw DbError("ORA-00933: SQL command not properly ended (one statement at a time)");
+      }
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+  int rc;
+  switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      rc = sqlite3_bind_null(stmt, index);
+      break;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date:
+      rc = sqlite3_bind_double(stmt, index, v.AsFloat());
+      break;
+    case VarType::String:
+    case VarType::UString:
+    case VarType::OleStr:
+      rc = sqlite3_bind_text(stmt, index, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
+                             SQLITE_TRANSIENT);
+      break;
+    case VarType::ByteArray:
+      rc = sqlite3_bind_blob(stmt, index, v.Bytes().data(), static_cast<int>(v.Bytes().size()),
+                             SQLITE_TRANSIENT);
+      break;
+    default:
+      rc = sqlite3_bind_int64(stmt, index, v.AsInt64());
+      break;
+  }
+  if (rc != SQLITE_OK) throw DbError(sqlite3_errstr(rc), rc);
+}
+
+Value ColumnValue(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return Value::Int64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+      return Value::Double(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_column_blob(stmt, i);
+      return Value::Blob(std::string(static_cast<const char*>(data),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    }
+    default:
+      return Value::Null();
+  }
+}
+
+// Stored text dates ("yyyy-mm-dd[ hh:mm:ss]") read as day numbers.
+double TextToDays(const std::string& text) {
+  int y, mo, d, h = 0, mi = 0, s = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+    return EncodeDateTime(CivilTime{y, mo, d, h, mi, s});
+  }
+  throw DbError("ORA-01861: literal does not match format string ('" + text + "')");
+}
+
+Value Convert(const Value& raw, FieldType type) {
+  if (raw.IsNull()) return raw;
+  switch (type) {
+    case FieldType::Integer:
+      return Value::Int32(raw.AsInteger());
+    case FieldType::Largeint:
+      return Value::Int64(raw.AsInt64());
+    case FieldType::Float:
+      return Value::Double(raw.AsFloat());
+    case FieldType::DateTime:
+      return Value::DateTime(raw.IsText() ? TextToDays(raw.AsString()) : raw.AsFloat());
+    case FieldType::String:
+      return raw.IsText() ? raw : Value::Text(raw.AsString());
+    case FieldType::Blob:
+      return raw.type() == VarType::ByteArray ? raw : Value::Blob(raw.AsString());
+    case FieldType::Unknown:
+      break;
+  }
+  return raw;
+}
+
+}  // namespace
+
+FieldType FieldTypeFromDeclared(const std::string& declared) {
+  std::string t = UpperName(declared);
+  if (t.empty()) return FieldType::Unknown;
+  if (t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0) return FieldType::DateTime;
+  if (Contains(t, "CHAR") || Contains(t, "TEXT") || Contains(t, "CLOB")) return FieldType::String;
+  if (Contains(t, "BLOB") || t.rfind("RAW", 0) == 0) return FieldType::Blob;
+  if (t.rfind("NUMBER", 0) == 0 || t.rfind("NUMERIC", 0) == 0 || t.rfind("DECIMAL", 0) == 0) {
+    int precision = 0, scale = 0;
+    int n = std::sscanf(t.c_str() + t.find_first_of("(") , "(%d,%d)", &precision, &scale);
+    if (t.find('(') == std::string::npos || n < 1) return FieldType::Float;
+    if (scale > 0) return FieldType::Float;
+    if (precision <= 9) return FieldType::Integer;
+    if (precision <= 18) return FieldType::Largeint;
+    return FieldType::Float;
+  }
+  if (Contains(t, "INT")) return FieldType::Integer;
+  if (Contains(t, "REAL") || Contains(t, "FLOA") || Contains(t, "DOUB")) return FieldType::Float;
+  return FieldType::Unknown;
+}
+
+SqliteBackend::SqliteBackend(SessionSetup setup) : setup_(std::move(setup)) {}
+
+SqliteBackend::~SqliteBackend() { Close(); }
+
+void SqliteBackend::Open(const ParamList& params) {
+  Close();
+  const std::string path = params.Get("Database");
+  if (path.empty()) throw DbError("ORA-12162: TNS:net service name is incorrectly specified");
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" + path +
+                      ": " + detail + ")",
+                  12154);
+  }
+  db_ = db;
+  adapter_ = OracleAdapter();
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    // A file that is not a database fails here rather than at the first statement.
+    ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
+    RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")));
+    ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
+    if (setup_) setup_(*this, params);
+  } catch (const DbError& e) {
+    Close();
+    throw;
+  }
+}
+
+void SqliteBackend::Close() {
+  session_data_.reset();
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void SqliteBackend::ExecRaw(const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    throw DbError(text, sqlite3_extended_errcode(db_));
+  }
+}
+
+RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  std::vector<BoundParam> params;
+  Statement stmt(db_, sql);
+  for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i]);
+  RowSet out;
+  int columns = sqlite3_column_count(stmt.get());
+  for (int i = 0; i < columns; ++i) out.fields.push_back(FieldDef{sqlite3_column_name(stmt.get(), i), FieldType::Unknown});
+  int rc;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    Row row;
+    for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(stmt.get(), i));
+    out.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  return out;
+}
+
+RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  RowSet result;
+  for (const std::string& statement : adapter_.Rewrite(sql)) result = Run(statement, params);
+  return result;
+}
+
+RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {
+  Statement stmt(db_, sql);
+  const int count = sqlite3_bind_parameter_count(stmt.get());
+  for (int i = 1; i <= count; ++i) {
+    const char* raw_name = sqlite3_bind_parameter_name(stmt.get(), i);
+    if (!raw_name || raw_name[0] != ':') {
+      throw DbError("ORA-01036: illegal variable name/number (only :name markers are supported)");
+    }
+    std::string name = raw_name + 1;
+    const BoundParam* found = nullptr;
+    for (const BoundParam& p : params) {
+      if (SameName(p.name, name)) {
+        found = &p;
+        break;
+      }
+    }
+    if (!found) throw DbError("ORA-01008: not all variables bound (:" + name + ")");
+    BindValue(stmt.get(), i, found->value);
+  }
+
+  RowSet out;
+  const int columns = sqlite3_column_count(stmt.get());
+  for (int i = 0; i < columns; ++i) {
+    const char* declared = sqlite3_column_decltype(stmt.get(), i);
+    out.fields.push_back(FieldDef{sqlite3_column_name(stmt.get(), i),
+                                  FieldTypeFromDeclared(declared ? declared : "")});
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    Row row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(stmt.get(), i));
+    out.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  if (columns == 0) out.rows_affected = sqlite3_changes(db_);
+
+  // Columns without a declared type (expressions) take the type of their values.
+  for (int i = 0; i < columns; ++i) {
+    FieldDef& f = out.fields[i];
+    if (f.type == FieldType::Unknown) {
+      bool any_real = false, any_text = false, any_blob = false, any_int = false, wide = false;
+      for (const Row& row : out.rows) {
+        const Value& v = row[i];
+        if (v.IsNull()) continue;
+        any_real |= v.type() == VarType::Double;
+        any_text |= v.IsText();
+        any_blob |= v.type() == VarType::ByteArray;
+        if (v.type() == VarType::Int64) {
+          any_int = true;
+          wide |= v.AsInt64() < INT32_MIN || v.AsInt64() > INT32_MAX;
+        }
+      }
+      f.type = any_text ? FieldType::String
+               : any_blob ? FieldType::Blob
+               : any_real ? FieldType::Float
+               : any_int ? (wide ? FieldType::Largeint : FieldType::Integer)
+                         : FieldType::String;
+    } else if (f.type == FieldType::Integer) {
+      for (const Row& row : out.rows) {
+        const Value& v = row[i];
+        if (!v.IsNull() && !v.IsText() && (v.AsInt64() < INT32_MIN || v.AsInt64() > INT32_MAX)) {
+          f.type = FieldType::Largeint;
+        }
+      }
+    }
+    for (Row& row : out.rows) row[i] = Convert(row[i], f.type);
+  }
+  return out;
+}
+
+}  // namespace r08::db::sqlite

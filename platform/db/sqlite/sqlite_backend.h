@@ -1,0 +1,61 @@
+// The embedded backend: an SQLite database file that plays the suite's server. Statements in
+// Oracle's dialect go through the OracleAdapter; the server's own objects (users, role, packages)
+// are installed by a session set-up that the suite supplies.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/backend.h"
+#include "platform/db/sqlite/oracle_adapter.h"
+
+struct sqlite3;
+
+namespace r08::db::sqlite {
+
+class SqliteBackend;
+
+// Runs once per connect, after the file is open and the Oracle functions are registered:
+// checks the login, registers the server's routines, creates per-session objects. Raising
+// DbError refuses the connection.
+using SessionSetup = std::function<void(SqliteBackend&, const ParamList&)>;
+
+class SqliteBackend : public Backend {
+ public:
+  explicit SqliteBackend(SessionSetup setup = {});
+  ~SqliteBackend() override;
+
+  void Open(const ParamList& params) override;
+  void Close() override;
+  bool IsOpen() const override { return db_ != nullptr; }
+  RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+
+  sqlite3* handle() { return db_; }
+  OracleAdapter& adapter() { return adapter_; }
+  // State that the session set-up keeps for its routines; freed with the session.
+  void SetSessionData(std::shared_ptr<void> data) { session_data_ = std::move(data); }
+
+  // Runs SQLite SQL directly (no adapter, no parameters); for set-up code.
+  void ExecRaw(const std::string& sql);
+  // Runs SQLite SQL with positional values; returns the rows. For set-up code and routines.
+  RowSet QueryRaw(const std::string& sql, const std::vector<Value>& values = {});
+
+ private:
+  RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
+
+  SessionSetup setup_;
+  sqlite3* db_ = nullptr;
+  OracleAdapter adapter_;
+  std::shared_ptr<void> session_data_;
+};
+
+// Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
+// ORA_SYSDATE and ORA_USER (the connection's user) on a database handle.
+void RegisterOracleFunctions(sqlite3* db, const std::string& user);
+
+// The declared column type ("NUMBER(8)", "DATE", "VARCHAR2(40)", ...) as a field type.
+FieldType FieldTypeFromDeclared(const std::string& declared);
+
+}  // namespace r08::db::sqlite

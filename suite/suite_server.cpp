@@ -1,0 +1,211 @@
+// Server behaviour of the embedded suite, installed on each connection: the login, the role
+// that guards every table, the session package and the filter-value table.
+#include "suite/suite_server.h"
+
+#include <sqlite3.h>
+
+#include "platform/base/sha256.h"
+#include "platform/base/text.h"
+#include "platform/db/error.h"
+
+namespace r08::suite {
+namespace {
+
+using db::DbError;
+using db::Value;
+
+struct Session {
+  db::sqlite::SqliteBackend* backend = nullptr;
+  std::string user;
+  bool role_enabled = false;
+  bool nls_set = false;
+  long long company = 0;
+  int internal = 0;  // > 0 while the server runs its own statements
+};
+
+// Lets the server's own statements past the role check.
+class Internal {
+ public:
+  explicit Internal(Session* s) : s_(s) { ++s_->internal; }
+  ~Internal() { --s_->internal; }
+
+ private:
+  Session* s_;
+};
+
+Session* SessionOf(sqlite3_context* ctx) { return static_cast<Session*>(sqlite3_user_data(ctx)); }
+
+bool RequireRole(sqlite3_context* ctx, Session* s) {
+  if (s->role_enabled) return true;
+  sqlite3_result_error(ctx, "ORA-01031: insufficient privileges", -1);
+  return false;
+}
+
+// Every table and view of the suite needs the role; the engine's own tables and DUAL do not.
+int Authorize(void* data, int action, const char* a1, const char*, const char*, const char*) {
+  auto* s = static_cast<Session*>(data);
+  if (s->role_enabled || s->internal > 0) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (a1 && (std::string(a1).rfind("sqlite_", 0) == 0 || SameName(a1, "DUAL"))) return SQLITE_OK;
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+std::string Text(sqlite3_value* v) {
+  const unsigned char* p = sqlite3_value_text(v);
+  return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : std::string();
+}
+
+void SetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Session* s = SessionOf(ctx);
+  std::string role = UpperName(Text(argv[0]));
+  std::string password = Text(argv[1]);
+  try {
+    Internal guard(s);
+    db::RowSet rows = s->backend->QueryRaw(
+        "SELECT SALT, PASSWORD_HASH FROM \"SYS.ROLES\" WHERE NAME = ?", {Value::Text(role)});
+    if (rows.rows.empty()) {
+      sqlite3_result_error(ctx, ("ORA-01924: role '" + role + "' not granted or does not exist").c_str(), -1);
+      return;
+    }
+    if (PasswordHash(rows.rows[0][0].AsString(), password) != rows.rows[0][1].AsString()) {
+      sqlite3_result_error(ctx, ("ORA-01979: missing or invalid password for role '" + role + "'").c_str(), -1);
+      return;
+    }
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+    return;
+  }
+  s->role_enabled = true;
+  sqlite3_result_null(ctx);
+}
+
+void SetNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) {
+  Session* s = SessionOf(ctx);
+  if (!RequireRole(ctx, s)) return;
+  // The embedded engine keeps dates as day numbers and numbers with a '.' separator;
+  // the call marks the session as set up the way the suite expects.
+  s->nls_set = true;
+  sqlite3_result_null(ctx);
+}
+
+void SetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Session* s = SessionOf(ctx);
+  if (!RequireRole(ctx, s)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_error(ctx, "ORA-20001: PKG_TARVO.SET_EMPRESA: codigo da empresa nulo", -1);
+    return;
+  }
+  double code = sqlite3_value_double(argv[0]);
+  if (code != static_cast<double>(static_cast<long long>(code))) {
+    sqlite3_result_error(ctx, "ORA-20002: PKG_TARVO.SET_EMPRESA: codigo da empresa invalido", -1);
+    return;
+  }
+  long long company = static_cast<long long>(code);
+  // Company 0 means "no company"; any other code must exist.
+  if (company != 0) {
+    try {
+      Internal guard(s);
+      db::RowSet rows = s->backend->QueryRaw(
+          "SELECT 1 FROM \"TARVO_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = ?", {Value::Int64(company)});
+      if (rows.rows.empty()) {
+        std::string message = "ORA-20003: PKG_TARVO.SET_EMPRESA: empresa " + std::to_string(company) +
+                              " nao cadastrada";
+        sqlite3_result_error(ctx, message.c_str(), -1);
+        return;
+      }
+    } catch (const std::exception& e) {
+      sqlite3_result_error(ctx, e.what(), -1);
+      return;
+    }
+  }
+  s->company = company;
+  sqlite3_result_null(ctx);
+}
+
+void GetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
+  Session* s = SessionOf(ctx);
+  if (!RequireRole(ctx, s)) return;
+  sqlite3_result_int64(ctx, s->company);
+}
+
+void PermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Session* s = SessionOf(ctx);
+  if (!RequireRole(ctx, s)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  try {
+    Internal guard(s);
+    db::RowSet rows = s->backend->QueryRaw(
+        "SELECT 1 FROM \"TARVO.USUARIO_EMPRESA\" WHERE USUARIO = ? AND CODIGO_EMPRESA = ?",
+        {Value::Text(s->user), Value::Int64(sqlite3_value_int64(argv[0]))});
+    sqlite3_result_int(ctx, rows.rows.empty() ? 0 : 1);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+void AddRoutine(db::sqlite::SqliteBackend& backend, Session* s, const char* oracle_name,
+                const char* function, int args, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+  sqlite3_create_function_v2(backend.handle(), function, args, SQLITE_UTF8, s, fn, nullptr, nullptr,
+                             nullptr);
+  if (oracle_name) backend.adapter().AddRoutine(oracle_name, function);
+}
+
+void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
+  auto session = std::make_shared<Session>();
+  Session* s = session.get();
+  s->backend = &backend;
+  s->user = UpperName(params.Get("User_Name"));
+
+  db::RowSet catalog = backend.QueryRaw(
+      "SELECT count(*) FROM sqlite_schema WHERE name IN ('SYS.USERS', 'SYS.ROLES')");
+  if (catalog.rows[0][0].AsInt64() != 2) {
+    throw DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" +
+                      params.Get("Database") + " is not a suite database)",
+                  12154);
+  }
+  db::RowSet user = backend.QueryRaw("SELECT SALT, PASSWORD_HASH FROM \"SYS.USERS\" WHERE NAME = ?",
+                                     {Value::Text(s->user)});
+  if (s->user.empty() || user.rows.empty() ||
+      PasswordHash(user.rows[0][0].AsString(), params.Get("Password")) != user.rows[0][1].AsString()) {
+    throw DbError("ORA-01017: invalid username/password; logon denied", 1017);
+  }
+
+  backend.SetSessionData(session);
+  for (const char* schema : {"SYS", "TARVO", "TARVO_FIS", "TARVO_PEC"}) backend.adapter().AddSchema(schema);
+  AddRoutine(backend, s, nullptr, db::sqlite::OracleAdapter::kSetRoleFunction, 2, SetRole);
+  AddRoutine(backend, s, "TARVO.SET_NLS_PARAMETERS", "TARVO__SET_NLS_PARAMETERS", 0, SetNlsParameters);
+  AddRoutine(backend, s, "TARVO.PKG_TARVO.SET_EMPRESA", "TARVO__PKG_TARVO__SET_EMPRESA", 1, SetEmpresa);
+  AddRoutine(backend, s, "TARVO.PKG_TARVO.GET_EMPRESA", "TARVO__PKG_TARVO__GET_EMPRESA", 0, GetEmpresa);
+  AddRoutine(backend, s, "TARVO.PERMISSAO_EMPRESA", "TARVO__PERMISSAO_EMPRESA", 1, PermissaoEmpresa);
+
+  // The filter-value table is private to each session, as a global temporary table is.
+  backend.ExecRaw(
+      "CREATE TEMP TABLE \"TARVO.CLAUSULA_IN\" (CHAVE NUMBER(9) NOT NULL, NUMERO NUMBER, "
+      "DATA DATE, CARACTER VARCHAR2(4000));"
+      "CREATE INDEX temp.CLAUSULA_IN_CHAVE ON \"TARVO.CLAUSULA_IN\" (CHAVE);");
+  sqlite3_set_authorizer(backend.handle(), Authorize, s);
+}
+
+}  // namespace
+
+std::string PasswordHash(const std::string& salt, const std::string& password) {
+  return Sha256Hex(salt + ":" + password);
+}
+
+db::sqlite::SessionSetup SuiteSessionSetup() { return Setup; }
+
+std::unique_ptr<db::Backend> MakeSuiteBackend() {
+  return std::make_unique<db::sqlite::SqliteBackend>(SuiteSessionSetup());
+}
+
+}  // namespace r08::suite

@@ -1,0 +1,126 @@
+// The r08 command: "demo-db" builds the embedded demo database, "session" connects to a
+// database exactly as the Windows module does and shows the session it got.
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/connection_settings.h"
+#include "data/global_library.h"
+#include "platform/db/error.h"
+#include "platform/db/query.h"
+#include "suite/suite_database.h"
+#include "tools/r08/demo_settings.h"
+
+namespace {
+
+using namespace r08;
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  r08 demo-db OUT.db\n"
+    "      creates the embedded demo database OUT.db and its settings file OUT.db.ini\n"
+    "  r08 session --db FILE [--settings INI] [--company N]\n"
+    "      connects as the module does (role, national-language parameters, company),\n"
+    "      prints each statement (secrets masked) and the session's user and company;\n"
+    "      --company then changes the company as the host's SetEmpresa does\n";
+
+class StdoutTrace : public db::StatementTrace {
+ public:
+  void Record(const std::string& text) override { std::cout << text; }
+};
+
+struct Options {
+  std::vector<std::string> positional;
+  std::string db, settings, company;
+};
+
+Options Parse(int argc, char** argv, int first) {
+  Options o;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) throw std::runtime_error("option " + a + " needs a value");
+      *out = argv[++i];
+    };
+    if (a == "--db") {
+      value(&o.db);
+    } else if (a == "--settings") {
+      value(&o.settings);
+    } else if (a == "--company") {
+      value(&o.company);
+    } else if (a.rfind("--", 0) == 0) {
+      throw std::runtime_error("unknown option " + a);
+    } else {
+      o.positional.push_back(a);
+    }
+  }
+  return o;
+}
+
+int DemoDb(const Options& o) {
+  if (o.positional.size() != 1) throw std::runtime_error("demo-db needs exactly one file name");
+  const std::string& path = o.positional[0];
+  suite::SuiteCredentials credentials;
+  suite::SuiteUser user{"R08DEMO", suite::RandomSecret(12), {1, 2, 3}};
+  credentials.users.push_back(user);
+  credentials.role_password = suite::RandomSecret(29);
+  suite::CreateSuiteDatabase(path, credentials);
+  tool::WriteDemoSettings(tool::SettingsPathFor(path), path, user.name, user.password,
+                          credentials.role_password, 1);
+  std::cout << "demo database: " << path << "\nsettings:      " << tool::SettingsPathFor(path) << "\n";
+  return 0;
+}
+
+void ShowSession(db::Connection& connection) {
+  db::Query q(connection);
+  q.SetSQL({"SELECT USER \"USUARIO\", TARVO.PKG_TARVO.GET_EMPRESA \"EMPRESA\" FROM DUAL"});
+  q.Open();
+  std::cout << "session: user " << q.FieldByName("USUARIO").AsString() << ", company "
+            << q.FieldByName("EMPRESA").AsString() << "\n";
+}
+
+int Session(const Options& o) {
+  if (o.db.empty() && o.settings.empty()) throw std::runtime_error("session needs --db FILE or --settings INI");
+  tool::DatabaseSettings settings =
+      tool::ReadDatabaseSettings(o.settings.empty() ? tool::SettingsPathFor(o.db) : o.settings);
+  data::ModuleSettings module = data::ReadModuleSettings(data::IniText(settings.ini_text));
+
+  data::TGlobal_Library library;
+  library.Configure(module);
+  library.DBXConnection.SetTrace(std::make_shared<StdoutTrace>());
+  db::ParamList connection_settings = data::ParseConnectionSettings(settings.settings_text);
+  if (!o.db.empty()) connection_settings.Set("SERVER NAME", o.db);
+  data::ApplyConnectionSettings(connection_settings, library.DBXConnection.Params());
+  library.DBXConnection.Open();
+  ShowSession(library.DBXConnection);
+  if (!o.company.empty()) {
+    char* end = nullptr;
+    double company = std::strtod(o.company.c_str(), &end);
+    if (end == o.company.c_str() || *end) throw std::runtime_error("--company needs a number, not " + o.company);
+    library.SetEmpresa(company);
+    ShowSession(library.DBXConnection);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = argv[1];
+  try {
+    Options o = Parse(argc, argv, 2);
+    if (command == "demo-db") return DemoDb(o);
+    if (command == "session") return Session(o);
+    std::cerr << "r08: unknown command " << command << "\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "r08: " << e.what() << "\n";
+    return 1;
+  }
+}
