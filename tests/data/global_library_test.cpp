@@ -1,0 +1,160 @@
+// The global data module against the embedded suite: the session set-up in order, the company,
+// failures that leave the connection closed, the second connection's parameter copy.
+#include <gtest/gtest.h>
+
+#include "data/connection_settings.h"
+#include "data/global_library.h"
+#include "platform/db/error.h"
+#include "platform/db/query.h"
+#include "suite/suite_server.h"
+#include "tests/support/temp_suite.h"
+
+namespace r08::data {
+namespace {
+
+class RecordingTrace : public db::StatementTrace {
+ public:
+  void Record(const std::string& text) override { entries.push_back(text); }
+  std::vector<std::string> entries;
+  std::string All() const {
+    std::string all;
+    for (const std::string& e : entries) all += e;
+    return all;
+  }
+};
+
+// Fails the n-th statement it runs (1-based); counts all of them.
+class FailingBackend : public db::Backend {
+ public:
+  FailingBackend(int fail_at, int* counter) : inner_(suite::MakeSuiteBackend()), fail_at_(fail_at), counter_(counter) {}
+  void Open(const db::ParamList& p) override { inner_->Open(p); }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  db::RowSet Execute(const std::string& sql, const std::vector<db::BoundParam>& params) override {
+    if (++*counter_ == fail_at_) throw db::DbError("ORA-03113: end-of-file on communication channel");
+    return inner_->Execute(sql, params);
+  }
+
+ private:
+  std::unique_ptr<db::Backend> inner_;
+  int fail_at_;
+  int* counter_;
+};
+
+class GlobalLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModuleSettings settings;
+    settings.role_password = suite_.role_password;
+    library_.Configure(settings);
+    trace_ = std::make_shared<RecordingTrace>();
+    library_.DBXConnection.SetTrace(trace_);
+  }
+  void Settings(const std::string& extra) {
+    ApplyConnectionSettings(ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
+                                                    "\r\nPASSWORD=" + suite_.password + "\r\n" + extra),
+                            library_.DBXConnection.Params());
+  }
+  double Company() {
+    db::Query q(library_.DBXConnection);
+    q.SetSQL({"SELECT TARVO.PKG_TARVO.GET_EMPRESA FROM DUAL"});
+    q.Open();
+    return q.Fields(0).AsFloat();
+  }
+
+  testing::TempSuite suite_;
+  TGlobal_Library library_;
+  std::shared_ptr<RecordingTrace> trace_;
+};
+
+TEST_F(GlobalLibraryTest, AfterConnectRunsRoleNlsAndCompanyInOrderWithSecretsMasked) {
+  Settings("DEFAULT COMPANY=2\r\n");
+  library_.DBXConnection.Open();
+  ASSERT_EQ(trace_->entries.size(), 3u);
+  EXPECT_NE(trace_->entries[0].find("SET ROLE TARVO_USER IDENTIFIED BY ********"), std::string::npos);
+  EXPECT_NE(trace_->entries[1].find("BEGIN TARVO.SET_NLS_PARAMETERS; END;"), std::string::npos);
+  EXPECT_NE(trace_->entries[2].find("BEGIN TARVO.PKG_TARVO.SET_EMPRESA(:empresa); END;\n   :empresa = 2 (Double)"),
+            std::string::npos);
+  EXPECT_EQ(trace_->All().find(suite_.role_password), std::string::npos);
+  EXPECT_EQ(trace_->All().find(suite_.password), std::string::npos);
+  EXPECT_DOUBLE_EQ(Company(), 2);
+}
+
+TEST_F(GlobalLibraryTest, CompanyFromTheSettings) {
+  struct Case {
+    const char* line;
+    double company;
+  } cases[] = {{"", 0}, {"DEFAULT COMPANY=\r\n", 0}, {"DEFAULT COMPANY=1\r\n", 1}, {"DEFAULT COMPANY=doze\r\n", 0}};
+  for (const Case& c : cases) {
+    library_.DBXConnection.Close();
+    Settings(c.line);
+    library_.DBXConnection.Open();
+    EXPECT_DOUBLE_EQ(Company(), c.company) << c.line;
+  }
+}
+
+TEST_F(GlobalLibraryTest, SetEmpresaChangesTheCompanyAndPassesServerErrorsOn) {
+  Settings("DEFAULT COMPANY=1\r\n");
+  library_.DBXConnection.Open();
+  library_.SetEmpresa(2);
+  EXPECT_DOUBLE_EQ(Company(), 2);
+  EXPECT_THROW(library_.SetEmpresa(77), db::DbError);
+  EXPECT_DOUBLE_EQ(Company(), 2);
+  library_.SetEmpresa(1);  // the connection is still usable
+  EXPECT_DOUBLE_EQ(Company(), 1);
+}
+
+TEST_F(GlobalLibraryTest, WrongPasswordLeavesTheConnectionClosedAndARetryWorks) {
+  ApplyConnectionSettings(ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
+                                                  "\r\nPASSWORD=wrong\r\n"),
+                          library_.DBXConnection.Params());
+  EXPECT_THROW(library_.DBXConnection.Open(), db::DbError);
+  EXPECT_FALSE(library_.DBXConnection.Connected());
+  Settings("");
+  library_.DBXConnection.Open();
+  EXPECT_TRUE(library_.DBXConnection.Connected());
+}
+
+TEST_F(GlobalLibraryTest, AFailingSetUpStatementStopsTheRestAndLeavesTheConnectionClosed) {
+  for (int fail_at = 1; fail_at <= 3; ++fail_at) {
+    int executed = 0;
+    library_.SetBackendFactory([&](const db::ParamList&) { return std::make_unique<FailingBackend>(fail_at, &executed); });
+    Settings("");
+    EXPECT_THROW(library_.DBXConnection.Open(), db::DbError) << fail_at;
+    EXPECT_EQ(executed, fail_at);  // nothing ran after the failing statement
+    EXPECT_FALSE(library_.DBXConnection.Connected());
+  }
+}
+
+TEST_F(GlobalLibraryTest, MissingRolePasswordIsAClearError) {
+  TGlobal_Library library;
+  ApplyConnectionSettings(ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
+                                                  "\r\nPASSWORD=" + suite_.password),
+                          library.DBXConnection.Params());
+  try {
+    library.DBXConnection.Open();
+    ADD_FAILURE() << "connected without a role password";
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("role password is not configured"), std::string::npos);
+  }
+  EXPECT_FALSE(library.DBXConnection.Connected());
+}
+
+TEST_F(GlobalLibraryTest, SecondConnectionCopiesTheParametersBeforeConnecting) {
+  Settings("DEFAULT COMPANY=2\r\n");
+  library_.SQLconectionThreads.Params().Set("Leftover", "x");
+  library_.SQLconectionThreads.Open();
+  const db::ParamList& p = library_.SQLconectionThreads.Params();
+  EXPECT_EQ(p.Get("Database"), suite_.path);
+  EXPECT_EQ(p.Get("DEFAULT COMPANY"), "2");
+  EXPECT_EQ(p.Get("DriverID"), "Ora");
+  EXPECT_EQ(p.Get("EnableBCD"), "False");
+  EXPECT_FALSE(p.Has("Leftover"));
+  // No session set-up runs on it: the role is not enabled there.
+  db::Query q(library_.SQLconectionThreads);
+  q.SetSQL({"SELECT COUNT(*) FROM TARVO_FIS.EMPRESA"});
+  EXPECT_THROW(q.Open(), db::DbError);
+}
+
+}  // namespace
+}  // namespace r08::data

@@ -1,0 +1,73 @@
+// The Oracle-dialect adapter: what it rewrites, and what it refuses rather than guess.
+#include <gtest/gtest.h>
+
+#include "platform/db/error.h"
+#include "platform/db/sqlite/oracle_adapter.h"
+
+namespace r08::db::sqlite {
+namespace {
+
+OracleAdapter Adapter() {
+  OracleAdapter a;
+  for (const char* s : {"TARVO", "TARVO_FIS", "TARVO_PEC"}) a.AddSchema(s);
+  a.AddRoutine("TARVO.SET_NLS_PARAMETERS", "TARVO__SET_NLS_PARAMETERS");
+  a.AddRoutine("TARVO.PKG_TARVO.SET_EMPRESA", "TARVO__PKG_TARVO__SET_EMPRESA");
+  a.AddRoutine("TARVO.PKG_TARVO.GET_EMPRESA", "TARVO__PKG_TARVO__GET_EMPRESA");
+  a.AddRoutine("TARVO.PERMISSAO_EMPRESA", "TARVO__PERMISSAO_EMPRESA");
+  return a;
+}
+
+TEST(OracleAdapter, RewritesTheConstructsTheModuleUses) {
+  struct Case {
+    const char* oracle;
+    std::vector<std::string> sqlite;
+  } cases[] = {
+      {"SET ROLE TARVO_USER IDENTIFIED BY ABC123", {"SELECT ORA_SET_ROLE('TARVO_USER', 'ABC123')"}},
+      {"BEGIN TARVO.SET_NLS_PARAMETERS; END;", {"SELECT TARVO__SET_NLS_PARAMETERS()"}},
+      {"BEGIN TARVO.PKG_TARVO.SET_EMPRESA(:empresa); END;", {"SELECT TARVO__PKG_TARVO__SET_EMPRESA(:empresa)"}},
+      {"begin tarvo.set_nls_parameters; tarvo.pkg_tarvo.set_empresa(1); end;",
+       {"SELECT TARVO__SET_NLS_PARAMETERS()", "SELECT TARVO__PKG_TARVO__SET_EMPRESA(1)"}},
+      {"SELECT LOGOTIPO FROM TARVO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = TARVO.PKG_TARVO.GET_EMPRESA",
+       {"SELECT LOGOTIPO FROM \"TARVO_FIS.EMPRESA\"\n WHERE CODIGO_EMPRESA = TARVO__PKG_TARVO__GET_EMPRESA()"}},
+      {"DELETE TARVO.CLAUSULA_IN WHERE CHAVE = :Chave", {"DELETE FROM \"TARVO.CLAUSULA_IN\" WHERE CHAVE = :Chave"}},
+      {"DELETE FROM TARVO.CLAUSULA_IN", {"DELETE FROM \"TARVO.CLAUSULA_IN\""}},
+      {"SELECT SYSDATE \"Data\" FROM DUAL", {"SELECT ORA_SYSDATE() \"Data\" FROM DUAL"}},
+      {"SELECT USER, E.USER FROM DUAL E", {"SELECT ORA_USER(), E.USER FROM DUAL E"}},
+      {"SELECT 1 FROM T WHERE TARVO.PERMISSAO_EMPRESA(T.CODIGO_EMPRESA) = 1",
+       {"SELECT 1 FROM T WHERE TARVO__PERMISSAO_EMPRESA(T.CODIGO_EMPRESA) = 1"}},
+      // Literals and comments are never touched.
+      {"SELECT 'TARVO.X SYSDATE' /* TARVO.Y */ FROM DUAL", {"SELECT 'TARVO.X SYSDATE' /* TARVO.Y */ FROM DUAL"}},
+      {"SELECT A FROM T MINUS SELECT A FROM U;", {"SELECT A FROM T EXCEPT SELECT A FROM U"}},
+  };
+  OracleAdapter a = Adapter();
+  for (const Case& c : cases) EXPECT_EQ(a.Rewrite(c.oracle), c.sqlite) << c.oracle;
+}
+
+TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {
+  struct Case {
+    const char* oracle;
+    const char* message_part;
+  } cases[] = {
+      {"SELECT * FROM A, B WHERE A.X = B.X(+)", "(+)"},
+      {"SELECT LEVEL FROM DUAL CONNECT BY LEVEL < 3", "CONNECT"},
+      {"SELECT * FROM T WHERE ROWNUM < 2", "ROWNUM"},
+      {"DECLARE X NUMBER; BEGIN NULL; END;", "declarations"},
+      {"BEGIN TARVO.PKG_TARVO.NAO_EXISTE(1); END;", "TARVO.PKG_TARVO.NAO_EXISTE"},
+      {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "IF"},
+      {"SELECT TARVO.PKG_TARVO.NAO_EXISTE FROM DUAL", "TARVO.PKG_TARVO.NAO_EXISTE"},
+      {"SET TRANSACTION READ ONLY", "SET"},
+      {"MERGE INTO T USING U ON (1 = 1)", "MERGE"},
+  };
+  OracleAdapter a = Adapter();
+  for (const Case& c : cases) {
+    try {
+      a.Rewrite(c.oracle);
+      ADD_FAILURE() << "accepted: " << c.oracle;
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace r08::db::sqlite

@@ -28,8 +28,7 @@ double Days(int year, int month, int day, int hour = 0, int minute = 0, int seco
 
 // Same type and same content; date-times to well under a millisecond.
 void ExpectValue(const Value& actual, const Value& expected) {
-  ASSERT_EQ(VarTypeName(actual.type()), std::string(VarTypeName(expected.type())))
-      << "value " << actual.ToDisplay();
+  ASSERT_EQ(VarTypeName(actual.type()), std::string(VarTypeName(expected.type()))) << "value " << actual.ToDisplay();
   switch (expected.type()) {
     case VarType::Null:
       break;
@@ -219,8 +218,7 @@ TEST(OdbcConnectionStringTest, FillsTheTemplateAndBracesValuesThatNeedIt) {
        {"ODBC DRIVER=Oracle in OraClient11g_home1", "Database=PROD", "User_Name=R08", "Password=pw"},
        "DRIVER={Oracle in OraClient11g_home1};DBQ=PROD;UID=R08;PWD=pw"},
       {"own template",
-       {"ODBC CONNECTION=DSN=Suite;UID=%USER%;PWD=%PASSWORD%;DB=%DATABASE%", "Database=d", "User_Name=u",
-        "Password=p"},
+       {"ODBC CONNECTION=DSN=Suite;UID=%USER%;PWD=%PASSWORD%;DB=%DATABASE%", "Database=d", "User_Name=u", "Password=p"},
        "DSN=Suite;UID=u;PWD=p;DB=d"},
       {"semicolon", {"ODBC CONNECTION=PWD=%PASSWORD%", "Password=a;b"}, "PWD={a;b}"},
       {"braces", {"ODBC CONNECTION=PWD=%PASSWORD%", "Password={x}y"}, "PWD={{x}}y}"},
@@ -251,22 +249,38 @@ struct FieldTypeCase {
 
 TEST(OdbcFieldTypeTest, MapsSqlTypesPrecisionAndScale) {
   const FieldTypeCase cases[] = {
-      {SQL_SMALLINT, 5, 0, FieldType::Integer},       {SQL_TINYINT, 3, 0, FieldType::Integer},
-      {SQL_INTEGER, 10, 0, FieldType::Integer},       {SQL_BIT, 1, 0, FieldType::Integer},
-      {SQL_BIGINT, 19, 0, FieldType::Largeint},       {SQL_NUMERIC, 1, 0, FieldType::Integer},
-      {SQL_NUMERIC, 9, 0, FieldType::Integer},        {SQL_NUMERIC, 10, 0, FieldType::Largeint},
-      {SQL_NUMERIC, 18, 0, FieldType::Largeint},      {SQL_NUMERIC, 19, 0, FieldType::Float},
-      {SQL_NUMERIC, 38, 0, FieldType::Float},         {SQL_NUMERIC, 0, 0, FieldType::Float},
-      {SQL_NUMERIC, 10, 2, FieldType::Float},         {SQL_NUMERIC, 5, 1, FieldType::Float},
-      {SQL_DECIMAL, 6, 0, FieldType::Integer},        {SQL_DECIMAL, 15, 0, FieldType::Largeint},
-      {SQL_DECIMAL, 12, 3, FieldType::Float},         {SQL_REAL, 7, 0, FieldType::Float},
-      {SQL_FLOAT, 15, 0, FieldType::Float},           {SQL_DOUBLE, 15, 0, FieldType::Float},
-      {SQL_TYPE_DATE, 10, 0, FieldType::DateTime},    {SQL_TYPE_TIMESTAMP, 23, 3, FieldType::DateTime},
-      {SQL_DATE, 10, 0, FieldType::DateTime},         {SQL_TIMESTAMP, 19, 0, FieldType::DateTime},
-      {SQL_CHAR, 1, 0, FieldType::String},            {SQL_VARCHAR, 40, 0, FieldType::String},
-      {SQL_LONGVARCHAR, 65535, 0, FieldType::String}, {SQL_WCHAR, 1, 0, FieldType::String},
-      {SQL_WVARCHAR, 40, 0, FieldType::String},       {SQL_WLONGVARCHAR, 65535, 0, FieldType::String},
-      {SQL_BINARY, 16, 0, FieldType::Blob},           {SQL_VARBINARY, 16, 0, FieldType::Blob},
+      {SQL_SMALLINT, 5, 0, FieldType::Integer},
+      {SQL_TINYINT, 3, 0, FieldType::Integer},
+      {SQL_INTEGER, 10, 0, FieldType::Integer},
+      {SQL_BIT, 1, 0, FieldType::Integer},
+      {SQL_BIGINT, 19, 0, FieldType::Largeint},
+      {SQL_NUMERIC, 1, 0, FieldType::Integer},
+      {SQL_NUMERIC, 9, 0, FieldType::Integer},
+      {SQL_NUMERIC, 10, 0, FieldType::Largeint},
+      {SQL_NUMERIC, 18, 0, FieldType::Largeint},
+      {SQL_NUMERIC, 19, 0, FieldType::Float},
+      {SQL_NUMERIC, 38, 0, FieldType::Float},
+      {SQL_NUMERIC, 0, 0, FieldType::Float},
+      {SQL_NUMERIC, 10, 2, FieldType::Float},
+      {SQL_NUMERIC, 5, 1, FieldType::Float},
+      {SQL_DECIMAL, 6, 0, FieldType::Integer},
+      {SQL_DECIMAL, 15, 0, FieldType::Largeint},
+      {SQL_DECIMAL, 12, 3, FieldType::Float},
+      {SQL_REAL, 7, 0, FieldType::Float},
+      {SQL_FLOAT, 15, 0, FieldType::Float},
+      {SQL_DOUBLE, 15, 0, FieldType::Float},
+      {SQL_TYPE_DATE, 10, 0, FieldType::DateTime},
+      {SQL_TYPE_TIMESTAMP, 23, 3, FieldType::DateTime},
+      {SQL_DATE, 10, 0, FieldType::DateTime},
+      {SQL_TIMESTAMP, 19, 0, FieldType::DateTime},
+      {SQL_CHAR, 1, 0, FieldType::String},
+      {SQL_VARCHAR, 40, 0, FieldType::String},
+      {SQL_LONGVARCHAR, 65535, 0, FieldType::String},
+      {SQL_WCHAR, 1, 0, FieldType::String},
+      {SQL_WVARCHAR, 40, 0, FieldType::String},
+      {SQL_WLONGVARCHAR, 65535, 0, FieldType::String},
+      {SQL_BINARY, 16, 0, FieldType::Blob},
+      {SQL_VARBINARY, 16, 0, FieldType::Blob},
       {SQL_LONGVARBINARY, 65535, 0, FieldType::Blob},
   };
   for (const auto& c : cases) {
@@ -285,9 +299,8 @@ TEST_F(OdbcBackendTest, FetchesEveryColumnTypeAsTheDriverReportsIt) {
   RowSet r = Run("SELECT i, big, r, t, ts, d, b, n FROM sample ORDER BY i DESC");
 
   const std::vector<std::string> names = {"i", "big", "r", "t", "ts", "d", "b", "n"};
-  const std::vector<FieldType> types = {FieldType::Integer,  FieldType::Largeint, FieldType::Float,
-                                        FieldType::String,   FieldType::DateTime, FieldType::DateTime,
-                                        FieldType::Blob,     FieldType::Integer};
+  const std::vector<FieldType> types = {FieldType::Integer,  FieldType::Largeint, FieldType::Float, FieldType::String,
+                                        FieldType::DateTime, FieldType::DateTime, FieldType::Blob,  FieldType::Integer};
   ASSERT_EQ(r.fields.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(r.fields[i].name, names[i]);
@@ -404,10 +417,10 @@ TEST_F(OdbcBackendTest, BindsEveryValueTypeAndReadsItBack) {
 
 TEST_F(OdbcBackendTest, MarkersInsideLiteralsQuotedNamesAndCommentsStayAsWritten) {
   backend_.Open(Params());
-  RowSet r = Run(
-      "SELECT ':x' AS lit, 'it''s :y' AS lit2, \":z\" AS quoted, 8 AS \":w\", :v AS val -- :c1\n"
-      "/* :c2 */ FROM (SELECT 7 AS \":z\")",
-      {{"v", Value::Text("ok")}});
+  RowSet r =
+      Run("SELECT ':x' AS lit, 'it''s :y' AS lit2, \":z\" AS quoted, 8 AS \":w\", :v AS val -- :c1\n"
+          "/* :c2 */ FROM (SELECT 7 AS \":z\")",
+          {{"v", Value::Text("ok")}});
   ASSERT_EQ(r.fields.size(), 5u);
   EXPECT_EQ(r.fields[3].name, ":w");
   ASSERT_EQ(r.rows.size(), 1u);
@@ -431,7 +444,8 @@ TEST_F(OdbcBackendTest, SameMarkerTwiceAndNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(r.rows[2][0].AsString(), "d");
 
   // Markers bind positionally in the order they appear, whatever the order of the parameters.
-  r = Run("SELECT name FROM item WHERE id = :câmara AND parent = :pai", {{"PAI", Value::Int32(2)}, {"CÂMARA", Value::Int32(3)}});
+  r = Run("SELECT name FROM item WHERE id = :câmara AND parent = :pai",
+          {{"PAI", Value::Int32(2)}, {"CÂMARA", Value::Int32(3)}});
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0][0].AsString(), "c");
 }

@@ -68,8 +68,10 @@ Diagnostics ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
     }
     if (!SQL_SUCCEEDED(rc)) break;
     const std::size_t chars = std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0), message.size() - 1);
-    if (record > 1) d.text += "\n";
-    else d.native_code = static_cast<int>(native);
+    if (record > 1)
+      d.text += "\n";
+    else
+      d.native_code = static_cast<int>(native);
     d.text += "[" + FromWide(state, 5) + "] " + FromWide(message.data(), chars);
   }
   return d;
@@ -105,7 +107,6 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
 
   SQLHANDLE get() const { return handle_; }
-  SQLSMALLINT type() const { return type_; }
 
  private:
   SQLSMALLINT type_;
@@ -151,8 +152,7 @@ double FromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
   return EncodeDateTime(t);
 }
 
-void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, const Value& value,
-                   ParamBuffer& b) {
+void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, const Value& value, ParamBuffer& b) {
   SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR, digits = 0;
   SQLULEN column_size = 0;
   SQLPOINTER data = nullptr;
@@ -229,14 +229,14 @@ void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, 
       throw DbError("Parameter :" + name + " has a type ODBC cannot bind: " + VarTypeName(value.type()));
   }
 
-  const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size,
-                                        digits, data, buffer_length, &b.indicator);
+  const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size, digits, data,
+                                        buffer_length, &b.indicator);
   Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
 }
 
-// ---- Result columns ----
-
 }  // namespace
+
+// ---- Result columns ----
 
 FieldType OdbcFieldType(int sql_type, unsigned long long precision, int scale) {
   switch (sql_type) {
@@ -278,8 +278,8 @@ std::vector<FieldDef> DescribeColumns(SQLHSTMT stmt, SQLSMALLINT count) {
     std::vector<SQLWCHAR> name(256);
     SQLSMALLINT name_length = 0, sql_type = 0, scale = 0, nullable = 0;
     SQLULEN precision = 0;
-    SQLRETURN rc = SQLDescribeColW(stmt, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &name_length,
-                                   &sql_type, &precision, &scale, &nullable);
+    SQLRETURN rc = SQLDescribeColW(stmt, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &name_length, &sql_type,
+                                   &precision, &scale, &nullable);
     if (SQL_SUCCEEDED(rc) && name_length >= static_cast<SQLSMALLINT>(name.size())) {
       name.assign(static_cast<std::size_t>(name_length) + 1, 0);
       rc = SQLDescribeColW(stmt, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &name_length, &sql_type,
@@ -362,8 +362,8 @@ Value FetchValue(SQLHSTMT stmt, SQLUSMALLINT column, FieldType type) {
 
 std::string OdbcAttributeValue(std::string_view value) {
   const bool needs_braces = value.find_first_of(";{}") != std::string_view::npos ||
-                            (!value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                                                value.back() == ' ' || value.back() == '\t'));
+                            (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                                                value.back() == '\t'));
   if (!needs_braces) return std::string(value);
   std::string quoted = "{";
   for (char c : value) {
@@ -461,8 +461,10 @@ RowSet OdbcBackend::Execute(const std::string& sql, const std::vector<BoundParam
     bound.push_back(&*it);
   }
 
+  // Declared before the statement handle so they outlive it; never resized, as the driver keeps
+  // pointers into them.
+  std::vector<ParamBuffer> buffers(bound.size());
   Handle stmt(SQL_HANDLE_STMT, session_->dbc->get(), SQL_HANDLE_DBC);
-  std::vector<ParamBuffer> buffers(bound.size());  // never resized: the driver keeps pointers into it
   for (std::size_t i = 0; i < bound.size(); ++i)
     BindParameter(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), bound[i]->name, bound[i]->value, buffers[i]);
 

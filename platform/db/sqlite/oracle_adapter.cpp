@@ -197,7 +197,8 @@ std::string OracleAdapter::RewriteExpression(const std::string& sql) const {
         if (it != routines_.end()) {
           out += it->second;
           if (!call) out += "()";
-        } else if (parts.size() == 2 && !call) {
+        } else if (parts.size() == 2) {
+          // A table or view (INSERT INTO OWNER.TABLE ( columns ) also has a parenthesis next).
           out += "\"" + name + "\"";
         } else {
           throw DbError("ORA-00904: \"" + name + "\": invalid identifier");

@@ -1,0 +1,131 @@
+// The module's boundary: load-time start-up and unload, and the four exports. No C++
+// exception leaves an export: failures become the structured exception of module_error.h.
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "data/connection_settings.h"
+#include "data/global_library.h"
+#include "data/platform_services.h"
+#include "integration/mapas_api.h"
+#include "module/deferred_units.h"
+#include "module/deployment_settings.h"
+#include "module/module_error.h"
+#include "platform/win32/application.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+using r08::data::Global_Library;
+
+HMODULE g_module = nullptr;
+r08::win32::Application* g_application = nullptr;
+std::wstring g_last_error;  // the text handed to the host with the last failure
+
+// Runs the body; on failure keeps the error text and returns false.
+template <class Body>
+bool RunGuarded(Body&& body) noexcept {
+  try {
+    body();
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      g_last_error = r08::win32::Wide(e.what());
+    } catch (...) {
+      g_last_error.clear();
+    }
+  } catch (...) {
+    g_last_error = L"Unknown error in R08Camaras";
+  }
+  if (g_last_error.empty()) g_last_error = L"Unknown error in R08Camaras";
+  return false;
+}
+
+// Raised with nothing of ours left on the stack that needs unwinding.
+void RaiseLastError() {
+  ULONG_PTR info[2] = {reinterpret_cast<ULONG_PTR>(g_last_error.c_str()),
+                       static_cast<ULONG_PTR>(g_last_error.size())};
+  RaiseException(R08_EXCEPTION_CODE, EXCEPTION_NONCONTINUABLE, 2, info);
+}
+
+r08::data::TGlobal_Library& Library() {
+  if (!Global_Library) throw std::runtime_error("R08Camaras: the module was already finalised by LibExit");
+  return *Global_Library;
+}
+
+void StartUp(HINSTANCE instance) {
+  // 1. Load-time initialization of the units.
+  r08::integration::InicializarMapasAPI();
+  // 2. Deferred unit initialization of the component library.
+  r08::module::RunDeferredInitialization();
+  g_application = new r08::win32::Application(instance);
+  // 3. The global data module; its connections stay closed until DBSyncXE.
+  Global_Library = new r08::data::TGlobal_Library();
+  // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      g_module = instance;
+      DisableThreadLibraryCalls(instance);
+      return RunGuarded([&] { StartUp(instance); }) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+      // At process exit (reserved != null) the system reclaims everything.
+      if (reserved == nullptr) {
+        r08::integration::FinalizarMapasAPI();
+        delete g_application;
+        g_application = nullptr;
+      }
+      return TRUE;
+    default:
+      return TRUE;
+  }
+}
+
+void __attribute__((regparm(3))) DBSyncXE(int /*ignored*/, int /*ignored*/, const char* settings) {
+  bool ok = RunGuarded([&] {
+    r08::data::TGlobal_Library& library = Library();
+    g_application->EnsureHandle();
+    const std::string text = r08::data::FromAnsi(settings ? settings : "");
+    library.Configure(r08::module::ReadDeploymentSettings(r08::module::SettingsPathFor(g_module)));
+    // New settings mean a new session.
+    library.DBXConnection.Close();
+    r08::data::ApplyConnectionSettings(r08::data::ParseConnectionSettings(text), library.DBXConnection.Params());
+    library.DBXConnection.Open();
+  });
+  if (!ok) RaiseLastError();
+}
+
+void __stdcall SetEmpresa(double company) {
+  bool ok = RunGuarded([&] { Library().SetEmpresa(company); });
+  if (!ok) RaiseLastError();
+}
+
+void LibExit(void) {
+  bool ok = RunGuarded([] {
+    // Each variable is emptied before its object is freed.
+    r08::data::TGlobal_Library* library = Global_Library;
+    Global_Library = nullptr;
+    delete library;
+    r08::module::RunDeferredFinalization();
+    if (g_application) g_application->DestroyHandle();
+  });
+  if (!ok) RaiseLastError();
+}
+
+void __attribute__((regparm(3))) Ex_F_RMapeamentoCamaraResfriamentoV6(int /*ignored*/, int modal) {
+  (void)modal;
+  bool ok = RunGuarded([] {
+    Library();
+    throw std::runtime_error("R08Camaras: the report window is not part of this build yet");
+  });
+  if (!ok) RaiseLastError();
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// A fresh embedded suite database in a temporary folder, removed with the fixture.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "suite/suite_database.h"
+
+namespace r08::testing {
+
+struct TempSuite {
+  std::filesystem::path folder;
+  std::string path;
+  std::string user = "TESTER";
+  std::string password = "s3cret-Pass";
+  std::string role_password = "ROLEPASSWORD0123456789ABCDEFG";
+
+  TempSuite() {
+    static int counter = 0;
+    folder = std::filesystem::temp_directory_path() /
+             ("r08-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    path = (folder / "suite.db").string();
+    suite::SuiteCredentials c;
+    c.users.push_back(suite::SuiteUser{user, password, {1, 2}});
+    c.role_password = role_password;
+    suite::CreateSuiteDatabase(path, c);
+  }
+  ~TempSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+}  // namespace r08::testing
