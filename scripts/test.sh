@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, builds the native tree and the Windows module, runs the
+# native tests (CTest) and the Windows tests under Wine, and closes with one summary line.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+eval "$(scripts/bootstrap.sh)" || { echo "bootstrap failed" >&2; exit 1; }
+JOBS="${R08_JOBS:-2}"
+
+step() { echo; echo "== $*"; }
+
+step "native build"
+cmake --preset native >/dev/null && cmake --build --preset native -j"$JOBS" || exit 1
+
+step "native tests"
+ctest_log="$(mktemp)"
+ctest --preset native -j"$JOBS" 2>&1 | tee "$ctest_log"
+ctest_rc=${PIPESTATUS[0]}
+summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -n 1)"
+native_failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
+native_total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")"
+rm -f "$ctest_log"
+[ -n "$native_total" ] || { native_total=0; native_failed=1; }
+
+step "Windows build (i686)"
+cmake --preset windows >/dev/null && cmake --build --preset windows -j"$JOBS" || exit 1
+
+step "Windows tests under Wine"
+win_log="$(mktemp)"
+tests/win/run-wine-tests.sh build/windows build/native 2>&1 | tee "$win_log"
+win_rc=${PIPESTATUS[0]}
+win_line="$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$win_log" | tail -n 1)"
+rm -f "$win_log"
+win_passed="$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$win_line")"
+win_failed="$(sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$win_line")"
+[ -n "$win_line" ] || { win_passed=0; win_failed=1; }
+
+passed=$((native_total - native_failed + win_passed))
+failed=$((native_failed + win_failed))
+echo
+echo "tests: $passed passed, $failed failed"
+[ "$ctest_rc" = 0 ] && [ "$win_rc" = 0 ] && [ "$failed" = 0 ]
