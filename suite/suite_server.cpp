@@ -153,6 +153,97 @@ void PermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// Joins the first column of the rows with commas; NULL (no text) when there are none.
+void ResultJoined(sqlite3_context* ctx, const db::RowSet& rows) {
+  std::string text;
+  for (const db::Row& row : rows.rows) {
+    if (row[0].IsNull()) continue;
+    if (!text.empty()) text += ",";
+    text += row[0].AsString();
+  }
+  if (text.empty()) {
+    sqlite3_result_null(ctx);
+  } else {
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// Runs a routine's query with the role checked and errors passed to the caller's statement.
+template <class Body>
+void RunRoutine(sqlite3_context* ctx, Body&& body) {
+  Session* s = SessionOf(ctx);
+  if (!RequireRole(ctx, s)) return;
+  try {
+    Internal guard(s);
+    body(s);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+// PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
+// qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
+// anomalies (result NR or NE, any control point) bars.
+void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultJoined(ctx, s->backend->QueryRaw(
+                          "SELECT DA.SIGLA FROM \"TARVO_PEC.DESTINO_ABATE\" DA "
+                          "WHERE DA.TIPO_DESTINO = 'P' AND DA.ATIVO = 1 AND NOT EXISTS ("
+                          "  SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
+                          "  JOIN \"TARVO_PEC.DESTINO_RESTRICAO_ANOMALIA\" X "
+                          "    ON X.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
+                          "  WHERE H.ID_REGISTRO_ABATE = ? AND H.BANDA = ? "
+                          "    AND H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') "
+                          "    AND X.ID_DESTINO_ABATE = DA.ID_DESTINO_ABATE) "
+                          "ORDER BY DA.PRIORIDADE, DA.SIGLA",
+                          {Value::Int64(sqlite3_value_int64(argv[0])), Value::Text(Text(argv[1]))}));
+  });
+}
+
+// PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(registration, control point,
+// only_non_conforming, with_description, side): the anomaly codes of the side at the control
+// point, each once, in the order they were recorded. With only_non_conforming = 1 only
+// results NR and NE count; with with_description = 1 each item is "code-description".
+void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    const bool only_non_conforming = sqlite3_value_int(argv[2]) == 1;
+    const bool with_description = sqlite3_value_int(argv[3]) == 1;
+    std::string item = with_description ? "M.CODIGO || '-' || M.DESCRICAO" : "M.CODIGO";
+    ResultJoined(ctx, s->backend->QueryRaw(
+                          "SELECT " + item + " FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
+                          "JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
+                          "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
+                          "WHERE H.ID_REGISTRO_ABATE = ? AND H.PONTO_CONTROLE = ? AND H.BANDA = ? " +
+                              std::string(only_non_conforming ? "AND H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') " : "") +
+                              "GROUP BY M.CODIGO ORDER BY MIN(H.ID_HISTORICO_ANOMALIA)",
+                          {Value::Int64(sqlite3_value_int64(argv[0])), Value::Text(Text(argv[1])),
+                           Value::Text(Text(argv[4]))}));
+  });
+}
+
+// PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
+// the farm of the lot's rural property; NULL for a lot without one.
+void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultJoined(ctx, s->backend->QueryRaw(
+                          "SELECT P.NOME FROM \"TARVO_PEC.LOTE_ABATE\" L "
+                          "JOIN \"TARVO_PEC.PROPRIEDADE_RURAL\" PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
+                          "JOIN \"TARVO_PEC.PECUARISTA\" P ON P.ID_PECUARISTA = PR.ID_PECUARISTA "
+                          "WHERE L.ID_LOTE_ABATE = ?",
+                          {Value::Int64(sqlite3_value_int64(argv[0]))}));
+  });
+}
+
+void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultJoined(ctx, s->backend->QueryRaw(
+                          "SELECT PR.NOME FROM \"TARVO_PEC.LOTE_ABATE\" L "
+                          "JOIN \"TARVO_PEC.PROPRIEDADE_RURAL\" PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
+                          "WHERE L.ID_LOTE_ABATE = ?",
+                          {Value::Int64(sqlite3_value_int64(argv[0]))}));
+  });
+}
+
 void AddRoutine(db::sqlite::SqliteBackend& backend, Session* s, const char* oracle_name,
                 const char* function, int args, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
   sqlite3_create_function_v2(backend.handle(), function, args, SQLITE_UTF8, s, fn, nullptr, nullptr,
@@ -181,12 +272,22 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   }
 
   backend.SetSessionData(session);
-  for (const char* schema : {"SYS", "TARVO", "TARVO_FIS", "TARVO_PEC"}) backend.adapter().AddSchema(schema);
+  for (const char* schema : {"SYS", "TARVO", "TARVO_FIS", "TARVO_PEC", "TARVO_PCP", "TARVO_MAT"}) {
+    backend.adapter().AddSchema(schema);
+  }
   AddRoutine(backend, s, nullptr, db::sqlite::OracleAdapter::kSetRoleFunction, 2, SetRole);
   AddRoutine(backend, s, "TARVO.SET_NLS_PARAMETERS", "TARVO__SET_NLS_PARAMETERS", 0, SetNlsParameters);
   AddRoutine(backend, s, "TARVO.PKG_TARVO.SET_EMPRESA", "TARVO__PKG_TARVO__SET_EMPRESA", 1, SetEmpresa);
   AddRoutine(backend, s, "TARVO.PKG_TARVO.GET_EMPRESA", "TARVO__PKG_TARVO__GET_EMPRESA", 0, GetEmpresa);
   AddRoutine(backend, s, "TARVO.PERMISSAO_EMPRESA", "TARVO__PERMISSAO_EMPRESA", 1, PermissaoEmpresa);
+  AddRoutine(backend, s, "TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA",
+             "TARVO_PEC__PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA", 2, ConcatenaDestinoCamara);
+  AddRoutine(backend, s, "TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL",
+             "TARVO_PEC__PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL", 5, ConcatenaAnomaliasPontoCtrl);
+  AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE",
+             "TARVO_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, NomePecuaristaLote);
+  AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE",
+             "TARVO_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE", 1, PropriedadeRuralLote);
 
   // The filter-value table is private to each session, as a global temporary table is.
   backend.ExecRaw(

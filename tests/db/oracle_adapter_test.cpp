@@ -38,6 +38,13 @@ TEST(OracleAdapter, RewritesTheConstructsTheModuleUses) {
       // Literals and comments are never touched.
       {"SELECT 'TARVO.X SYSDATE' /* TARVO.Y */ FROM DUAL", {"SELECT 'TARVO.X SYSDATE' /* TARVO.Y */ FROM DUAL"}},
       {"SELECT A FROM T MINUS SELECT A FROM U;", {"SELECT A FROM T EXCEPT SELECT A FROM U"}},
+      // || keeps Oracle's NULL-as-empty: each operand is wrapped.
+      {"SELECT C.NUMERO || ' - ' || C.DESCRICAO FROM T C",
+       {"SELECT IFNULL(C.NUMERO, '') || IFNULL(' - ', '') || IFNULL(C.DESCRICAO, '') FROM T C"}},
+      {"SELECT SUBSTR(A, 1, 2) || (B + 1) || TARVO.PKG_TARVO.GET_EMPRESA FROM T",
+       {"SELECT IFNULL(SUBSTR(A, 1, 2), '') || IFNULL((B + 1), '') || IFNULL(TARVO__PKG_TARVO__GET_EMPRESA(), '') FROM T"}},
+      {"SELECT 'x' || TARVO.PERMISSAO_EMPRESA(1) FROM DUAL",
+       {"SELECT IFNULL('x', '') || IFNULL(TARVO__PERMISSAO_EMPRESA(1), '') FROM DUAL"}},
   };
   OracleAdapter a = Adapter();
   for (const Case& c : cases) EXPECT_EQ(a.Rewrite(c.oracle), c.sqlite) << c.oracle;

@@ -204,6 +204,9 @@ TEST_F(SuiteConnection, OracleFunctions) {
       {"TO_CHAR(TO_DATE('05/03/2024 18:30:00', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY HH24:MI')", "05/03/2024 18:30"},
       {"TO_CHAR(5, 'FM000')", "005"},
       {"TO_NUMBER('42')", "42"},
+      {"'a' || NULL || 'b'", "ab"},
+      {"NVL(NULL || NULL, 'nulo')", "nulo"},
+      {"NVL('' , 'vazio')", "vazio"},
   };
   for (const Case& k : cases) EXPECT_EQ(Scalar(c, std::string("SELECT ") + k.expression + " FROM DUAL"), k.result) << k.expression;
   EXPECT_EQ(Scalar(c, "SELECT WM_CONCAT(RAZAO_SOCIAL) FROM (SELECT RAZAO_SOCIAL FROM TARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA < 3 ORDER BY 1)"),

@@ -1,6 +1,9 @@
 // Oracle-dialect to SQLite rewriting over the token stream, never inside literals or comments.
 #include "platform/db/sqlite/oracle_adapter.h"
 
+#include <set>
+#include <utility>
+
 #include "platform/base/text.h"
 #include "platform/db/error.h"
 #include "platform/db/sql_lexer.h"
@@ -37,6 +40,71 @@ std::string Trim(const std::string& s) {
   if (a == std::string::npos) return {};
   std::size_t b = s.find_last_not_of(" \t\r\n");
   return s.substr(a, b - a + 1);
+}
+
+// Oracle's || treats NULL as empty text; SQLite's yields NULL. Each operand of || is wrapped
+// in IFNULL(operand, ''). In SQLite || binds tighter than any other binary operator, so its
+// operands are single primaries: a literal, a (dotted) name, a marker, a call or a
+// parenthesised expression. Returns, per token index, text to put before and after it.
+void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::string>* before,
+                        std::vector<std::string>* after) {
+  before->assign(tokens.size(), "");
+  after->assign(tokens.size(), "");
+  std::vector<std::size_t> sig;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (Significant(tokens[i])) sig.push_back(i);
+  }
+  std::set<std::pair<std::size_t, std::size_t>> wrapped;
+  auto wrap = [&](std::size_t first, std::size_t last) {
+    if (!wrapped.insert({first, last}).second) return;
+    (*before)[sig[first]] = "IFNULL(" + (*before)[sig[first]];
+    (*after)[sig[last]] += ", '')";
+  };
+  for (std::size_t k = 0; k < sig.size(); ++k) {
+    if (tokens[sig[k]].text != "||") continue;
+    // Left operand ends at k - 1.
+    if (k == 0 || k + 1 >= sig.size()) throw DbError("ORA-00936: missing expression");
+    std::size_t last = k - 1, first = last;
+    if (tokens[sig[last]].text == ")") {
+      int depth = 0;
+      for (std::size_t j = last + 1; j-- > 0;) {
+        if (tokens[sig[j]].text == ")") ++depth;
+        if (tokens[sig[j]].text == "(" && --depth == 0) {
+          first = j;
+          break;
+        }
+      }
+      if (first > 0 && tokens[sig[first - 1]].kind == TokenKind::Word) --first;  // a call
+    }
+    while (first >= 2 && tokens[sig[first - 1]].text == "." &&
+           (tokens[sig[first - 2]].kind == TokenKind::Word || tokens[sig[first - 2]].kind == TokenKind::QuotedName)) {
+      first -= 2;
+    }
+    wrap(first, last);
+    // Right operand starts at k + 1.
+    first = k + 1;
+    last = first;
+    while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
+           (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
+      last += 2;
+    }
+    if (tokens[sig[first]].text == "-" || tokens[sig[first]].text == "+") ++last;  // a signed number
+    if (last + 1 < sig.size() && tokens[sig[last + 1]].text == "(" &&
+        (tokens[sig[last]].kind == TokenKind::Word || tokens[sig[last]].text == "(")) {
+      ++last;
+    }
+    if (tokens[sig[last]].text == "(") {
+      int depth = 0;
+      for (std::size_t j = last; j < sig.size(); ++j) {
+        if (tokens[sig[j]].text == "(") ++depth;
+        if (tokens[sig[j]].text == ")" && --depth == 0) {
+          last = j;
+          break;
+        }
+      }
+    }
+    wrap(first, last);
+  }
 }
 
 }  // namespace
@@ -153,71 +221,68 @@ std::vector<std::string> OracleAdapter::RewriteBlock(const std::string& sql) con
 
 std::string OracleAdapter::RewriteExpression(const std::string& sql) const {
   std::vector<Token> tokens = Tokenize(sql);
+  std::vector<std::string> before, after;
+  ConcatOperandWraps(tokens, &before, &after);
   std::string out;
   out.reserve(sql.size() + 32);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    if (t.kind == TokenKind::Symbol && t.text == "(") {
-      std::size_t a = NextSig(tokens, i + 1), b = a < tokens.size() ? NextSig(tokens, a + 1) : a;
-      if (a < tokens.size() && b < tokens.size() && tokens[a].text == "+" && tokens[b].text == ")") {
-        Unsupported("the (+) outer-join operator");
-      }
-    }
-    if (t.kind != TokenKind::Word) {
-      out += t.text;
-      continue;
-    }
-    const std::string word = UpperName(t.text);
-    const bool after_dot = !out.empty() && out.back() == '.';
-    if (!after_dot) {
-      if (word == "CONNECT" || word == "PRIOR" || word == "ROWNUM" || word == "ROWID" ||
-          word == "RETURNING" || word == "MERGE") {
-        Unsupported(word);
-      }
-      if (word == "START") {
-        std::size_t a = NextSig(tokens, i + 1);
-        if (a < tokens.size() && SameName(tokens[a].text, "WITH")) Unsupported("START WITH");
-      }
-    }
-    // A dotted chain that starts with a known owner: a table, view or stored routine.
-    if (!after_dot && schemas_.count(word)) {
-      std::vector<std::string> parts{word};
-      std::size_t j = i;
-      while (j + 2 < tokens.size() && tokens[j + 1].text == "." &&
-             (tokens[j + 2].kind == TokenKind::Word || tokens[j + 2].kind == TokenKind::QuotedName)) {
-        parts.push_back(NamePart(tokens[j + 2]));
-        j += 2;
-      }
-      if (parts.size() >= 2) {
-        std::string name;
-        for (const std::string& p : parts) name += (name.empty() ? "" : ".") + p;
-        auto it = routines_.find(name);
-        std::size_t next = NextSig(tokens, j + 1);
-        bool call = next < tokens.size() && tokens[next].text == "(";
-        if (it != routines_.end()) {
-          out += it->second;
-          if (!call) out += "()";
-        } else if (parts.size() == 2) {
-          // A table or view (INSERT INTO OWNER.TABLE ( columns ) also has a parenthesis next).
-          out += "\"" + name + "\"";
-        } else {
-          throw DbError("ORA-00904: \"" + name + "\": invalid identifier");
-        }
-        i = j;
-        continue;
-      }
-    }
-    if (!after_dot && word == "SYSDATE") {
-      out += "ORA_SYSDATE()";
-    } else if (!after_dot && word == "USER") {
-      out += "ORA_USER()";
-    } else if (!after_dot && word == "MINUS") {
-      out += "EXCEPT";
-    } else {
-      out += t.text;
-    }
+    const std::size_t start = i;
+    out += before[i];
+    out += RewriteToken(tokens, &i, out);
+    for (std::size_t k = start; k <= i; ++k) out += after[k];
   }
   return out;
+}
+
+// The rewritten text of the token at *i; a dotted chain consumes several tokens and moves *i
+// to its last one. `done` is the output so far.
+std::string OracleAdapter::RewriteToken(const std::vector<Token>& tokens, std::size_t* i,
+                                        const std::string& done) const {
+  const Token& t = tokens[*i];
+  if (t.kind == TokenKind::Symbol && t.text == "(") {
+    std::size_t a = NextSig(tokens, *i + 1), b = a < tokens.size() ? NextSig(tokens, a + 1) : a;
+    if (a < tokens.size() && b < tokens.size() && tokens[a].text == "+" && tokens[b].text == ")") {
+      Unsupported("the (+) outer-join operator");
+    }
+  }
+  if (t.kind != TokenKind::Word) return t.text;
+  const std::string word = UpperName(t.text);
+  const bool after_dot = !done.empty() && done.back() == '.';
+  if (after_dot) return t.text;
+  if (word == "CONNECT" || word == "PRIOR" || word == "ROWNUM" || word == "ROWID" || word == "RETURNING" ||
+      word == "MERGE") {
+    Unsupported(word);
+  }
+  if (word == "START") {
+    std::size_t a = NextSig(tokens, *i + 1);
+    if (a < tokens.size() && SameName(tokens[a].text, "WITH")) Unsupported("START WITH");
+  }
+  // A dotted chain that starts with a known owner: a table, view or stored routine.
+  if (schemas_.count(word)) {
+    std::vector<std::string> parts{word};
+    std::size_t j = *i;
+    while (j + 2 < tokens.size() && tokens[j + 1].text == "." &&
+           (tokens[j + 2].kind == TokenKind::Word || tokens[j + 2].kind == TokenKind::QuotedName)) {
+      parts.push_back(NamePart(tokens[j + 2]));
+      j += 2;
+    }
+    if (parts.size() >= 2) {
+      std::string name;
+      for (const std::string& p : parts) name += (name.empty() ? "" : ".") + p;
+      std::size_t next = NextSig(tokens, j + 1);
+      bool call = next < tokens.size() && tokens[next].text == "(";
+      *i = j;
+      auto it = routines_.find(name);
+      if (it != routines_.end()) return it->second + (call ? "" : "()");
+      // A table or view (INSERT INTO OWNER.TABLE ( columns ) also has a parenthesis next).
+      if (parts.size() == 2) return "\"" + name + "\"";
+      throw DbError("ORA-00904: \"" + name + "\": invalid identifier");
+    }
+  }
+  if (word == "SYSDATE") return "ORA_SYSDATE()";
+  if (word == "USER") return "ORA_USER()";
+  if (word == "MINUS") return "EXCEPT";
+  return t.text;
 }
 
 }  // namespace r08::db::sqlite

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/sql_lexer.h"
+
 namespace r08::db::sqlite {
 
 class OracleAdapter {
@@ -26,6 +28,7 @@ class OracleAdapter {
 
  private:
   std::string RewriteExpression(const std::string& sql) const;
+  std::string RewriteToken(const std::vector<Token>& tokens, std::size_t* i, const std::string& done) const;
   std::vector<std::string> RewriteBlock(const std::string& sql) const;
 
   std::set<std::string> schemas_;

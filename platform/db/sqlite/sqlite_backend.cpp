@@ -73,6 +73,8 @@ Value ColumnValue(sqlite3_stmt* stmt, int i) {
     case SQLITE_FLOAT:
       return Value::Double(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT:
+      // Oracle has no empty text: it is NULL there.
+      if (sqlite3_column_bytes(stmt, i) == 0) return Value::Null();
       return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
     case SQLITE_BLOB: {

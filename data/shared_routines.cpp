@@ -1,0 +1,100 @@
+// Shared database routines and the filter-value table.
+#include "data/shared_routines.h"
+
+#include <stdexcept>
+
+#include "data/global_library.h"
+#include "platform/db/error.h"
+
+namespace r08::data {
+namespace {
+
+db::Connection& MainConnection() {
+  if (!Global_Library) throw std::runtime_error("The global data module does not exist");
+  return Global_Library->DBXConnection;
+}
+
+// The column line of the insert statement for a value's type code; nullptr when refused.
+const char* ColumnLineFor(db::VarType type) {
+  switch (type) {
+    case db::VarType::Smallint:
+    case db::VarType::Integer:
+    case db::VarType::Single:
+    case db::VarType::Double:
+    case db::VarType::Currency:
+    case db::VarType::Byte:
+      return "NUMERO ) ";
+    case db::VarType::Date:
+      return "DATA )";
+    case db::VarType::String:
+    case db::VarType::UString:
+      return "CARACTER ) ";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+double DataHoraServidor() {
+  db::Query query(MainConnection());
+  query.SetSQL({"SELECT SYSDATE \"Data\"", "FROM DUAL"});
+  query.Open();
+  double value = query.FieldByName("Data").AsDateTime();
+  query.Close();
+  return value;
+}
+
+std::optional<Bitmap> CarregarLogotipoEmpresa() {
+  try {
+    db::Query query(MainConnection());
+    query.SetSQL({"SELECT LOGOTIPO FROM TARVO_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = TARVO.PKG_TARVO.GET_EMPRESA"});
+    query.Open();
+    if (query.IsEmpty() || query.FieldByName("LOGOTIPO").IsNull()) return std::nullopt;
+    return DecodeBmp(query.FieldByName("LOGOTIPO").value().Bytes());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void ApagarClausulaIn(std::int32_t chave) {
+  db::Query query(MainConnection());
+  query.SetSQL({"DELETE TARVO.CLAUSULA_IN WHERE CHAVE = :Chave"});
+  query.ParamByName("Chave").AsInteger(chave);
+  query.ExecSQL();
+}
+
+void InserirClausulaIn(std::int32_t chave, const db::Value& dados) {
+  const char* column = ColumnLineFor(dados.type());
+  if (!column) throw std::runtime_error("Tipo de dado inválido!");
+  db::Query query(MainConnection());
+  query.SetSQL({"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", column, "VALUES ( :CHAVE , :DADOS )"});
+  query.ParamByName("CHAVE").AsInteger(chave);
+  query.ParamByName("DADOS").Set(dados);
+  query.ExecSQL();
+}
+
+void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto) {
+  const std::size_t count = query.SQL().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    query.SQL()[i] = SubstituirTexto(query.SQL()[i], marcador, substituto);
+  }
+}
+
+std::string SubstituirTexto(const std::string& texto, const std::string& procurado, const std::string& substituto) {
+  if (procurado.empty()) return texto;
+  std::string result;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = texto.find(procurado, from);
+    if (at == std::string::npos) {
+      result.append(texto, from, std::string::npos);
+      return result;
+    }
+    result.append(texto, from, at - from);
+    result += substituto;
+    from = at + procurado.size();
+  }
+}
+
+}  // namespace r08::data
