@@ -43,6 +43,8 @@ TEST(OracleAdapter, RewritesTheConstructsTheModuleUses) {
        {"SELECT IFNULL(C.NUMERO, '') || IFNULL(' - ', '') || IFNULL(C.DESCRICAO, '') FROM T C"}},
       {"SELECT SUBSTR(A, 1, 2) || (B + 1) || TARVO.PKG_TARVO.GET_EMPRESA FROM T",
        {"SELECT IFNULL(SUBSTR(A, 1, 2), '') || IFNULL((B + 1), '') || IFNULL(TARVO__PKG_TARVO__GET_EMPRESA(), '') FROM T"}},
+      {"SELECT 'a' || CASE WHEN X = 1 THEN CASE WHEN Y = 2 THEN 'b' END ELSE 'c' END || 'd' FROM T",
+       {"SELECT IFNULL('a', '') || IFNULL(CASE WHEN X = 1 THEN CASE WHEN Y = 2 THEN 'b' END ELSE 'c' END, '') || IFNULL('d', '') FROM T"}},
       {"SELECT 'x' || TARVO.PERMISSAO_EMPRESA(1) FROM DUAL",
        {"SELECT IFNULL('x', '') || IFNULL(TARVO__PERMISSAO_EMPRESA(1), '') FROM DUAL"}},
   };

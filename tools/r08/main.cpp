@@ -9,9 +9,12 @@
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/db/error.h"
+#include "platform/base/datetime.h"
 #include "platform/db/query.h"
+#include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/suite_database.h"
 #include "tools/r08/demo_settings.h"
+#include "tools/r08/json_output.h"
 
 namespace {
 
@@ -24,7 +27,11 @@ constexpr const char* kUsage =
     "  r08 session --db FILE [--settings INI] [--company N]\n"
     "      connects as the module does (role, national-language parameters, company),\n"
     "      prints each statement (secrets masked) and the session's user and company;\n"
-    "      --company then changes the company as the host's SetEmpresa does\n";
+    "      --company then changes the company as the host's SetEmpresa does\n"
+    "  r08 datasets --db FILE --line ID --date YYYY-MM-DD [--qualification TEXT]... [--lot TEXT]...\n"
+    "               [--chamber TEXT]... [--settings INI]\n"
+    "      fills the report window's lists with the texts as typed, runs the report's data steps\n"
+    "      and prints the eight client data sets as one JSON object\n";
 
 class StdoutTrace : public db::StatementTrace {
  public:
@@ -33,7 +40,8 @@ class StdoutTrace : public db::StatementTrace {
 
 struct Options {
   std::vector<std::string> positional;
-  std::string db, settings, company;
+  std::string db, settings, company, line, date;
+  std::vector<std::string> qualifications, lots, chambers;
 };
 
 Options Parse(int argc, char** argv, int first) {
@@ -50,6 +58,19 @@ Options Parse(int argc, char** argv, int first) {
       value(&o.settings);
     } else if (a == "--company") {
       value(&o.company);
+    } else if (a == "--line") {
+      value(&o.line);
+    } else if (a == "--date") {
+      value(&o.date);
+    } else if (a == "--qualification") {
+      o.qualifications.emplace_back();
+      value(&o.qualifications.back());
+    } else if (a == "--lot") {
+      o.lots.emplace_back();
+      value(&o.lots.back());
+    } else if (a == "--chamber") {
+      o.chambers.emplace_back();
+      value(&o.chambers.back());
     } else if (a.rfind("--", 0) == 0) {
       throw std::runtime_error("unknown option " + a);
     } else {
@@ -81,27 +102,90 @@ void ShowSession(db::Connection& connection) {
             << q.FieldByName("EMPRESA").AsString() << "\n";
 }
 
-int Session(const Options& o) {
-  if (o.db.empty() && o.settings.empty()) throw std::runtime_error("session needs --db FILE or --settings INI");
+// A data module connected as the module connects, from the database's settings file.
+std::unique_ptr<data::TGlobal_Library> Connect(const Options& o, bool trace) {
+  if (o.db.empty() && o.settings.empty()) throw std::runtime_error("needs --db FILE or --settings INI");
   tool::DatabaseSettings settings =
       tool::ReadDatabaseSettings(o.settings.empty() ? tool::SettingsPathFor(o.db) : o.settings);
   data::ModuleSettings module = data::ReadModuleSettings(data::IniText(settings.ini_text));
-
-  data::TGlobal_Library library;
-  library.Configure(module);
-  library.DBXConnection.SetTrace(std::make_shared<StdoutTrace>());
+  auto library = std::make_unique<data::TGlobal_Library>();
+  library->Configure(module);
+  if (trace) library->DBXConnection.SetTrace(std::make_shared<StdoutTrace>());
   db::ParamList connection_settings = data::ParseConnectionSettings(settings.settings_text);
   if (!o.db.empty()) connection_settings.Set("SERVER NAME", o.db);
-  data::ApplyConnectionSettings(connection_settings, library.DBXConnection.Params());
-  library.DBXConnection.Open();
-  ShowSession(library.DBXConnection);
+  data::ApplyConnectionSettings(connection_settings, library->DBXConnection.Params());
+  library->DBXConnection.Open();
+  return library;
+}
+
+int Session(const Options& o) {
+  auto library = Connect(o, true);
+  ShowSession(library->DBXConnection);
   if (!o.company.empty()) {
     char* end = nullptr;
     double company = std::strtod(o.company.c_str(), &end);
     if (end == o.company.c_str() || *end) throw std::runtime_error("--company needs a number, not " + o.company);
-    library.SetEmpresa(company);
-    ShowSession(library.DBXConnection);
+    library->SetEmpresa(company);
+    ShowSession(library->DBXConnection);
   }
+  return 0;
+}
+
+// Messages of the window go to standard error; the last one is kept.
+class StderrMessages : public reports::MessageDialogs {
+ public:
+  void Information(const std::string& text) override { Show(text); }
+  void Warning(const std::string& text) override { Show(text); }
+  std::string last;
+
+ private:
+  void Show(const std::string& text) {
+    last = text;
+    std::cerr << text << "\n";
+  }
+};
+
+int Datasets(const Options& o) {
+  if (o.line.empty()) throw std::runtime_error("datasets needs --line ID");
+  if (o.date.empty()) throw std::runtime_error("datasets needs --date YYYY-MM-DD");
+  char* end = nullptr;
+  double line = std::strtod(o.line.c_str(), &end);
+  if (end == o.line.c_str() || *end) throw std::runtime_error("--line needs a number, not " + o.line);
+  double date = 0;
+  if (!ParseDate(o.date, &date)) throw std::runtime_error("--date needs a date YYYY-MM-DD, not " + o.date);
+
+  auto library = Connect(o, std::getenv("R08_TRACE") != nullptr);
+  data::Global_Library = library.get();
+  struct Reset {
+    ~Reset() { data::Global_Library = nullptr; }
+  } reset;
+  StderrMessages messages;
+  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
+  window.FormShow();
+  window.SelecionarLinha(line);
+  window.cxDateEditDataAbate_Date = date;
+  window.edtDestinos.Lines = o.qualifications;
+  window.edtDestinosExit();
+  window.edtLote.Lines = o.lots;
+  window.edtLoteExit();
+  window.edtCamara.Lines = o.chambers;
+  window.edtCamaraExit();
+  if (!window.B_VisualizaClick(reports::ReportCommand::Visualiza)) return 3;
+
+  std::pair<const char*, db::DataSet*> sets[] = {
+      {"cds_LinhaProducao", &window.cds_LinhaProducao}, {"cds_Relatorio", &window.cds_Relatorio},
+      {"cds_classificado", &window.cds_classificado},   {"cds_lotes", &window.cds_lotes},
+      {"cds_Resumo", &window.cds_Resumo},               {"cds_Legenda", &window.cds_Legenda},
+      {"cds_LegendaAnomalias", &window.cds_LegendaAnomalias}, {"cds_ConformePara", &window.cds_ConformePara},
+  };
+  std::cout << "{";
+  bool first = true;
+  for (auto& [name, ds] : sets) {
+    std::cout << (first ? "\n" : ",\n") << "  " << tool::JsonString(name) << ": ";
+    tool::WriteJsonRows(std::cout, *ds, "  ");
+    first = false;
+  }
+  std::cout << "\n}\n";
   return 0;
 }
 
@@ -117,6 +201,7 @@ int main(int argc, char** argv) {
     Options o = Parse(argc, argv, 2);
     if (command == "demo-db") return DemoDb(o);
     if (command == "session") return Session(o);
+    if (command == "datasets") return Datasets(o);
     std::cerr << "r08: unknown command " << command << "\n" << kUsage;
     return 2;
   } catch (const std::exception& e) {

@@ -65,7 +65,17 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
     // Left operand ends at k - 1.
     if (k == 0 || k + 1 >= sig.size()) throw DbError("ORA-00936: missing expression");
     std::size_t last = k - 1, first = last;
-    if (tokens[sig[last]].text == ")") {
+    if (SameName(tokens[sig[last]].text, "END")) {
+      // A CASE expression: back to its CASE, nested ones included.
+      int depth = 0;
+      for (std::size_t j = last + 1; j-- > 0;) {
+        if (SameName(tokens[sig[j]].text, "END")) ++depth;
+        if (SameName(tokens[sig[j]].text, "CASE") && --depth == 0) {
+          first = j;
+          break;
+        }
+      }
+    } else if (tokens[sig[last]].text == ")") {
       int depth = 0;
       for (std::size_t j = last + 1; j-- > 0;) {
         if (tokens[sig[j]].text == ")") ++depth;
@@ -87,6 +97,18 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
     while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
            (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
       last += 2;
+    }
+    if (SameName(tokens[sig[first]].text, "CASE")) {
+      int depth = 0;
+      for (std::size_t j = first; j < sig.size(); ++j) {
+        if (SameName(tokens[sig[j]].text, "CASE")) ++depth;
+        if (SameName(tokens[sig[j]].text, "END") && --depth == 0) {
+          last = j;
+          break;
+        }
+      }
+      wrap(first, last);
+      continue;
     }
     if (tokens[sig[first]].text == "-" || tokens[sig[first]].text == "+") ++last;  // a signed number
     if (last + 1 < sig.size() && tokens[sig[last + 1]].text == "(" &&

@@ -260,12 +260,11 @@ void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_double(ctx, EncodeDateTime(t));
 }
 
+// SYSDATE is one value for the whole statement, as on the server: the backend sets the
+// statement's time before running it.
 void Sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
-  // Oracle's DATE keeps whole seconds.
-  double now = NowLocal();
-  CivilTime t = DecodeDateTime(now);
-  t.millisecond = 0;
-  sqlite3_result_double(ctx, EncodeDateTime(t));
+  const auto* statement_time = static_cast<const double*>(sqlite3_user_data(ctx));
+  sqlite3_result_double(ctx, *statement_time);
 }
 
 void User(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -306,7 +305,14 @@ void Add(sqlite3* db, const char* name, int args, void (*fn)(sqlite3_context*, i
 
 }  // namespace
 
-void RegisterOracleFunctions(sqlite3* db, const std::string& user) {
+double StatementTimeNow() {
+  // Oracle's DATE keeps whole seconds.
+  CivilTime t = DecodeDateTime(NowLocal());
+  t.millisecond = 0;
+  return EncodeDateTime(t);
+}
+
+void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time) {
   Add(db, "NVL", 2, Nvl);
   Add(db, "DECODE", -1, Decode);
   Add(db, "LPAD", 2, Lpad);
@@ -320,7 +326,8 @@ void RegisterOracleFunctions(sqlite3* db, const std::string& user) {
   Add(db, "TO_NUMBER", 1, ToNumber);
   Add(db, "TO_DATE", 1, ToDate);
   Add(db, "TO_DATE", 2, ToDate);
-  Add(db, "ORA_SYSDATE", 0, Sysdate, false);
+  sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, const_cast<double*>(statement_time), Sysdate,
+                             nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, new std::string(user), User, nullptr,
                              nullptr, [](void* p) { delete static_cast<std::string*>(p); });
   sqlite3_create_function_v2(db, "WM_CONCAT", 1, SQLITE_UTF8, nullptr, nullptr, WmConcatStep,

@@ -162,7 +162,7 @@ void SqliteBackend::Open(const ParamList& params) {
     sqlite3_busy_timeout(db_, 5000);
     // A file that is not a database fails here rather than at the first statement.
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
-    RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")));
+    RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
     if (setup_) setup_(*this, params);
   } catch (const DbError& e) {
@@ -209,6 +209,7 @@ RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>&
 RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   RowSet result;
+  statement_time_ = StatementTimeNow();
   for (const std::string& statement : adapter_.Rewrite(sql)) result = Run(statement, params);
   return result;
 }

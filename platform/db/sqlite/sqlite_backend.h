@@ -49,11 +49,15 @@ class SqliteBackend : public Backend {
   sqlite3* db_ = nullptr;
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
+  double statement_time_ = 0;
 };
 
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
 // ORA_SYSDATE and ORA_USER (the connection's user) on a database handle.
-void RegisterOracleFunctions(sqlite3* db, const std::string& user);
+// SYSDATE reads *statement_time, which the caller keeps current for each statement.
+void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time);
+// The local date and time to whole seconds, as a statement's SYSDATE.
+double StatementTimeNow();
 
 // The declared column type ("NUMBER(8)", "DATE", "VARCHAR2(40)", ...) as a field type.
 FieldType FieldTypeFromDeclared(const std::string& declared);

@@ -1,0 +1,335 @@
+// The report window's logic: filters into the filter-value table, the run order of the data
+// sets, the legends, and the window's handlers.
+#include "reports/camara_resfriamento/mapeamento_camara.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "data/shared_routines.h"
+#include "platform/base/datetime.h"
+#include "platform/base/text.h"
+#include "reports/camara_resfriamento/statements.h"
+
+namespace r08::reports {
+namespace {
+
+constexpr const char* kNenhumMapeamento = "Nenhum Mapeamento Encontrado Nesta Data! ";
+
+bool IsBlank(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+
+double Today() { return std::floor(NowLocal()); }
+
+}  // namespace
+
+std::int32_t StrToInt(const std::string& text) {
+  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) throw fail();
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+    if (digit < 0) throw fail();
+    value = value * base + digit;
+    if (value > 0x100000000LL) throw fail();
+  }
+  if (negative) value = -value;
+  if (base == 10 && (value < INT32_MIN || value > INT32_MAX)) throw fail();
+  if (base == 16 && value > 0xFFFFFFFFLL) throw fail();
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::vector<std::string> SplitItems(const std::string& text) {
+  std::vector<std::string> items;
+  auto space = [&](std::size_t p) { return p < text.size() && static_cast<unsigned char>(text[p]) <= ' '; };
+  std::size_t p = 0;
+  while (space(p)) ++p;
+  while (p < text.size()) {
+    std::string item;
+    if (text[p] == '"') {
+      ++p;
+      while (p < text.size()) {
+        if (text[p] == '"') {
+          if (p + 1 < text.size() && text[p + 1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
+    }
+    items.push_back(item);
+    while (space(p)) ++p;
+    if (p < text.size() && text[p] == ',') {
+      if (p + 1 == text.size()) items.emplace_back();
+      do {
+        ++p;
+      } while (space(p));
+    }
+  }
+  return items;
+}
+
+TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection,
+                                                                       MessageDialogs& messages)
+    : Q_LinhaProducao(connection),
+      Q_Relatorio(connection),
+      Q_Classificado(connection),
+      Q_Lotes(connection),
+      Q_Resumo(connection),
+      Q_Legenda(connection),
+      Q_LegendaAnomallias(connection),
+      Q_ConformePara(connection),
+      cds_LinhaProducao(Q_LinhaProducao),
+      cds_Relatorio(Q_Relatorio),
+      cds_classificado(Q_Classificado),
+      cds_lotes(Q_Lotes),
+      cds_Resumo(Q_Resumo),
+      cds_Legenda(Q_Legenda),
+      cds_LegendaAnomalias(Q_LegendaAnomallias),
+      cds_ConformePara(Q_ConformePara),
+      connection_(connection),
+      messages_(messages) {
+  Q_LinhaProducao.SetSQL(SqlLinhaProducao());
+  Q_Relatorio.SetSQL(SqlRelatorio());
+  Q_Classificado.SetSQL(SqlClassificado());
+  Q_Lotes.SetSQL(SqlLotes());
+  Q_Resumo.SetSQL(SqlResumo());
+  Q_Legenda.SetSQL(SqlLegenda());
+  Q_LegendaAnomallias.SetSQL(SqlLegendaAnomalias());
+  Q_ConformePara.SetSQL(SqlConformePara());
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::FormShow() {
+  cxDateEditDataAbate_Date = Today();
+  cds_LinhaProducao.Open();
+  cds_LinhaProducao.First();
+  DBLookupComboBoxLinha_KeyValue =
+      cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
+  sqlResumoOriginal = Q_Resumo.SQL();
+  LerParametrosEmpresa(true);
+}
+
+// Reads the report parameters of the company of the line list's current row.
+void TF_RMapeamentoCamaraResfriamentoV6::LerParametrosEmpresa(bool also_band) {
+  db::Query query(connection_);
+  query.SetSQL(SqlParametrosEmpresa());
+  double company = cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("CODIGO_EMPRESA").AsFloat();
+  query.ParamByName("CODIGO_EMPRESA").AsFloat(company);
+  query.Open();
+  const bool found = !query.IsEmpty();
+  ImprimiDataEmissao = found && query.FieldByName("DATA_EMISSAO_RELATORIO").AsInteger() == 1;
+  if (also_band) considerar_carcaca_A_AB = found ? query.FieldByName("UTILIZA_DESCLASSIFICACAO_BANDA").AsInteger() : 0;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp() { LerParametrosEmpresa(false); }
+
+void TF_RMapeamentoCamaraResfriamentoV6::SelecionarLinha(double id_linha_producao) {
+  for (cds_LinhaProducao.First(); !cds_LinhaProducao.Eof(); cds_LinhaProducao.Next()) {
+    if (cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat() == id_linha_producao) {
+      DBLookupComboBoxLinha_KeyValue = id_linha_producao;
+      DBLookupComboBoxLinhaCloseUp();
+      return;
+    }
+  }
+  char id[32];
+  std::snprintf(id, sizeof id, "%.0f", id_linha_producao);
+  throw std::runtime_error(std::string("A linha de produção ") + id + " não está na lista de linhas de produção");
+}
+
+static std::string JoinedText(const Memo& memo) {
+  std::string text;
+  for (const std::string& line : memo.Lines) text += line + "\r\n";
+  return text;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::edtDestinosExit() {
+  lblDestinos.Caption = IsBlank(JoinedText(edtDestinos)) ? "<Todas>" : "";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::edtLoteExit() {
+  txtLote.Caption = IsBlank(JoinedText(edtLote)) ? "<Todos>" : "";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::edtCamaraExit() {
+  txtCamara.Caption = IsBlank(JoinedText(edtCamara)) ? "<Todas>" : "";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {
+  data::ApagarClausulaIn(3);
+  filtrarProcedencia = 0;
+  listaProcedenciaFiltro.clear();
+  for (const std::string& line : edtDestinos.Lines) {
+    if (IsBlank(line)) continue;
+    data::InserirClausulaIn(3, db::Value::Text(line));
+    filtrarProcedencia = 1;
+    listaProcedenciaFiltro += (IsBlank(listaProcedenciaFiltro) ? "" : ", ") + line;
+  }
+  if (IsBlank(listaProcedenciaFiltro)) listaProcedenciaFiltro = "<Todas>";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
+  data::ApagarClausulaIn(4);
+  filtrarLote = 0;
+  listaLoteFiltro.clear();
+  for (const std::string& line : edtLote.Lines) {
+    if (IsBlank(line)) continue;
+    data::InserirClausulaIn(4, db::Value::Int32(StrToInt(line)));
+    filtrarLote = 1;
+    listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
+  }
+  if (IsBlank(listaLoteFiltro)) listaLoteFiltro = "<Todas>";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::SetSlaughterParams(db::Query& q, double line, double date) {
+  q.ParamByName("ID_LINHA_PRODUCAO").AsFloat(line);
+  q.ParamByName("DATA_ABATE").AsDateTime(date);
+  q.ParamByName("filtrarProcedencia").AsFloat(filtrarProcedencia);
+  q.ParamByName("FILTRARLOTE").AsFloat(filtrarLote);
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::AbrirRelatorio() {
+  cds_Relatorio.Close();
+  SetSlaughterParams(Q_Relatorio, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
+  cds_Relatorio.Open();
+}
+
+std::string TF_RMapeamentoCamaraResfriamentoV6::montarListaCamaras() {
+  std::string list;
+  for (const std::string& line : edtCamara.Lines) {
+    if (Trim(line).empty()) continue;
+    if (!list.empty()) list += ",";
+    list += std::to_string(StrToInt(line));
+  }
+  return list;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosRelatorio() {
+  cds_Relatorio.First();
+
+  cds_classificado.Close();
+  SetSlaughterParams(Q_Classificado, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
+  cds_classificado.Open();
+
+  cds_lotes.Close();
+  SetSlaughterParams(Q_Lotes, cds_Relatorio.FieldByName("ID_LINHA_PRODUCAO").AsFloat(),
+                     cds_Relatorio.FieldByName("DATA_ABATE").AsDateTime());
+  cds_lotes.Open();
+
+  cds_Resumo.Close();
+  Q_Resumo.SQL().clear();
+  Q_Resumo.SetSQL(sqlResumoOriginal);
+  const std::string cameras = montarListaCamaras();
+  if (!IsBlank(cameras)) {
+    data::SubstituirMarcadorSQL(Q_Resumo, kFiltroIdCamaras, " AND C.CODIGO_CAMARA IN ( " + cameras + " ) ");
+  }
+  SetSlaughterParams(Q_Resumo, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
+  cds_Resumo.Open();
+
+  carregarLegendas();
+
+  cds_Legenda.Close();
+  cds_Legenda.Open();
+  cds_LegendaAnomalias.Close();
+  cds_LegendaAnomalias.Open();
+  cds_ConformePara.Close();
+  cds_ConformePara.Open();
+
+  cds_Resumo.First();
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
+  data::ApagarClausulaIn(5);
+  data::ApagarClausulaIn(6);
+  data::ApagarClausulaIn(7);
+  for (cds_Resumo.First(); !cds_Resumo.Eof(); cds_Resumo.Next()) {
+    data::InserirClausulaIn(5, db::Value::Text(cds_Resumo.FieldByName("CLASSIFICACAO_RASTREABILIDADE").AsString()));
+    if (!cds_Resumo.FieldByName("ANOMALIAS").IsNull()) {
+      for (const std::string& item : SplitItems(cds_Resumo.FieldByName("ANOMALIAS").AsString())) {
+        try {
+          data::InserirClausulaIn(6, db::Value::Int32(StrToInt(item)));
+        } catch (const std::exception&) {
+          // An item that is no integer, or whose insert fails, is skipped.
+        }
+      }
+    }
+    if (!cds_Resumo.FieldByName("STATUS").IsNull()) {
+      for (const std::string& item : SplitItems(cds_Resumo.FieldByName("STATUS").AsString())) {
+        try {
+          data::InserirClausulaIn(7, db::Value::Text(item));
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  }
+}
+
+bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
+  carregarFiltroProcedencia();
+  carregarFiltroLote();
+  data::ApagarClausulaIn(1);
+  regions.ppRegionAssinatura = chkExibirAssinatura.Checked;
+  for (const std::string& line : edtCamara.Lines) {
+    if (IsBlank(line)) continue;
+    data::InserirClausulaIn(1, db::Value::Int32(StrToInt(line)));
+  }
+  AbrirRelatorio();
+  if (cds_Relatorio.IsEmpty()) {
+    messages_.Information(kNenhumMapeamento);
+    return false;
+  }
+  abrirDadosRelatorio();
+  const bool conforme = chkExibirConformePara.Checked;
+  regions.ppRegionConformePara = conforme;
+  regions.ppRegionDadosConformePara = conforme;
+  regions.ppRegionTotalPorLote = conforme;
+  regions.ppRegionResumoConformePara = conforme;
+  regions.ppRegionResumoDadosConformePara = conforme;
+  regions.ppRegionResumoTotalConformePara = conforme;
+  regions.ppSubReport3 = conforme;
+  if (on_report_ready) on_report_ready(sender);
+  return true;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::RestringirCamara(std::int64_t id_camara) {
+  const std::string filter = "ID_CAMARA = " + std::to_string(id_camara);
+  for (db::ClientDataSet* cds : {&cds_classificado, &cds_lotes}) {
+    cds->SetFiltered(false);
+    cds->SetFilter(filter);
+    cds->SetFiltered(true);
+  }
+}
+
+}  // namespace r08::reports

@@ -1,0 +1,120 @@
+// TF_RMapeamentoCamaraResfriamentoV6 without its Win32 view: the window's control state, its
+// fields, its eight data sets and its handlers (FormShow, the line list's close-up, the memo
+// exits, the filter loaders and the visualise/print run up to the report hand-over).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/client_dataset.h"
+#include "platform/db/query.h"
+
+namespace r08::reports {
+
+// User messages, shown by the platform's message dialog (information or warning, OK button).
+class MessageDialogs {
+ public:
+  virtual ~MessageDialogs() = default;
+  virtual void Information(const std::string& text) = 0;
+  virtual void Warning(const std::string& text) = 0;
+};
+
+// Control state that the view shows and edits.
+struct Memo {
+  std::vector<std::string> Lines;
+};
+struct ValueLabel {
+  std::string Caption = "<Todas>";
+};
+struct CheckBox {
+  bool Checked = false;
+};
+
+// The template's optional regions that the run switches (the report reads them).
+struct ReportRegions {
+  bool ppRegionAssinatura = false;
+  bool ppRegionConformePara = true;
+  bool ppRegionDadosConformePara = true;
+  bool ppRegionTotalPorLote = true;
+  bool ppRegionResumoConformePara = true;
+  bool ppRegionResumoDadosConformePara = true;
+  bool ppRegionResumoTotalConformePara = true;
+  bool ppSubReport3 = true;
+};
+
+enum class ReportCommand { Visualiza, Imprime };
+
+class TF_RMapeamentoCamaraResfriamentoV6 {
+ public:
+  TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection, MessageDialogs& messages);
+
+  // Controls.
+  double DBLookupComboBoxLinha_KeyValue = 0;  // ID_LINHA_PRODUCAO of the chosen line
+  double cxDateEditDataAbate_Date = 0;        // date editor, no time
+  Memo edtDestinos, edtLote, edtCamara;
+  ValueLabel lblDestinos, txtLote, txtCamara;
+  CheckBox chkExibirConformePara{true}, chkExibirAssinatura{false};
+  ReportRegions regions;
+
+  // Fields.
+  bool ImprimiDataEmissao = false;
+  std::int32_t considerar_carcaca_A_AB = 0;
+  std::int16_t filtrarProcedencia = 0;
+  std::int16_t filtrarLote = 0;
+  std::string listaProcedenciaFiltro;
+  std::string listaLoteFiltro;
+  std::vector<std::string> sqlResumoOriginal;
+
+  // Data sets: statement, then client data set.
+  db::Query Q_LinhaProducao, Q_Relatorio, Q_Classificado, Q_Lotes, Q_Resumo, Q_Legenda, Q_LegendaAnomallias,
+      Q_ConformePara;
+  db::ClientDataSet cds_LinhaProducao, cds_Relatorio, cds_classificado, cds_lotes, cds_Resumo, cds_Legenda,
+      cds_LegendaAnomalias, cds_ConformePara;
+
+  // Handlers.
+  void FormShow();
+  void DBLookupComboBoxLinhaCloseUp();
+  void edtDestinosExit();
+  void edtLoteExit();
+  void edtCamaraExit();
+  // Returns true when the data sets are ready for the report; false when the run ended with
+  // the "no mapping" message. Errors propagate (the view shows them in the error box).
+  bool B_VisualizaClick(ReportCommand sender);
+
+  // Picks a line in the line list as the user does: moves the list's row and closes it up.
+  // Raises std::runtime_error when the line is not in the list.
+  void SelecionarLinha(double id_linha_producao);
+
+  // Called at the end of a successful run with the command (preview or print).
+  std::function<void(ReportCommand)> on_report_ready;
+
+  // Per-chamber restriction of the detail and lots data sets, used by the report's page header.
+  void RestringirCamara(std::int64_t id_camara);
+
+  // The data-set operations.
+  void AbrirRelatorio();
+  void abrirDadosRelatorio();
+  std::string montarListaCamaras();
+  void carregarLegendas();
+  void carregarFiltroProcedencia();
+  void carregarFiltroLote();
+
+ private:
+  void LerParametrosEmpresa(bool also_band);
+  void SetSlaughterParams(db::Query& q, double line, double date);
+
+  db::Connection& connection_;
+  MessageDialogs& messages_;
+};
+
+// The platform's integer conversion: optional leading blanks, sign, decimal digits (or $hex);
+// anything else raises "'%s' is not a valid integer value".
+std::int32_t StrToInt(const std::string& text);
+
+// Splits a comma-separated text into items as a delimited-text reader does: blanks and control
+// characters around an item are dropped, a blank inside ends it, "quoted" items keep commas.
+std::vector<std::string> SplitItems(const std::string& text);
+
+}  // namespace r08::reports
