@@ -76,7 +76,7 @@ enum Destination { kUE = 1, kCHN = 2, kEUA = 3, kCHL = 4, kLST = 5, kMI = 7 };
 constexpr int kTunnel = 7;  // chamber 7: a freezing tunnel, not a cooling chamber
 
 int LotDestination(Random& rng) {
-  return Pick<int>(rng, {{kUE, 30}, {kCHN, 22}, {kEUA, 10}, {kCHL, 10}, {kLST, 13}, {kMI, 15}});
+  return Pick<int>(rng, {{kUE, 30}, {kCHN, 22}, {kEUA, 10}, {kCHL, 10}, {kLST, 15}, {kMI, 8}});
 }
 
 // The active cooling chambers of each company, weighted by how much they take in a day;
@@ -335,7 +335,7 @@ void PlanDay(Random& rng, std::vector<LineShare> shares, int* order_numbers, Day
     const std::size_t lots_end = day.lots.size();
     int total = 0;
     for (std::size_t l = first_lot; l < lots_end; ++l) total += day.lots[l].quantity;
-    int animal_sequence = 0;
+    static int animal_sequence = 0;
     for (std::size_t l = first_lot; l < lots_end; ++l) {
       for (int k = 0; k < day.lots[l].quantity; ++k) {
         Animal animal = RandomAnimal(rng, day.lots[l]);

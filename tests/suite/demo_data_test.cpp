@@ -200,22 +200,14 @@ TEST(DemoData, LogosAreWindowsBitmapsInTheCompanyColour) {
   EXPECT_EQ(r.Number("SELECT count(*) FROM \"TARVO_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 3 AND LOGOTIPO IS NULL"), 1);
 }
 
-// The default day, checked once and shared by the case tables below.
-class DemoDay : public ::testing::Test {
+// A default-sized day for a few seeds: the cases must not depend on the seed.
+class DemoDay : public ::testing::TestWithParam<std::uint64_t> {
  protected:
-  static void SetUpTestSuite() {
-    suite_ = new testing::TempSuite;
-    summary_ = GenerateSlaughterDay(suite_->path, Options(600));
-  }
-  static void TearDownTestSuite() {
-    delete suite_;
-    suite_ = nullptr;
-  }
-  static testing::TempSuite* suite_;
-  static DemoSummary summary_;
+  void SetUp() override { summary_ = GenerateSlaughterDay(suite_.path, Options(600, GetParam())); }
+  testing::TempSuite suite_;
+  DemoSummary summary_;
 };
-testing::TempSuite* DemoDay::suite_ = nullptr;
-DemoSummary DemoDay::summary_;
+INSTANTIATE_TEST_SUITE_P(Seeds, DemoDay, ::testing::Values(1u, 2u, 12345u, 0xDEADBEEFu));
 
 // Replaces every "{D}" by the day and "{P}" by the previous day.
 std::string WithDays(std::string sql) {
@@ -227,8 +219,8 @@ std::string WithDays(std::string sql) {
   return sql;
 }
 
-TEST_F(DemoDay, CountsMatchTheTables) {
-  Reader r(suite_->path);
+TEST_P(DemoDay, CountsMatchTheTables) {
+  Reader r(suite_.path);
   EXPECT_EQ(summary_.date, kDay);
   EXPECT_EQ(summary_.registrations, 600);
   EXPECT_EQ(r.Number(WithDays("SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D}")), 600);
@@ -251,7 +243,7 @@ TEST_F(DemoDay, CountsMatchTheTables) {
 }
 
 // Structural rules that hold for every row: the statement counts the rows breaking them.
-TEST_F(DemoDay, RowsAreConsistent) {
+TEST_P(DemoDay, RowsAreConsistent) {
   struct Rule {
     const char* what;
     const char* violations;
@@ -318,12 +310,12 @@ TEST_F(DemoDay, RowsAreConsistent) {
        "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE DATA_FECHAMENTO_CAMARA <= "
        "DATA_ABERTURA_CAMARA OR DATA_ABERTURA_CAMARA < DATA_ABATE OR DATA_FECHAMENTO_CAMARA >= DATA_ABATE + 1"},
   };
-  Reader r(suite_->path);
+  Reader r(suite_.path);
   for (const Rule& rule : rules) EXPECT_EQ(r.Number(rule.violations), 0) << rule.what;
 }
 
 // The cases the report has to meet: each statement counts the rows of one case on the day.
-TEST_F(DemoDay, HoldsTheReportCases) {
+TEST_P(DemoDay, HoldsTheReportCases) {
   struct Case {
     const char* what;
     const char* count;
@@ -450,7 +442,7 @@ TEST_F(DemoDay, HoldsTheReportCases) {
       {"rows on other days", "SELECT (SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE NOT IN ({D}, "
        "{P})) + (SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA NOT IN ({D}, {P}))", 0, 0},
   };
-  Reader r(suite_->path);
+  Reader r(suite_.path);
   for (const Case& c : cases) {
     const long long n = r.Number(WithDays(c.count));
     EXPECT_GE(n, c.at_least) << c.what;
@@ -476,13 +468,14 @@ TEST(DemoData, AnyNumberOfAnimalsIsRegisteredExactly) {
                                 "AND DATA_ABATE = {D}")),
               2)
         << animals;
-    if (animals >= 40) {
-      // Lots hold 10 to 40 animals once a line has ten of them.
-      EXPECT_EQ(r.Number(WithDays("SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND QUANTIDADE "
-                                  "NOT BETWEEN 10 AND 40")),
-                0)
-          << animals;
-    }
+    // Lots hold 10 to 40 animals; only a line with fewer than ten animals has a smaller lot.
+    EXPECT_EQ(r.Number("SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" L JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" O "
+                       "USING (ID_ORDEM_COMPRA_GADO) WHERE L.QUANTIDADE NOT BETWEEN 1 AND 40 OR (L.QUANTIDADE < 10 "
+                       "AND EXISTS (SELECT 1 FROM \"TARVO_PEC.LOTE_ABATE\" L2 JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" "
+                       "O2 USING (ID_ORDEM_COMPRA_GADO) WHERE O2.ID_LINHA_PRODUCAO = O.ID_LINHA_PRODUCAO AND "
+                       "L2.DATA = L.DATA AND L2.ID_LOTE_ABATE <> L.ID_LOTE_ABATE))"),
+              0)
+        << animals;
   }
 }
 

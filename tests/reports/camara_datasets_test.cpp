@@ -1,0 +1,295 @@
+// The report's data sets on a small slaughter day whose every figure is worked out by hand:
+// sides A and B, band codes, the conformity test, chambers reached through side B, opening
+// histories, filters, the summary and the legends.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "data/connection_settings.h"
+#include "data/global_library.h"
+#include "platform/base/datetime.h"
+#include "reports/camara_resfriamento/mapeamento_camara.h"
+#include "tests/support/temp_suite.h"
+
+namespace r08::reports {
+namespace {
+
+const double kDay = 45356;  // 05/03/2024
+
+// Company 1 (sides disqualified separately), line 10; company 2 (band "AB"), line 20.
+// Chamber ids: 1 and 2 cooling chambers (codes 101, 102), 7 a tunnel, 9 and 10 company 2's.
+// Addresses: chamber id * 100 + rail.
+constexpr const char* kSlaughterDay = R"SQL(
+INSERT INTO "TARVO_PEC.ORDEM_COMPRA_GADO" VALUES (1, 1, 10, 1, 45356), (2, 2, 20, 1, 45356);
+INSERT INTO "TARVO_PEC.LOTE_ABATE" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, SEQUENCIA, DATA, ID_DESTINO_ABATE, ID_PROPRIEDADE_RURAL) VALUES
+  (1, 1, 1, 45356, 1, 1), (2, 1, 2, 45356, 2, 2), (3, 2, 1, 45356, 1, 3);
+INSERT INTO "TARVO_PEC.TIPIFICACAO_GADO" (ID_TIPIFICACAO_GADO, GRAXARIA, MOTIVO_DESCLASSIFICACAO) VALUES
+  (1, 0, NULL), (2, 0, NULL), (3, 0, NULL), (4, 0, NULL), (5, 1, 'GRAX'), (6, 0, NULL), (7, 0, NULL), (8, 0, NULL), (9, 0, NULL), (10, 0, NULL);
+INSERT INTO "TARVO_PEC.DIA" VALUES (1, '000000000000111');
+INSERT INTO "TARVO_PEC.REGISTRO_ABATE" (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIA_ABATE,
+    NUMERO_BRINCO, ID_DIA, RESULTADO_CLASSIFICACAO, ID_TIPIFICACAO, ID_TIPIFICACAO_B, ID_ENDERECO_ALMOXARIFADO,
+    ID_ENDERECO_ALMOXARIFADO_B, PROCEDENCIA_CAMARA, PROCEDENCIA_CAMARA_B, PROCEDENCIA_CLASSFINAL, PROCEDENCIA_CLASSFINAL_B) VALUES
+  (1, 1, 1, 45356, 1, 'B1', 1, 'EX', 1, 2, 101, 102, 1, NULL, NULL, NULL),
+  (2, 1, 1, 45356, 2, 'B2', NULL, 'EX', 3, 4, 201, NULL, 3, 2, NULL, NULL),
+  (3, 2, 1, 45356, 3, 'B3', NULL, NULL, 5, NULL, 101, 101, NULL, NULL, 4, NULL),
+  (4, 2, 1, 45356, 4, 'B4', NULL, 'MI', 6, 7, 701, 202, NULL, NULL, NULL, NULL),
+  (5, 1, 1, 45355, 5, 'B5', NULL, 'EX', 8, NULL, 101, NULL, 1, NULL, NULL, NULL),
+  (6, 3, 2, 45356, 1, 'B6', NULL, 'EX', 9, 10, 901, 1001, NULL, NULL, NULL, NULL);
+INSERT INTO "TARVO_PEC.HISTORICO_ANOMALIA" (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, PONTO_CONTROLE,
+    ID_MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO) VALUES
+  (1, 2, 'A', 'LIM', 1, 'NR'),
+  (2, 2, 'A', 'CAM', 2, 'NE'),
+  (3, 1, 'B', 'AUD', 4, 'NE'),
+  (4, 1, 'A', 'TIP', 1, 'OK'),
+  (5, 1, 'A', 'CAM', 9, 'OK'),
+  (6, 6, 'AB', 'REC', 5, 'NR');
+INSERT INTO "TARVO_PEC.HISTORICO_ABERTURA_CAMARA" (ID_HISTORICO_ABERTURA_CAMARA, ID_CAMARA, DATA_ABATE,
+    DATA_FECHAMENTO_CAMARA, MATURACAO) VALUES
+  (1, 1, 45356, 45356.75, 0),
+  (2, 2, 45356, 45356.5, 1),
+  (3, 2, 45356, 45356.8, 1),
+  (4, 1, 45355, 45355.75, 0);
+)SQL";
+
+class Messages : public MessageDialogs {
+ public:
+  void Information(const std::string& text) override { shown.push_back("I:" + text); }
+  void Warning(const std::string& text) override { shown.push_back("W:" + text); }
+  std::vector<std::string> shown;
+};
+
+// One text per row: the named columns joined with '|' (null as "~").
+std::vector<std::string> Rows(db::DataSet& ds, const std::vector<std::string>& columns) {
+  std::vector<std::string> out;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    std::string row;
+    for (const std::string& c : columns) {
+      db::Field f = ds.FieldByName(c);
+      row += (row.empty() ? "" : "|") + (f.IsNull() ? std::string("~") : f.AsString());
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+class ReportData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(suite_.path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, kSlaughterDay, nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+
+    data::ModuleSettings settings;
+    settings.role_password = suite_.role_password;
+    library_.Configure(settings);
+    data::ApplyConnectionSettings(
+        data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
+                                      "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
+        library_.DBXConnection.Params());
+    library_.DBXConnection.Open();
+    data::Global_Library = &library_;
+    window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
+    window_->FormShow();
+    window_->cxDateEditDataAbate_Date = kDay;
+  }
+  void TearDown() override { data::Global_Library = nullptr; }
+
+  bool Run(double line, std::vector<std::string> destinos = {}, std::vector<std::string> lotes = {},
+           std::vector<std::string> camaras = {}) {
+    window_->SelecionarLinha(line);
+    window_->edtDestinos.Lines = std::move(destinos);
+    window_->edtLote.Lines = std::move(lotes);
+    window_->edtCamara.Lines = std::move(camaras);
+    return window_->B_VisualizaClick(ReportCommand::Visualiza);
+  }
+  std::vector<std::string> Key(int chave, const char* column) {
+    db::RowSet rs = library_.DBXConnection.Execute(
+        {std::string("SELECT ") + column + " FROM TARVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave) +
+         " ORDER BY 1"},
+        {});
+    std::vector<std::string> out;
+    for (const db::Row& r : rs.rows) out.push_back(r[0].AsString());
+    return out;
+  }
+
+  testing::TempSuite suite_;
+  data::TGlobal_Library library_;
+  Messages messages_;
+  std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> window_;
+};
+
+TEST_F(ReportData, FormShowListsTheSessionCompanysLinesFirst) {
+  EXPECT_EQ(Rows(window_->cds_LinhaProducao, {"ID_LINHA_PRODUCAO", "CODIGO_EMPRESA", "CAMPO_ORDEM"}),
+            (std::vector<std::string>{"10|1|1", "20|2|2", "21|2|2"}));  // company 3: no right; 11, 12: not 'M'/inactive
+  EXPECT_EQ(window_->DBLookupComboBoxLinha_KeyValue, 10);
+  EXPECT_TRUE(window_->ImprimiDataEmissao);
+  EXPECT_EQ(window_->considerar_carcaca_A_AB, 1);
+  EXPECT_EQ(window_->sqlResumoOriginal, window_->Q_Resumo.SQL());
+  window_->SelecionarLinha(20);  // company 2 prints no emission date; the band setting stays
+  EXPECT_FALSE(window_->ImprimiDataEmissao);
+  EXPECT_EQ(window_->considerar_carcaca_A_AB, 1);
+  EXPECT_THROW(window_->SelecionarLinha(30), std::runtime_error);
+}
+
+TEST_F(ReportData, MainDataSetOneRowPerChamberAndClosing) {
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"CAMARA", "DESC_MATURACAO", "DATA_FECHAMENTO_CAMARA"}),
+            (std::vector<std::string>{"1 - Câmara Fria 01|SEM MATURAÇÃO|05/03/2024 18:00:00",
+                                      "2 - Câmara Fria 02|MATURAÇÃO|05/03/2024 12:00:00",
+                                      "2 - Câmara Fria 02|MATURAÇÃO|05/03/2024 19:12:00"}));
+  db::ClientDataSet& r = window_->cds_Relatorio;
+  r.First();
+  EXPECT_EQ(r.FieldByName("SIF").AsString(), "Serviço de Inspeção Federal - 1234 - Rio Claro-SP");
+  EXPECT_EQ(r.FieldByName("DESCRICAO_LINHA").AsString(), "10 - Abate de Bovinos");
+  EXPECT_EQ(r.FieldByName("USUARIO").AsString(), "TESTER");
+  EXPECT_EQ(r.FieldByName("DESCRICAOFILTROCAMARA").AsString(), "<Todas>");
+  EXPECT_DOUBLE_EQ(r.FieldByName("DATA_ABATE").AsDateTime(), kDay);
+  EXPECT_EQ(r.FieldByName("DATA_ABATE").type(), db::FieldType::DateTime);
+  EXPECT_EQ(r.FieldByName("ID_CAMARA").AsInteger(), 1);
+}
+
+TEST_F(ReportData, SidesWithBandsConformityStatusAndAnomalies) {
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(Rows(window_->cds_classificado, {"ID_CAMARA", "SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA", "NUMERO_DIA",
+                                             "CLASSIFICACAO", "STATUS", "ANOMALIAS", "GRAXARIA", "TOTAL_CAMARA"}),
+            (std::vector<std::string>{
+                "1|1|1|A|000000000000111|UE|UE,CHN,EUA,CHL,LST|1234|0|3",
+                "1|1|1|B|000000000000111|UE|CHN,CHL,LST|~|0|3",
+                "1|2|3|A|B3|CHL|GRAX|~|1|3",
+                "2|1|2|A|B2|EUA|CHN,EUA,CHL,LST|102|0|2",
+                "2|2|4|B|B4|CHN|UE,CHN,EUA,CHL,LST|~|0|2",
+                "7|2|4|A|B4|CHN|UE,CHN,EUA,CHL,LST|~|0|1",
+            }));
+  EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"1|1", "2|1", "2|2", "7|2"}));
+  // Per chamber, the client-side filter leaves that chamber's sides and lots.
+  window_->RestringirCamara(2);
+  EXPECT_EQ(window_->cds_classificado.RecordCount(), 2);
+  window_->cds_classificado.First();
+  EXPECT_EQ(window_->cds_classificado.FieldByName("TOTAL_CAMARA").AsInteger(), 2);
+  EXPECT_EQ(Rows(window_->cds_lotes, {"LOTE"}), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(ReportData, SummaryCountsAndLegends) {
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(window_->cds_Resumo.RecNo(), 1);  // the run leaves the summary on its first row
+  std::vector<std::string> resumo = Rows(window_->cds_Resumo, {"CAMARA", "CLASSIFICACAO_RASTREABILIDADE", "STATUS",
+                                                              "ANOMALIAS", "CLASSIFICADOS", "DESCLASSIFICADOS",
+                                                              "TOTAL_CAMARA"});
+  // The two UE rows of chamber 1 may come in either order.
+  ASSERT_EQ(resumo.size(), 5u);
+  EXPECT_EQ(resumo[0], "1 - Câmara Fria 01|CHL|GRAX|~|1|0|1");
+  std::vector<std::string> ue{resumo[1], resumo[2]};
+  std::sort(ue.begin(), ue.end());
+  EXPECT_EQ(ue, (std::vector<std::string>{"1 - Câmara Fria 01|UE|CHN,CHL,LST|~|0|1|1",
+                                          "1 - Câmara Fria 01|UE|UE,CHN,EUA,CHL,LST|1234|1|0|1"}));
+  EXPECT_EQ(resumo[3], "2 - Câmara Fria 02|CHN|UE,CHN,EUA,CHL,LST|~|1|0|1");
+  EXPECT_EQ(resumo[4], "2 - Câmara Fria 02|EUA|CHN,EUA,CHL,LST|102|0|1|1");
+
+  EXPECT_EQ(Key(5, "CARACTER"), (std::vector<std::string>{"CHL", "CHN", "EUA", "UE", "UE"}));
+  EXPECT_EQ(Key(6, "NUMERO"), (std::vector<std::string>{"102", "1234"}));
+  std::vector<std::string> legenda = Rows(window_->cds_Legenda, {"CLASSIFICACAO_RASTREABILIDADE", "DESCRICAO"});
+  std::sort(legenda.begin(), legenda.end());
+  EXPECT_EQ(legenda, (std::vector<std::string>{"CHL|CHL - Chile", "CHN|CHN - China", "EUA|EUA - Estados Unidos",
+                                               "UE|UE - União Europeia"}));
+  EXPECT_EQ(Rows(window_->cds_LegendaAnomalias, {"CODIGO", "DESCRICAO"}),
+            (std::vector<std::string>{"102|102 - Hematoma", "1234|1234 - Contaminação por conteúdo ruminal"}));
+  std::vector<std::string> conforme = Rows(window_->cds_ConformePara, {"CLASSIFICACAO_RASTREABILIDADE", "DESCRICAO"});
+  std::sort(conforme.begin(), conforme.end());
+  EXPECT_EQ(conforme, (std::vector<std::string>{"CHL|CHL - Chile", "CHN|CHN - China", "EUA|EUA - Estados Unidos",
+                                                "GRAX|GRAX - GRAXARIA", "LST|LST - Lista Geral",
+                                                "UE|UE - União Europeia"}));
+}
+
+TEST_F(ReportData, ChamberFilterNarrowsMainAndSummaryOnly) {
+  ASSERT_TRUE(Run(10, {}, {}, {" 101"}));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA", "DESCRICAOFILTROCAMARA"}), (std::vector<std::string>{"1|101"}));
+  EXPECT_EQ(window_->cds_classificado.RecordCount(), 6);  // the detail has no chamber condition
+  EXPECT_EQ(window_->cds_Resumo.RecordCount(), 3);
+  // The summary statement starts again from its saved text on every run.
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(window_->cds_Resumo.RecordCount(), 5);
+  EXPECT_EQ(window_->Q_Resumo.SQL(), window_->sqlResumoOriginal);
+}
+
+TEST_F(ReportData, NoMappingShowsTheMessageAndOpensNothingElse) {
+  EXPECT_FALSE(Run(10, {}, {}, {"999"}));
+  EXPECT_EQ(messages_.shown, (std::vector<std::string>{"I:Nenhum Mapeamento Encontrado Nesta Data! "}));
+  EXPECT_FALSE(window_->cds_classificado.Active());
+  EXPECT_EQ(Key(1, "NUMERO"), (std::vector<std::string>{"999"}));
+}
+
+TEST_F(ReportData, QualificationFilterUsesTheChamberDestinationExceptForLots) {
+  ASSERT_TRUE(Run(10, {"UE"}));
+  EXPECT_EQ(window_->filtrarProcedencia, 1);
+  EXPECT_EQ(window_->listaProcedenciaFiltro, "UE");
+  EXPECT_EQ(Rows(window_->cds_classificado, {"SEQUENCIA_ABATE", "BANDA"}), (std::vector<std::string>{"1|A", "1|B"}));
+  // Side A of registration 2 goes to EUA in the chamber, but its final destination is the
+  // lot's UE: the lots data set keeps it.
+  EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"1|1", "2|1"}));
+
+  ASSERT_TRUE(Run(10, {"CHN", "  "}));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA"}), (std::vector<std::string>{"1", "2", "2"}));  // via sides B
+  EXPECT_EQ(Rows(window_->cds_classificado, {"ID_CAMARA", "SEQUENCIA_ABATE", "BANDA"}),
+            (std::vector<std::string>{"2|4|B", "7|4|A"}));
+  EXPECT_EQ(Rows(window_->cds_Resumo, {"CLASSIFICACAO_RASTREABILIDADE"}), (std::vector<std::string>{"CHN"}));
+
+  ASSERT_TRUE(Run(10, {" UE"}) == false);  // typed with a leading blank: matches nothing
+}
+
+TEST_F(ReportData, LotFilterAndBadLotText) {
+  ASSERT_TRUE(Run(10, {}, {"2"}));
+  EXPECT_EQ(window_->listaLoteFiltro, "2");
+  EXPECT_EQ(Rows(window_->cds_classificado, {"SEQUENCIA_ABATE", "BANDA"}),
+            (std::vector<std::string>{"3|A", "4|B", "4|A"}));
+  try {
+    Run(10, {"CHN"}, {"1", "dois"}, {"101"});
+    ADD_FAILURE() << "a lot that is no integer was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "'dois' is not a valid integer value");
+  }
+  // Keys written before the failure keep their new rows; key 1 was not reached.
+  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"CHN"}));
+  EXPECT_EQ(Key(4, "NUMERO"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Key(1, "NUMERO"), (std::vector<std::string>{}));
+}
+
+TEST_F(ReportData, CompanyWithoutSideDisqualificationUsesBandAB) {
+  ASSERT_TRUE(Run(20));
+  // The main data set still reaches chamber 10 through side B.
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA", "DESC_MATURACAO", "DATA_FECHAMENTO_CAMARA", "SIF"}),
+            (std::vector<std::string>{"9|SEM MATURAÇÃO|~|Serviço de Inspeção Federal - 2345 - Campo Grande-MS",
+                                      "10|SEM MATURAÇÃO|~|Serviço de Inspeção Federal - 2345 - Campo Grande-MS"}));
+  EXPECT_EQ(Rows(window_->cds_classificado, {"ID_CAMARA", "BANDA", "STATUS"}),
+            (std::vector<std::string>{"9|AB|CHL,LST"}));
+  EXPECT_EQ(Rows(window_->cds_Resumo, {"CAMARA", "CLASSIFICADOS", "DESCLASSIFICADOS"}),
+            (std::vector<std::string>{"41 - Câmara Fria 41|0|1"}));
+  EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"9|1"}));
+}
+
+TEST_F(ReportData, MemoExitLabels) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* destinos;
+    const char* lote;
+  } cases[] = {{{}, "<Todas>", "<Todos>"}, {{"  ", ""}, "<Todas>", "<Todos>"}, {{"", "12"}, "", ""}};
+  for (const Case& c : cases) {
+    window_->edtDestinos.Lines = c.lines;
+    window_->edtLote.Lines = c.lines;
+    window_->edtCamara.Lines = c.lines;
+    window_->edtDestinosExit();
+    window_->edtLoteExit();
+    window_->edtCamaraExit();
+    EXPECT_EQ(window_->lblDestinos.Caption, c.destinos);
+    EXPECT_EQ(window_->txtLote.Caption, c.lote);
+    EXPECT_EQ(window_->txtCamara.Caption, c.destinos);
+  }
+}
+
+}  // namespace
+}  // namespace r08::reports
