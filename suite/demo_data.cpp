@@ -83,9 +83,12 @@ int LotDestination(Random& rng) {
 // chamber 5 (number 1050) takes only a few sides.
 int CoolingChamber(Random& rng, int company) {
   switch (company) {
-    case 1: return Pick<int>(rng, {{1, 30}, {2, 30}, {3, 20}, {4, 16}, {5, 4}});
-    case 2: return Pick<int>(rng, {{9, 55}, {10, 45}});
-    default: return 11;
+    case 1:
+      return Pick<int>(rng, {{1, 30}, {2, 30}, {3, 20}, {4, 16}, {5, 4}});
+    case 2:
+      return Pick<int>(rng, {{9, 55}, {10, 45}});
+    default:
+      return 11;
   }
 }
 
@@ -125,10 +128,10 @@ struct Animal {
   int sequence = 0;
   int minute = 0;  // slaughter time, minutes after midnight
   std::string ear_tag;
-  std::string document;   // NUMERO_DIA; empty = no TARVO_PEC.DIA row
+  std::string document;          // NUMERO_DIA; empty = no TARVO_PEC.DIA row
   const char* result = nullptr;  // RESULTADO_CLASSIFICACAO; nullptr = NULL
-  Side a, b;  // for companies without separate bands only side A carries anomalies ("AB")
-  bool chosen = false;  // already carries one of the placed cases
+  Side a, b;                     // for companies without separate bands only side A carries anomalies ("AB")
+  bool chosen = false;           // already carries one of the placed cases
 };
 
 struct Order {
@@ -191,16 +194,16 @@ void RandomAnomalies(Random& rng, std::vector<Anomaly>& out) {
   int count = Pick<int>(rng, {{1, 60}, {2, 28}, {3, 12}});
   for (int i = 0; i < count; ++i) {
     const char* point = Pick<const char*>(rng, {{"REC", 5},
-                                               {"ANT", 6},
-                                               {"LIM", 14},
-                                               {"DIF", 14},
-                                               {"TIP", 9},
-                                               {"TOA", 9},
-                                               {"CAM", 32},
-                                               {"EXP", 6},
-                                               {"AUD", 5}});
-    int reason = Pick<int>(
-        rng, {{1, 15}, {2, 15}, {3, 10}, {4, 12}, {5, 5}, {6, 3}, {7, 8}, {8, 8}, {9, 12}, {10, 12}});
+                                                {"ANT", 6},
+                                                {"LIM", 14},
+                                                {"DIF", 14},
+                                                {"TIP", 9},
+                                                {"TOA", 9},
+                                                {"CAM", 32},
+                                                {"EXP", 6},
+                                                {"AUD", 5}});
+    int reason =
+        Pick<int>(rng, {{1, 15}, {2, 15}, {3, 10}, {4, 12}, {5, 5}, {6, 3}, {7, 8}, {8, 8}, {9, 12}, {10, 12}});
     const char* result = Pick<const char*>(rng, {{"NR", 45}, {"NE", 30}, {"OK", 15}, {"AP", 10}});
     out.push_back({point, reason, result});
   }
@@ -210,13 +213,18 @@ void RandomAnomalies(Random& rng, std::vector<Anomaly>& out) {
 void RandomDestinations(Random& rng, int lot_destination, Side& side) {
   auto pick = [&] { return rng.Chance(800) ? lot_destination : LotDestination(rng); };
   switch (Pick<int>(rng, {{0, 55}, {1, 20}, {2, 15}, {3, 10}})) {
-    case 0: side.chamber_destination = pick(); break;
+    case 0:
+      side.chamber_destination = pick();
+      break;
     case 1:
       side.chamber_destination = pick();
       side.final_destination = pick();
       break;
-    case 2: side.final_destination = pick(); break;
-    default: break;  // the lot's destination applies
+    case 2:
+      side.final_destination = pick();
+      break;
+    default:
+      break;  // the lot's destination applies
   }
 }
 
@@ -233,8 +241,8 @@ Animal RandomAnimal(Random& rng, const Lot& lot) {
   if (rng.Chance(900)) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%09d", rng.Below(1000000000));
-    std::string document = std::string("105") +
-                           (lot.property ? PropertyUfCode(lot.property) : CompanyUfCode(lot.company)) + digits;
+    std::string document =
+        std::string("105") + (lot.property ? PropertyUfCode(lot.property) : CompanyUfCode(lot.company)) + digits;
     int sum = 0;
     for (char c : document) sum += c - '0';
     a.document = document + static_cast<char>('0' + sum % 10);
@@ -281,7 +289,6 @@ Animal RandomAnimal(Random& rng, const Lot& lot) {
 void PlanDay(Random& rng, std::vector<LineShare> shares, int* order_numbers, Day& day) {
   for (int company = 1; company <= 3; ++company) {
     struct Pending {
-      int line;
       int order;
       int size;
     };
@@ -295,7 +302,7 @@ void PlanDay(Random& rng, std::vector<LineShare> shares, int* order_numbers, Day
         int in_order = rng.Between(1, 3);
         day.orders.push_back({company, share.line, ++order_numbers[company]});
         for (int k = 0; k < in_order && i < share.lot_sizes.size(); ++k, ++i) {
-          pending.push_back({share.line, static_cast<int>(day.orders.size()) - 1, share.lot_sizes[i]});
+          pending.push_back({static_cast<int>(day.orders.size()) - 1, share.lot_sizes[i]});
         }
       }
       per_line.push_back(std::move(pending));
@@ -335,7 +342,7 @@ void PlanDay(Random& rng, std::vector<LineShare> shares, int* order_numbers, Day
     const std::size_t lots_end = day.lots.size();
     int total = 0;
     for (std::size_t l = first_lot; l < lots_end; ++l) total += day.lots[l].quantity;
-    static int animal_sequence = 0;
+    int animal_sequence = 0;
     for (std::size_t l = first_lot; l < lots_end; ++l) {
       for (int k = 0; k < day.lots[l].quantity; ++k) {
         Animal animal = RandomAnimal(rng, day.lots[l]);
@@ -376,8 +383,8 @@ class Cases {
     return s;
   }
 
-  void WithAnomalies(int company, bool side_b, std::initializer_list<Anomaly> anomalies) {
-    if (Animal* a = Choose(company)) Shown(*a, side_b).anomalies.assign(anomalies);
+  void WithAnomalies(int company, bool side_b, const std::vector<Anomaly>& anomalies) {
+    if (Animal* a = Choose(company)) Shown(*a, side_b).anomalies = anomalies;
   }
 
   void Place() {
@@ -441,14 +448,14 @@ class Cases {
     WithAnomalies(1, false, {{"TIP", 1, "OK"}, {"CAM", 5, "AP"}});
     // Many chamber findings: a code recorded twice shows once; all ten codes make a text of
     // 41 characters, cut by the report at 40.
+    const std::vector<Anomaly> all_ten = {{"CAM", 9, "NR"}, {"CAM", 10, "NR"}, {"CAM", 1, "NR"}, {"CAM", 2, "NE"},
+                                          {"CAM", 3, "NR"}, {"CAM", 4, "NR"},  {"CAM", 5, "NE"}, {"CAM", 6, "NR"},
+                                          {"CAM", 7, "NR"}, {"CAM", 8, "NR"}};
     WithAnomalies(1, false, {{"CAM", 9, "NR"}, {"CAM", 10, "NE"}, {"CAM", 1, "NR"}, {"CAM", 9, "NE"}});
-    WithAnomalies(1, true,
-                  {{"CAM", 9, "NR"}, {"CAM", 10, "NR"}, {"CAM", 1, "NR"}, {"CAM", 2, "NE"}, {"CAM", 3, "NR"},
-                   {"CAM", 4, "NR"}, {"CAM", 5, "NE"}, {"CAM", 6, "NR"}, {"CAM", 7, "NR"}, {"CAM", 8, "NR"}});
+    WithAnomalies(1, true, all_ten);
+    WithAnomalies(1, false, all_ten);
     WithAnomalies(1, false,
-                  {{"CAM", 9, "NR"}, {"CAM", 10, "NR"}, {"CAM", 1, "NR"}, {"CAM", 2, "NE"}, {"CAM", 3, "NR"},
-                   {"CAM", 4, "NR"}, {"CAM", 5, "NE"}, {"CAM", 6, "NR"}, {"CAM", 7, "NR"}, {"CAM", 8, "NR"}});
-    WithAnomalies(1, false, {{"CAM", 3, "NR"}, {"CAM", 4, "NE"}, {"CAM", 7, "NR"}, {"CAM", 8, "OK"}, {"CAM", 10, "NR"}});
+                  {{"CAM", 3, "NR"}, {"CAM", 4, "NE"}, {"CAM", 7, "NR"}, {"CAM", 8, "OK"}, {"CAM", 10, "NR"}});
 
     // Companies 2 and 3 record anomalies for the animal as a whole: band "AB".
     if (Animal* a = Choose(2)) {
@@ -458,9 +465,7 @@ class Cases {
     WithAnomalies(2, false, {{"ANT", 7, "NR"}});
     WithAnomalies(2, false, {{"AUD", 5, "NE"}});
     WithAnomalies(2, false, {{"CAM", 9, "NR"}, {"CAM", 10, "NE"}, {"CAM", 1, "NR"}, {"CAM", 2, "AP"}});
-    WithAnomalies(2, false,
-                  {{"CAM", 9, "NR"}, {"CAM", 10, "NR"}, {"CAM", 1, "NR"}, {"CAM", 2, "NE"}, {"CAM", 3, "NR"},
-                   {"CAM", 4, "NR"}, {"CAM", 5, "NE"}, {"CAM", 6, "NR"}, {"CAM", 7, "NR"}, {"CAM", 8, "NR"}});
+    WithAnomalies(2, false, all_ten);
     WithAnomalies(3, false, {{"CAM", 1, "NR"}});
     WithAnomalies(3, false, {{"REC", 2, "NE"}});
   }
@@ -792,8 +797,8 @@ class Writer {
   }
 
   Statement order_, lot_, document_, typification_, registration_, anomaly_, opening_;
-  long long order_id_ = 0, lot_id_ = 0, document_id_ = 0, typification_id_ = 0, registration_id_ = 0,
-            anomaly_id_ = 0, opening_id_ = 0;
+  long long order_id_ = 0, lot_id_ = 0, document_id_ = 0, typification_id_ = 0, registration_id_ = 0, anomaly_id_ = 0,
+            opening_id_ = 0;
 };
 
 double ValidatedDate(double date) {
@@ -809,8 +814,8 @@ double ValidatedDate(double date) {
 
 void CheckEmpty(Connection& db) {
   static const char* const kTables[] = {
-      "TARVO_PEC.ORDEM_COMPRA_GADO", "TARVO_PEC.LOTE_ABATE",         "TARVO_PEC.DIA",
-      "TARVO_PEC.TIPIFICACAO_GADO",  "TARVO_PEC.REGISTRO_ABATE",     "TARVO_PEC.HISTORICO_ANOMALIA",
+      "TARVO_PEC.ORDEM_COMPRA_GADO",        "TARVO_PEC.LOTE_ABATE",     "TARVO_PEC.DIA",
+      "TARVO_PEC.TIPIFICACAO_GADO",         "TARVO_PEC.REGISTRO_ABATE", "TARVO_PEC.HISTORICO_ANOMALIA",
       "TARVO_PEC.HISTORICO_ABERTURA_CAMARA"};
   for (const char* table : kTables) {
     Statement exists(db.handle(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
@@ -833,6 +838,7 @@ DemoSummary GenerateSlaughterDay(const std::string& database_path, const DemoOpt
   const double date = ValidatedDate(options.date);
 
   Connection db(database_path);
+  db.Exec("PRAGMA foreign_keys = ON");  // every reference written is checked
   db.Begin();
   CheckEmpty(db);
 
@@ -874,9 +880,9 @@ DemoSummary GenerateSlaughterDay(const std::string& database_path, const DemoOpt
       int chamber, opened, closed, maturation;
     };
     static const Closing kClosings[] = {{1, 5 * 60 + 30, 17 * 60 + 40, 0},  {2, 5 * 60 + 45, 18 * 60 + 20, -1},
-                                       {4, 5 * 60, 14 * 60 + 30, 1},        {4, 15 * 60 + 10, 21 * 60 + 50, 1},
-                                       {5, 6 * 60, 19 * 60 + 10, 0},        {9, 5 * 60 + 30, 17 * 60, -1},
-                                       {10, 5 * 60 + 40, 18 * 60 + 45, 0},  {11, 6 * 60 + 10, 16 * 60 + 30, 0}};
+                                        {4, 5 * 60, 14 * 60 + 30, 1},       {4, 15 * 60 + 10, 21 * 60 + 50, 1},
+                                        {5, 6 * 60, 19 * 60 + 10, 0},       {9, 5 * 60 + 30, 17 * 60, -1},
+                                        {10, 5 * 60 + 40, 18 * 60 + 45, 0}, {11, 6 * 60 + 10, 16 * 60 + 30, 0}};
     for (const Closing& c : kClosings) {
       const int opened = c.opened + rng.Below(20);
       const int closed = c.closed + rng.Below(20);

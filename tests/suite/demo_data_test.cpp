@@ -1,17 +1,22 @@
 // The demo slaughter day: deterministic contents, the cases the report must meet, the logos,
 // and the rejection of bad options.
+#include "suite/demo_data.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/base/datetime.h"
+#include "platform/db/connection.h"
 #include "platform/db/error.h"
-#include "suite/demo_data.h"
+#include "platform/db/query.h"
+#include "suite/suite_server.h"
 #include "tests/support/temp_suite.h"
 
 namespace r08 {
@@ -47,8 +52,12 @@ class Reader {
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         char buffer[40];
         switch (sqlite3_column_type(stmt, i)) {
-          case SQLITE_NULL: row += "N|"; break;
-          case SQLITE_INTEGER: row += "I" + std::to_string(sqlite3_column_int64(stmt, i)) + "|"; break;
+          case SQLITE_NULL:
+            row += "N|";
+            break;
+          case SQLITE_INTEGER:
+            row += "I" + std::to_string(sqlite3_column_int64(stmt, i)) + "|";
+            break;
           case SQLITE_FLOAT:
             std::snprintf(buffer, sizeof buffer, "F%.17g|", sqlite3_column_double(stmt, i));
             row += buffer;
@@ -153,9 +162,9 @@ TEST(DemoData, NoAnimalsWritesOnlyTheLogos) {
   EXPECT_EQ(s.anomalies, 0);
   EXPECT_EQ(s.date, kDay);
   Reader r(suite.path);
-  for (const char* table : {"TARVO_PEC.ORDEM_COMPRA_GADO", "TARVO_PEC.LOTE_ABATE", "TARVO_PEC.REGISTRO_ABATE",
-                            "TARVO_PEC.DIA", "TARVO_PEC.TIPIFICACAO_GADO", "TARVO_PEC.HISTORICO_ANOMALIA",
-                            "TARVO_PEC.HISTORICO_ABERTURA_CAMARA"}) {
+  for (const char* table :
+       {"TARVO_PEC.ORDEM_COMPRA_GADO", "TARVO_PEC.LOTE_ABATE", "TARVO_PEC.REGISTRO_ABATE", "TARVO_PEC.DIA",
+        "TARVO_PEC.TIPIFICACAO_GADO", "TARVO_PEC.HISTORICO_ANOMALIA", "TARVO_PEC.HISTORICO_ABERTURA_CAMARA"}) {
     EXPECT_EQ(r.Number(std::string("SELECT count(*) FROM \"") + table + "\""), 0) << table;
   }
   EXPECT_EQ(r.Number("SELECT count(*) FROM \"TARVO_FIS.EMPRESA\" WHERE LOGOTIPO IS NOT NULL"), 2);
@@ -179,14 +188,14 @@ TEST(DemoData, LogosAreWindowsBitmapsInTheCompanyColour) {
     ASSERT_EQ(bmp.size(), 54u + 480u * 60u) << company;
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(Field(bmp, 2, 4), bmp.size());   // file size
-    EXPECT_EQ(Field(bmp, 10, 4), 54u);         // pixel offset
-    EXPECT_EQ(Field(bmp, 14, 4), 40u);         // BITMAPINFOHEADER
-    EXPECT_EQ(Field(bmp, 18, 4), 160u);        // width
-    EXPECT_EQ(Field(bmp, 22, 4), 60u);         // height, bottom-up
-    EXPECT_EQ(Field(bmp, 26, 2), 1u);          // planes
-    EXPECT_EQ(Field(bmp, 28, 2), 24u);         // bits per pixel
-    EXPECT_EQ(Field(bmp, 30, 4), 0u);          // BI_RGB
+    EXPECT_EQ(Field(bmp, 2, 4), bmp.size());  // file size
+    EXPECT_EQ(Field(bmp, 10, 4), 54u);        // pixel offset
+    EXPECT_EQ(Field(bmp, 14, 4), 40u);        // BITMAPINFOHEADER
+    EXPECT_EQ(Field(bmp, 18, 4), 160u);       // width
+    EXPECT_EQ(Field(bmp, 22, 4), 60u);        // height, bottom-up
+    EXPECT_EQ(Field(bmp, 26, 2), 1u);         // planes
+    EXPECT_EQ(Field(bmp, 28, 2), 24u);        // bits per pixel
+    EXPECT_EQ(Field(bmp, 30, 4), 0u);         // BI_RGB
     // The corner is the border (company colour), the middle of the right half is white.
     const std::size_t corner = 54;
     EXPECT_FALSE(bmp[corner] == 255 && bmp[corner + 1] == 255 && bmp[corner + 2] == 255);
@@ -235,9 +244,9 @@ TEST_P(DemoDay, CountsMatchTheTables) {
   const long long flagged = r.Number(WithDays(
       "SELECT count(*) FROM (SELECT DISTINCT H.ID_REGISTRO_ABATE, H.BANDA FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
       "JOIN \"TARVO_PEC.REGISTRO_ABATE\" R USING (ID_REGISTRO_ABATE) WHERE R.DATA_ABATE = {D})"));
-  const long long bands = r.Number(WithDays(
-      "SELECT sum(CASE WHEN CODIGO_EMPRESA = 1 THEN 2 ELSE 1 END) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
-      "WHERE DATA_ABATE = {D}"));
+  const long long bands =
+      r.Number(WithDays("SELECT sum(CASE WHEN CODIGO_EMPRESA = 1 THEN 2 ELSE 1 END) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
+                        "WHERE DATA_ABATE = {D}"));
   EXPECT_GE(flagged * 100, bands * 12);
   EXPECT_LE(flagged * 100, bands * 28);
 }
@@ -250,7 +259,8 @@ TEST_P(DemoDay, RowsAreConsistent) {
   } rules[] = {
       {"orders only on the active slaughter lines, with the line's company",
        "SELECT count(*) FROM \"TARVO_PEC.ORDEM_COMPRA_GADO\" O JOIN \"TARVO_PCP.LINHA_PRODUCAO\" L "
-       "USING (ID_LINHA_PRODUCAO) WHERE L.ATIVA <> 1 OR L.TIPO_PROCESSO <> 'M' OR L.CODIGO_EMPRESA <> O.CODIGO_EMPRESA"},
+       "USING (ID_LINHA_PRODUCAO) WHERE L.ATIVA <> 1 OR L.TIPO_PROCESSO <> 'M' OR L.CODIGO_EMPRESA <> "
+       "O.CODIGO_EMPRESA"},
       {"registrations carry their order's company and their lot's date",
        "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" L USING (ID_LOTE_ABATE) "
        "JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" O USING (ID_ORDEM_COMPRA_GADO) "
@@ -280,7 +290,8 @@ TEST_P(DemoDay, RowsAreConsistent) {
        "SELECT count(*) FROM \"TARVO_PEC.TIPIFICACAO_GADO\" WHERE PESO NOT BETWEEN 110 AND 160 "
        "OR (GRAXARIA = 1) <> (MOTIVO_DESCLASSIFICACAO IS 'GRAX') OR GRAXARIA NOT IN (0, 1)"},
       {"each typification belongs to one side",
-       "SELECT count(*) FROM \"TARVO_PEC.TIPIFICACAO_GADO\" T WHERE (SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R "
+       "SELECT count(*) FROM \"TARVO_PEC.TIPIFICACAO_GADO\" T WHERE (SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
+       "R "
        "WHERE R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO OR R.ID_TIPIFICACAO_B = T.ID_TIPIFICACAO_GADO) <> 1"},
       {"every side A hangs on a rail",
        "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_ENDERECO_ALMOXARIFADO IS NULL"},
@@ -322,125 +333,214 @@ TEST_P(DemoDay, HoldsTheReportCases) {
     long long at_least;
     long long at_most;
   } cases[] = {
-      {"line 10 animals", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
+      {"line 10 animals",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
        "USING (ID_LOTE_ABATE) JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" O USING (ID_ORDEM_COMPRA_GADO) "
-       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO = 10", 330, 330},
-      {"line 20 animals", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
+       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO = 10",
+       330, 330},
+      {"line 20 animals",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
        "USING (ID_LOTE_ABATE) JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" O USING (ID_ORDEM_COMPRA_GADO) "
-       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO = 20", 150, 150},
-      {"line 21 and 30 animals", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
+       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO = 20",
+       150, 150},
+      {"line 21 and 30 animals",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_PEC.LOTE_ABATE\" "
        "USING (ID_LOTE_ABATE) JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" O USING (ID_ORDEM_COMPRA_GADO) "
-       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO IN (21, 30)", 120, 120},
-      {"lots without a rural property", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND "
-       "ID_PROPRIEDADE_RURAL IS NULL", 3, 12},
-      {"home-market lots", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND ID_DESTINO_ABATE = 7",
+       "WHERE R.DATA_ABATE = {D} AND O.ID_LINHA_PRODUCAO IN (21, 30)",
+       120, 120},
+      {"lots without a rural property",
+       "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND "
+       "ID_PROPRIEDADE_RURAL IS NULL",
        3, 12},
+      {"home-market lots", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND ID_DESTINO_ABATE = 7", 3,
+       12},
       {"export lots", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {D} AND ID_DESTINO_ABATE <> 7", 10,
        1000},
-      {"registrations without an animal document", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
-       "WHERE DATA_ABATE = {D} AND ID_DIA IS NULL", 20, 120},
-      {"export results", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "RESULTADO_CLASSIFICACAO = 'EX'", 350, 600},
-      {"home-market results", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "RESULTADO_CLASSIFICACAO = 'MI'", 10, 200},
-      {"condemned results", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "RESULTADO_CLASSIFICACAO = 'CO'", 3, 100},
-      {"no result", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "RESULTADO_CLASSIFICACAO IS NULL", 3, 60},
-      {"sides A without typification", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "ID_TIPIFICACAO IS NULL", 3, 80},
-      {"sides B without typification", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
-       "ID_TIPIFICACAO_B IS NULL", 1, 80},
-      {"registrations without side-B address", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
-       "WHERE DATA_ABATE = {D} AND ID_ENDERECO_ALMOXARIFADO_B IS NULL", 3, 60},
-      {"sides sent to rendering", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN "
+      {"registrations without an animal document",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
+       "WHERE DATA_ABATE = {D} AND ID_DIA IS NULL",
+       20, 120},
+      {"export results",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "RESULTADO_CLASSIFICACAO = 'EX'",
+       350, 600},
+      {"home-market results",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "RESULTADO_CLASSIFICACAO = 'MI'",
+       10, 200},
+      {"results CO",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "RESULTADO_CLASSIFICACAO = 'CO'",
+       3, 100},
+      {"no result",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "RESULTADO_CLASSIFICACAO IS NULL",
+       3, 60},
+      {"sides A without typification",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "ID_TIPIFICACAO IS NULL",
+       3, 80},
+      {"sides B without typification",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} AND "
+       "ID_TIPIFICACAO_B IS NULL",
+       1, 80},
+      {"registrations without side-B address",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" "
+       "WHERE DATA_ABATE = {D} AND ID_ENDERECO_ALMOXARIFADO_B IS NULL",
+       3, 60},
+      {"sides sent to rendering",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R JOIN "
        "\"TARVO_PEC.TIPIFICACAO_GADO\" T ON T.ID_TIPIFICACAO_GADO IN (R.ID_TIPIFICACAO, R.ID_TIPIFICACAO_B) "
-       "WHERE R.DATA_ABATE = {D} AND T.GRAXARIA = 1", 4, 40},
-      {"animals with sides in two chambers", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} "
-       "AND ID_ENDERECO_ALMOXARIFADO / 100 <> ID_ENDERECO_ALMOXARIFADO_B / 100", 2, 100},
-      {"sides in chamber 1050", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R, \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" "
+       "WHERE R.DATA_ABATE = {D} AND T.GRAXARIA = 1",
+       4, 40},
+      {"animals with sides in two chambers",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D} "
+       "AND ID_ENDERECO_ALMOXARIFADO / 100 <> ID_ENDERECO_ALMOXARIFADO_B / 100",
+       2, 100},
+      {"sides in chamber 1050",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R, \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" "
        "E WHERE R.DATA_ABATE = {D} AND E.ID_CAMARA = 5 AND E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, "
-       "R.ID_ENDERECO_ALMOXARIFADO_B)", 1, 100},
-      {"company 1 sides in the tunnel", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R, "
+       "R.ID_ENDERECO_ALMOXARIFADO_B)",
+       1, 100},
+      {"company 1 sides in the tunnel",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" R, "
        "\"TARVO_MAT.ENDERECO_ALMOXARIFADO\" E WHERE R.DATA_ABATE = {D} AND E.ID_CAMARA = 7 AND "
-       "E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B)", 2, 12},
-      {"every active cooling chamber of the companies holds sides", "SELECT count(DISTINCT E.ID_CAMARA) FROM "
+       "E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B)",
+       2, 12},
+      {"every active cooling chamber of the companies holds sides",
+       "SELECT count(DISTINCT E.ID_CAMARA) FROM "
        "\"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" E ON E.ID_ENDERECO_ALMOXARIFADO IN "
-       "(R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B) WHERE R.DATA_ABATE = {D} AND E.ID_CAMARA <> 7", 8, 8},
-      {"sides with a chamber classification", "SELECT count(PROCEDENCIA_CAMARA) + count(PROCEDENCIA_CAMARA_B) FROM "
-       "\"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D}", 700, 1100},
-      {"sides with a final classification only", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
-       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA IS NULL AND PROCEDENCIA_CLASSFINAL IS NOT NULL", 20, 200},
-      {"sides whose two classifications differ", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
-       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA_B <> PROCEDENCIA_CLASSFINAL_B", 1, 200},
-      {"sides left to the lot's destination", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
-       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA IS NULL AND PROCEDENCIA_CLASSFINAL IS NULL", 20, 200},
-      {"anomalies before the chamber (order below 7)", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
-       "\"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" V USING (PONTO_CONTROLE) WHERE V.ORDEM < 7", 20, 1000},
-      {"anomalies at the chamber and after (order 7 and above)", "SELECT count(*) FROM "
+       "(R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B) WHERE R.DATA_ABATE = {D} AND E.ID_CAMARA <> 7",
+       8, 8},
+      {"sides with a chamber classification",
+       "SELECT count(PROCEDENCIA_CAMARA) + count(PROCEDENCIA_CAMARA_B) FROM "
+       "\"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = {D}",
+       700, 1100},
+      {"sides with a final classification only",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
+       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA IS NULL AND PROCEDENCIA_CLASSFINAL IS NOT NULL",
+       20, 200},
+      {"sides whose two classifications differ",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
+       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA_B <> PROCEDENCIA_CLASSFINAL_B",
+       1, 200},
+      {"sides left to the lot's destination",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
+       "DATA_ABATE = {D} AND PROCEDENCIA_CAMARA IS NULL AND PROCEDENCIA_CLASSFINAL IS NULL",
+       20, 200},
+      {"anomalies before the chamber (order below 7)",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
+       "\"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" V USING (PONTO_CONTROLE) WHERE V.ORDEM < 7",
+       20, 1000},
+      {"anomalies at the chamber and after (order 7 and above)",
+       "SELECT count(*) FROM "
        "\"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" V USING (PONTO_CONTROLE) "
-       "WHERE V.ORDEM >= 7", 20, 1000},
-      {"anomalies after the chamber", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
-       "PONTO_CONTROLE = 'EXP'", 1, 100},
-      {"anomalies at a control point missing from the view", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
+       "WHERE V.ORDEM >= 7",
+       20, 1000},
+      {"anomalies after the chamber",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
+       "PONTO_CONTROLE = 'EXP'",
+       1, 100},
+      {"anomalies at a control point missing from the view",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
        "WHERE NOT EXISTS (SELECT 1 FROM \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" V WHERE V.PONTO_CONTROLE = "
-       "H.PONTO_CONTROLE)", 2, 100},
-      {"non-conforming results NR", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
-       "RESULTADO_CLASSIFICACAO = 'NR'", 20, 1000},
-      {"non-conforming results NE", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
-       "RESULTADO_CLASSIFICACAO = 'NE'", 10, 1000},
-      {"accepted results OK and AP", "SELECT count(DISTINCT RESULTADO_CLASSIFICACAO) FROM "
-       "\"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE RESULTADO_CLASSIFICACAO IN ('OK', 'AP')", 2, 2},
-      {"anomaly reasons used", "SELECT count(DISTINCT ID_MOTIVO_DESCLASSIFICACAO) FROM "
-       "\"TARVO_PEC.HISTORICO_ANOMALIA\"", 10, 10},
+       "H.PONTO_CONTROLE)",
+       2, 100},
+      {"non-conforming results NR",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
+       "RESULTADO_CLASSIFICACAO = 'NR'",
+       20, 1000},
+      {"non-conforming results NE",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE "
+       "RESULTADO_CLASSIFICACAO = 'NE'",
+       10, 1000},
+      {"accepted results OK and AP",
+       "SELECT count(DISTINCT RESULTADO_CLASSIFICACAO) FROM "
+       "\"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE RESULTADO_CLASSIFICACAO IN ('OK', 'AP')",
+       2, 2},
+      {"anomaly reasons used",
+       "SELECT count(DISTINCT ID_MOTIVO_DESCLASSIFICACAO) FROM "
+       "\"TARVO_PEC.HISTORICO_ANOMALIA\"",
+       10, 10},
       {"company 1 side-B anomalies", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE BANDA = 'B'", 3,
        1000},
-      {"company 2 anomalies for the animal (AB)", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
-       "\"TARVO_PEC.REGISTRO_ABATE\" R USING (ID_REGISTRO_ABATE) WHERE R.CODIGO_EMPRESA = 2 AND H.BANDA = 'AB'", 5,
-       1000},
-      {"company 3 anomalies (AB)", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
-       "\"TARVO_PEC.REGISTRO_ABATE\" R USING (ID_REGISTRO_ABATE) WHERE R.CODIGO_EMPRESA = 3 AND H.BANDA = 'AB'", 2,
-       1000},
-      {"sides with 4 or more chamber anomalies", "SELECT count(*) FROM (SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" "
-       "WHERE PONTO_CONTROLE = 'CAM' GROUP BY ID_REGISTRO_ABATE, BANDA HAVING count(*) >= 4)", 4, 100},
-      {"chamber anomaly texts over 40 characters", "SELECT count(*) FROM (SELECT length(group_concat(DISTINCT "
+      {"company 2 anomalies for the animal (AB)",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
+       "\"TARVO_PEC.REGISTRO_ABATE\" R USING (ID_REGISTRO_ABATE) WHERE R.CODIGO_EMPRESA = 2 AND H.BANDA = 'AB'",
+       5, 1000},
+      {"company 3 anomalies (AB)",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN "
+       "\"TARVO_PEC.REGISTRO_ABATE\" R USING (ID_REGISTRO_ABATE) WHERE R.CODIGO_EMPRESA = 3 AND H.BANDA = 'AB'",
+       2, 1000},
+      {"sides with 4 or more chamber anomalies",
+       "SELECT count(*) FROM (SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" "
+       "WHERE PONTO_CONTROLE = 'CAM' GROUP BY ID_REGISTRO_ABATE, BANDA HAVING count(*) >= 4)",
+       4, 100},
+      {"chamber anomaly texts over 40 characters",
+       "SELECT count(*) FROM (SELECT length(group_concat(DISTINCT "
        "M.CODIGO)) AS L FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
        "USING (ID_MOTIVO_DESCLASSIFICACAO) WHERE H.PONTO_CONTROLE = 'CAM' GROUP BY H.ID_REGISTRO_ABATE, H.BANDA) "
-       "WHERE L > 40", 3, 100},
-      {"a code recorded twice at the chamber for one side", "SELECT count(*) FROM (SELECT 1 FROM "
+       "WHERE L > 40",
+       3, 100},
+      {"a code recorded twice at the chamber for one side",
+       "SELECT count(*) FROM (SELECT 1 FROM "
        "\"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE PONTO_CONTROLE = 'CAM' GROUP BY ID_REGISTRO_ABATE, BANDA, "
-       "ID_MOTIVO_DESCLASSIFICACAO HAVING count(*) > 1)", 1, 100},
-      {"shown sides of company 1 non-conforming by an anomaly before the chamber", "SELECT count(*) FROM "
+       "ID_MOTIVO_DESCLASSIFICACAO HAVING count(*) > 1)",
+       1, 100},
+      {"shown sides of company 1 non-conforming by an anomaly before the chamber",
+       "SELECT count(*) FROM "
        "\"TARVO_PEC.REGISTRO_ABATE\" R JOIN \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" E ON E.ID_ENDERECO_ALMOXARIFADO = "
        "R.ID_ENDERECO_ALMOXARIFADO WHERE R.CODIGO_EMPRESA = 1 AND R.ID_TIPIFICACAO IS NOT NULL AND E.ID_CAMARA <> 7 "
-       "AND EXISTS (SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H LEFT JOIN \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" "
+       "AND EXISTS (SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H LEFT JOIN "
+       "\"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" "
        "V USING (PONTO_CONTROLE) WHERE H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE AND H.BANDA = 'A' AND "
-       "H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') AND coalesce(V.ORDEM, 0) < 7)", 5, 1000},
-      {"shown sides with non-conforming anomalies only from the chamber on (still conforming)", "SELECT count(*) FROM "
+       "H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') AND coalesce(V.ORDEM, 0) < 7)",
+       5, 1000},
+      {"shown sides with non-conforming anomalies only from the chamber on (still conforming)",
+       "SELECT count(*) FROM "
        "\"TARVO_PEC.HISTORICO_ANOMALIA\" H JOIN \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" V USING (PONTO_CONTROLE) "
        "WHERE V.ORDEM >= 7 AND H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') AND NOT EXISTS (SELECT 1 FROM "
        "\"TARVO_PEC.HISTORICO_ANOMALIA\" X LEFT JOIN \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" W USING (PONTO_CONTROLE) "
        "WHERE X.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE AND X.BANDA = H.BANDA AND X.RESULTADO_CLASSIFICACAO IN ('NR', "
-       "'NE') AND coalesce(W.ORDEM, 0) < 7)", 5, 1000},
-      {"chamber 3 has no closing on the day", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
-       "ID_CAMARA = 3 AND DATA_ABATE = {D}", 0, 0},
-      {"chamber 1 closed once on the day", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
-       "ID_CAMARA = 1 AND DATA_ABATE = {D}", 1, 1},
-      {"chamber 4 closed twice, at two times, as maturation", "SELECT count(DISTINCT DATA_FECHAMENTO_CAMARA) FROM "
-       "\"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE ID_CAMARA = 4 AND DATA_ABATE = {D} AND MATURACAO = 1", 2, 2},
-      {"only chamber 4 in maturation", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
-       "MATURACAO = 1 AND ID_CAMARA <> 4", 0, 0},
-      {"closings without maturation flag", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
-       "MATURACAO IS NULL AND DATA_ABATE = {D}", 1, 10},
-      {"chamber 1 closed on the previous day", "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
-       "ID_CAMARA = 1 AND DATA_ABATE = {P}", 1, 1},
+       "'NE') AND coalesce(W.ORDEM, 0) < 7)",
+       5, 1000},
+      {"chamber 3 has no closing on the day",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
+       "ID_CAMARA = 3 AND DATA_ABATE = {D}",
+       0, 0},
+      {"chamber 1 closed once on the day",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
+       "ID_CAMARA = 1 AND DATA_ABATE = {D}",
+       1, 1},
+      {"chamber 4 closed twice, at two times, as maturation",
+       "SELECT count(DISTINCT DATA_FECHAMENTO_CAMARA) FROM "
+       "\"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE ID_CAMARA = 4 AND DATA_ABATE = {D} AND MATURACAO = 1",
+       2, 2},
+      {"only chamber 4 in maturation",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
+       "MATURACAO = 1 AND ID_CAMARA <> 4",
+       0, 0},
+      {"closings without maturation flag",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
+       "MATURACAO IS NULL AND DATA_ABATE = {D}",
+       1, 10},
+      {"chamber 1 closed on the previous day",
+       "SELECT count(*) FROM \"TARVO_PEC.HISTORICO_ABERTURA_CAMARA\" WHERE "
+       "ID_CAMARA = 1 AND DATA_ABATE = {P}",
+       1, 1},
       {"lots of the previous day", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA = {P}", 2, 5},
-      {"registrations of the previous day", "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
-       "DATA_ABATE = {P}", 10, 60},
-      {"lot numbers used on both days", "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" P WHERE P.DATA = {P} AND "
-       "EXISTS (SELECT 1 FROM \"TARVO_PEC.LOTE_ABATE\" D WHERE D.DATA = {D} AND D.SEQUENCIA = P.SEQUENCIA)", 1, 5},
-      {"rows on other days", "SELECT (SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE NOT IN ({D}, "
-       "{P})) + (SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA NOT IN ({D}, {P}))", 0, 0},
+      {"registrations of the previous day",
+       "SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE "
+       "DATA_ABATE = {P}",
+       10, 60},
+      {"lot numbers used on both days",
+       "SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" P WHERE P.DATA = {P} AND "
+       "EXISTS (SELECT 1 FROM \"TARVO_PEC.LOTE_ABATE\" D WHERE D.DATA = {D} AND D.SEQUENCIA = P.SEQUENCIA)",
+       1, 5},
+      {"rows on other days",
+       "SELECT (SELECT count(*) FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE NOT IN ({D}, "
+       "{P})) + (SELECT count(*) FROM \"TARVO_PEC.LOTE_ABATE\" WHERE DATA NOT IN ({D}, {P}))",
+       0, 0},
   };
   Reader r(suite_.path);
   for (const Case& c : cases) {
@@ -448,6 +548,44 @@ TEST_P(DemoDay, HoldsTheReportCases) {
     EXPECT_GE(n, c.at_least) << c.what;
     EXPECT_LE(n, c.at_most) << c.what;
   }
+}
+
+// The server routines the report calls, on the demo day: chamber anomaly texts up to 41
+// characters in every band, and qualification lists from all five down to none.
+TEST(DemoData, ServerRoutinesGiveTheReportTextsOfTheDay) {
+  testing::TempSuite suite;
+  GenerateSlaughterDay(suite.path, Options(600));
+  db::Connection c;
+  c.SetBackendFactory([](const db::ParamList&) { return suite::MakeSuiteBackend(); });
+  c.Params().Set("Database", suite.path);
+  c.Params().Set("User_Name", suite.user);
+  c.Params().Set("Password", suite.password);
+  c.Open();
+  db::Query role(c);
+  role.SetSQL({"SET ROLE TARVO_USER IDENTIFIED BY " + suite.role_password});
+  role.ExecSQL();
+
+  db::Query texts(c);
+  texts.SetSQL({"SELECT H.BANDA, max(length(TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(",
+                "  H.ID_REGISTRO_ABATE, 'CAM', 0, 0, H.BANDA)))",
+                "FROM TARVO_PEC.HISTORICO_ANOMALIA H GROUP BY H.BANDA ORDER BY H.BANDA"});
+  texts.Open();
+  std::vector<std::string> longest;
+  for (texts.First(); !texts.Eof(); texts.Next()) {
+    longest.push_back(texts.Fields(0).AsString() + "=" + texts.Fields(1).AsString());
+  }
+  EXPECT_EQ(longest, (std::vector<std::string>{"A=41", "AB=41", "B=41"}));
+
+  db::Query lists(c);
+  lists.SetSQL({"SELECT count(DISTINCT coalesce(X.L, '-')), sum(CASE WHEN X.L IS NULL THEN 1 ELSE 0 END),",
+                "       sum(CASE WHEN X.L = 'UE,CHN,EUA,CHL,LST' THEN 1 ELSE 0 END)",
+                "FROM (SELECT TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE,",
+                "        CASE WHEN R.CODIGO_EMPRESA = 1 THEN 'A' ELSE 'AB' END) AS L",
+                "      FROM TARVO_PEC.REGISTRO_ABATE R) X"});
+  lists.Open();
+  EXPECT_GE(lists.Fields(0).AsInteger(), 5);    // several distinct lists
+  EXPECT_GE(lists.Fields(1).AsInteger(), 1);    // a side barred from every qualification
+  EXPECT_GE(lists.Fields(2).AsInteger(), 300);  // most sides qualify for all
 }
 
 // Small and large days keep the rules: every animal registered once, lots summing up.
@@ -497,12 +635,9 @@ TEST(DemoData, BadOptionsAndDatabasesAreRejectedWithoutWriting) {
     DemoOptions options;
     const char* message;  // part of the error text
   } cases[] = {
-      {"negative count", Options(-1), "animals"},
-      {"count too large", Options(200001), "200000"},
-      {"negative date", Options(10, 1, -5), "date"},
-      {"date before day 1", Options(10, 1, 0.5), "date"},
-      {"date not a number", Options(10, 1, nan), "date"},
-      {"infinite date", Options(10, 1, infinity), "date"},
+      {"negative count", Options(-1), "animals"},           {"count too large", Options(200001), "200000"},
+      {"negative date", Options(10, 1, -5), "date"},        {"date before day 1", Options(10, 1, 0.5), "date"},
+      {"date not a number", Options(10, 1, nan), "date"},   {"infinite date", Options(10, 1, infinity), "date"},
       {"date after 9999", Options(10, 1, 3000000), "date"},
   };
   for (const Case& c : cases) {

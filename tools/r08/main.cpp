@@ -1,5 +1,7 @@
 // The r08 command: "demo-db" builds the embedded demo database, "session" connects to a
 // database exactly as the Windows module does and shows the session it got.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "platform/base/datetime.h"
 #include "platform/db/query.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
+#include "suite/demo_data.h"
 #include "suite/suite_database.h"
 #include "tools/r08/demo_settings.h"
 #include "tools/r08/json_output.h"
@@ -22,8 +25,10 @@ using namespace r08;
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  r08 demo-db OUT.db\n"
-    "      creates the embedded demo database OUT.db and its settings file OUT.db.ini\n"
+    "  r08 demo-db OUT.db [--animals N] [--seed S] [--date YYYY-MM-DD]\n"
+    "      creates the embedded demo database OUT.db (a slaughter day of N animals, 600 by\n"
+    "      default, on the date, today by default; 0 animals: reference data only) and its\n"
+    "      settings file OUT.db.ini\n"
     "  r08 session --db FILE [--settings INI] [--company N]\n"
     "      connects as the module does (role, national-language parameters, company),\n"
     "      prints each statement (secrets masked) and the session's user and company;\n"
@@ -40,7 +45,7 @@ class StdoutTrace : public db::StatementTrace {
 
 struct Options {
   std::vector<std::string> positional;
-  std::string db, settings, company, line, date;
+  std::string db, settings, company, line, date, animals, seed;
   std::vector<std::string> qualifications, lots, chambers;
 };
 
@@ -58,6 +63,10 @@ Options Parse(int argc, char** argv, int first) {
       value(&o.settings);
     } else if (a == "--company") {
       value(&o.company);
+    } else if (a == "--animals") {
+      value(&o.animals);
+    } else if (a == "--seed") {
+      value(&o.seed);
     } else if (a == "--line") {
       value(&o.line);
     } else if (a == "--date") {
@@ -80,17 +89,51 @@ Options Parse(int argc, char** argv, int first) {
   return o;
 }
 
+// A whole number from an option's text; the option is named in the error.
+long long WholeNumber(const std::string& text, const char* option) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || end == text.c_str() || *end || errno == ERANGE) {
+    throw std::runtime_error(std::string(option) + " needs a whole number, not '" + text + "'");
+  }
+  return v;
+}
+
 int DemoDb(const Options& o) {
   if (o.positional.size() != 1) throw std::runtime_error("demo-db needs exactly one file name");
   const std::string& path = o.positional[0];
+  suite::DemoOptions demo;
+  if (!o.animals.empty()) {
+    long long animals = WholeNumber(o.animals, "--animals");
+    if (animals < 0 || animals > 200000) throw std::runtime_error("--animals must be between 0 and 200000");
+    demo.animals = static_cast<int>(animals);
+  }
+  if (!o.seed.empty()) {
+    long long seed = WholeNumber(o.seed, "--seed");
+    if (seed < 0) throw std::runtime_error("--seed must not be negative");
+    demo.seed = static_cast<std::uint64_t>(seed);
+  }
+  if (!o.date.empty() && !ParseDate(o.date, &demo.date)) {
+    throw std::runtime_error("--date needs a date YYYY-MM-DD, not '" + o.date + "'");
+  }
   suite::SuiteCredentials credentials;
-  suite::SuiteUser user{"R08DEMO", suite::RandomSecret(12), {1, 2, 3}};
+  suite::SuiteUser user{"R08DEMO", suite::RandomSecret(12), {1, 2}};
   credentials.users.push_back(user);
   credentials.role_password = suite::RandomSecret(29);
   suite::CreateSuiteDatabase(path, credentials);
-  tool::WriteDemoSettings(tool::SettingsPathFor(path), path, user.name, user.password,
-                          credentials.role_password, 1);
-  std::cout << "demo database: " << path << "\nsettings:      " << tool::SettingsPathFor(path) << "\n";
+  try {
+    suite::DemoSummary summary = suite::GenerateSlaughterDay(path, demo);
+    tool::WriteDemoSettings(tool::SettingsPathFor(path), path, user.name, user.password,
+                            credentials.role_password, 1);
+    std::cout << "demo database: " << path << "\nsettings:      " << tool::SettingsPathFor(path)
+              << "\nslaughter day: " << FormatDate(summary.date) << ", " << summary.registrations << " animals in "
+              << summary.lots << " lots, " << summary.sides << " carcass sides, " << summary.anomalies
+              << " anomaly records\n";
+  } catch (...) {
+    std::remove(path.c_str());
+    throw;
+  }
   return 0;
 }
 

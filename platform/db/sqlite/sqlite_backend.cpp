@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -164,10 +166,39 @@ void SqliteBackend::Open(const ParamList& params) {
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
+    LearnColumnTypes();
     if (setup_) setup_(*this, params);
   } catch (const DbError& e) {
     Close();
     throw;
+  }
+}
+
+// The server types an expression by its operands (NVL of two dates is a date); the embedded
+// engine cannot, so a result column without a declared type takes the type that the schema's
+// columns of the same name share, when they all agree.
+void SqliteBackend::LearnColumnTypes() {
+  column_types_.clear();
+  std::map<std::string, FieldType> seen;
+  std::set<std::string> conflicting;
+  RowSet tables = QueryRaw("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'");
+  for (const Row& table : tables.rows) {
+    std::string name = table[0].AsString();
+    RowSet columns = QueryRaw("SELECT name, type FROM pragma_table_info(?)", {Value::Text(name)});
+    for (const Row& column : columns.rows) {
+      FieldType type = FieldTypeFromDeclared(column[1].AsString());
+      if (type == FieldType::Unknown) continue;
+      std::string key = UpperName(column[0].AsString());
+      auto it = seen.find(key);
+      if (it == seen.end()) {
+        seen[key] = type;
+      } else if (it->second != type) {
+        conflicting.insert(key);
+      }
+    }
+  }
+  for (const auto& [name, type] : seen) {
+    if (!conflicting.count(name)) column_types_[name] = type;
   }
 }
 
@@ -254,6 +285,10 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
   // Columns without a declared type (expressions) take the type of their values.
   for (int i = 0; i < columns; ++i) {
     FieldDef& f = out.fields[i];
+    if (f.type == FieldType::Unknown) {
+      auto known = column_types_.find(UpperName(f.name));
+      if (known != column_types_.end()) f.type = known->second;
+    }
     if (f.type == FieldType::Unknown) {
       bool any_real = false, any_text = false, any_blob = false, any_int = false, wide = false;
       for (const Row& row : out.rows) {

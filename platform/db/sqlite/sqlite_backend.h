@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,12 +45,14 @@ class SqliteBackend : public Backend {
 
  private:
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
+  void LearnColumnTypes();
 
   SessionSetup setup_;
   sqlite3* db_ = nullptr;
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
+  std::map<std::string, FieldType> column_types_;  // upper-case column name -> shared type
 };
 
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
