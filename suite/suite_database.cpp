@@ -216,6 +216,13 @@ class Database {
 
 }  // namespace
 
+std::string RandomRolePassword() {
+  // The server reads it as an identifier: it must start with a letter.
+  std::string password = RandomSecret(29);
+  while (password[0] >= '0' && password[0] <= '9') password = RandomSecret(1) + password.substr(1);
+  return password;
+}
+
 std::string RandomSecret(std::size_t length) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device device;

@@ -24,5 +24,7 @@ void CreateSuiteDatabase(const std::string& path, const SuiteCredentials& creden
 
 // A random text of upper-case letters and digits, from the system's random source.
 std::string RandomSecret(std::size_t length);
+// A role password: 29 upper-case letters and digits, starting with a letter.
+std::string RandomRolePassword();
 
 }  // namespace r08::suite

@@ -1,6 +1,7 @@
 // The r08 command: "demo-db" builds the embedded demo database, "session" connects to a
 // database exactly as the Windows module does and shows the session it got.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -40,7 +41,15 @@ constexpr const char* kUsage =
 
 class StdoutTrace : public db::StatementTrace {
  public:
-  void Record(const std::string& text) override { std::cout << text; }
+  void Record(const std::string& text) override {
+    if (std::getenv("R08_TIMING")) {
+      static auto start = std::chrono::steady_clock::now();
+      std::cerr << "[" << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "] "
+                << text.substr(0, 120) << "\n";
+    } else {
+      std::cout << text;
+    }
+  }
 };
 
 struct Options {
@@ -120,7 +129,7 @@ int DemoDb(const Options& o) {
   suite::SuiteCredentials credentials;
   suite::SuiteUser user{"R08DEMO", suite::RandomSecret(12), {1, 2}};
   credentials.users.push_back(user);
-  credentials.role_password = suite::RandomSecret(29);
+  credentials.role_password = suite::RandomRolePassword();
   suite::CreateSuiteDatabase(path, credentials);
   try {
     suite::DemoSummary summary = suite::GenerateSlaughterDay(path, demo);

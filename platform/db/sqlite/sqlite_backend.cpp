@@ -15,28 +15,22 @@
 namespace r08::db::sqlite {
 namespace {
 
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, &tail) != SQLITE_OK) {
-      throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-    }
-    if (!stmt_) throw DbError("ORA-00900: invalid SQL statement (empty statement)");
-    for (; tail && *tail; ++tail) {
-      if (*tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t' && *tail != ';') {
-        throw DbError("ORA-00933: SQL command not properly ended (one statement at a time)");
-      }
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+  const char* tail = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
+      SQLITE_OK) {
+    throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+  }
+  if (!stmt) throw DbError("ORA-00900: invalid SQL statement (empty statement)");
+  for (; tail && *tail; ++tail) {
+    if (*tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t' && *tail != ';') {
+      sqlite3_finalize(stmt);
+      throw DbError("ORA-00933: SQL command not properly ended (one statement at a time)");
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
+  return stmt;
+}
 
 void BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
   int rc;
@@ -145,6 +139,38 @@ SqliteBackend::SqliteBackend(SessionSetup setup) : setup_(std::move(setup)) {}
 
 SqliteBackend::~SqliteBackend() { Close(); }
 
+// A prepared statement borrowed from the backend's cache; reset and given back on release.
+class SqliteBackend::Lease {
+ public:
+  Lease(SqliteBackend& backend, const std::string& sql) : backend_(backend), sql_(sql) {
+    auto it = backend_.idle_.find(sql);
+    if (it != backend_.idle_.end()) {
+      stmt_ = it->second;
+      backend_.idle_.erase(it);
+    } else {
+      stmt_ = Prepare(backend_.db_, sql);
+    }
+  }
+  ~Lease() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (backend_.idle_.size() < kMaxIdle) {
+      backend_.idle_.emplace(sql_, stmt_);
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 128;
+  SqliteBackend& backend_;
+  std::string sql_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 void SqliteBackend::Open(const ParamList& params) {
   Close();
   const std::string path = params.Get("Database");
@@ -203,6 +229,9 @@ void SqliteBackend::LearnColumnTypes() {
 }
 
 void SqliteBackend::Close() {
+  for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+  idle_.clear();
+  rewrites_.clear();
   session_data_.reset();
   if (db_) {
     sqlite3_close_v2(db_);
@@ -221,8 +250,7 @@ void SqliteBackend::ExecRaw(const std::string& sql) {
 
 RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
-  std::vector<BoundParam> params;
-  Statement stmt(db_, sql);
+  Lease stmt(*this, sql);
   for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i]);
   RowSet out;
   int columns = sqlite3_column_count(stmt.get());
@@ -241,12 +269,18 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   RowSet result;
   statement_time_ = StatementTimeNow();
-  for (const std::string& statement : adapter_.Rewrite(sql)) result = Run(statement, params);
+  auto cached = rewrites_.find(sql);
+  if (cached == rewrites_.end()) {
+    if (rewrites_.size() > 256) rewrites_.clear();
+    cached = rewrites_.emplace(sql, adapter_.Rewrite(sql)).first;
+  }
+  const std::vector<std::string> statements = cached->second;
+  for (const std::string& statement : statements) result = Run(statement, params);
   return result;
 }
 
 RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {
-  Statement stmt(db_, sql);
+  Lease stmt(*this, sql);
   const int count = sqlite3_bind_parameter_count(stmt.get());
   for (int i = 1; i <= count; ++i) {
     const char* raw_name = sqlite3_bind_parameter_name(stmt.get(), i);

@@ -13,6 +13,7 @@
 #include "platform/db/sqlite/oracle_adapter.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace r08::db::sqlite {
 
@@ -44,6 +45,7 @@ class SqliteBackend : public Backend {
   RowSet QueryRaw(const std::string& sql, const std::vector<Value>& values = {});
 
  private:
+  class Lease;
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
 
@@ -52,7 +54,9 @@ class SqliteBackend : public Backend {
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
-  std::map<std::string, FieldType> column_types_;  // upper-case column name -> shared type
+  std::map<std::string, FieldType> column_types_;
+  std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
+  std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
