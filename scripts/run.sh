@@ -14,4 +14,8 @@ echo
 echo "== session against the demo database (statements as traced, secrets masked)"
 build/native/tools/r08/r08 session --db "$PWD/out/demo.db" --company 2
 echo
+echo "== the report's data sets for line 10 on $(date +%d/%m/%Y)"
+build/native/tools/r08/r08 datasets --db "$PWD/out/demo.db" --line 10 --date "$(date +%F)" > out/demo-datasets.json
+echo "written to out/demo-datasets.json ($(grep -c '^    {' out/demo-datasets.json) rows in eight data sets)"
+echo
 echo "Windows module: build/windows/module/R08Camaras.dll (R08Config.exe beside it)"
