@@ -99,6 +99,16 @@ class ReportData : public ::testing::Test {
     window_->cxDateEditDataAbate_Date = kDay;
   }
   void TearDown() override { data::Global_Library = nullptr; }
+  void Exec(const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(suite_.path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+  }
 
   bool Run(double line, std::vector<std::string> destinos = {}, std::vector<std::string> lotes = {},
            std::vector<std::string> camaras = {}) {
@@ -270,6 +280,51 @@ TEST_F(ReportData, CompanyWithoutSideDisqualificationUsesBandAB) {
   EXPECT_EQ(Rows(window_->cds_Resumo, {"CAMARA", "CLASSIFICADOS", "DESCLASSIFICADOS"}),
             (std::vector<std::string>{"41 - Câmara Fria 41|0|1"}));
   EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"9|1"}));
+}
+
+// The next day: one animal whose lot is dated the day before, side A in a chamber numbered
+// 200, side B in chamber 1050.
+constexpr const char* kNextDay = R"SQL(
+INSERT INTO "TARVO_MAT.CAMARA" VALUES (12, 112, 200, 'Câmara Fria 200', 1, 'C');
+INSERT INTO "TARVO_MAT.ENDERECO_ALMOXARIFADO" VALUES (1201, 1, 12, 'Câmara 200 - Trilho 1');
+INSERT INTO "TARVO_PEC.LOTE_ABATE" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, SEQUENCIA, DATA, ID_DESTINO_ABATE) VALUES (4, 1, 3, 45356, 1);
+INSERT INTO "TARVO_PEC.TIPIFICACAO_GADO" (ID_TIPIFICACAO_GADO, GRAXARIA) VALUES (11, 0), (12, 0);
+INSERT INTO "TARVO_PEC.REGISTRO_ABATE" (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIA_ABATE,
+    NUMERO_BRINCO, RESULTADO_CLASSIFICACAO, ID_TIPIFICACAO, ID_TIPIFICACAO_B, ID_ENDERECO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO_B)
+  VALUES (7, 4, 1, 45357, 1, 'B7', 'EX', 11, 12, 1201, 501);
+)SQL";
+
+TEST_F(ReportData, SummaryOrdersByTheFirstThreeCharactersOfTheChamberNumber) {
+  Exec(kNextDay);
+  window_->cxDateEditDataAbate_Date = kDay + 1;
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"NUMERO_CAMARA"}), (std::vector<std::string>{"200", "1050"}));
+  EXPECT_EQ(Rows(window_->cds_Resumo, {"CAMARA"}),
+            (std::vector<std::string>{"1050 - Câmara Fria 1050", "200 - Câmara Fria 200"}));  // "105" < "200"
+  // The lots statement takes line and date from the first main row: the lot's date (the day
+  // before), so it lists the lots of that day's sides.
+  EXPECT_DOUBLE_EQ(window_->cds_Relatorio.FieldByName("DATA_ABATE").AsDateTime(), kDay);
+  EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"1|1", "2|1", "2|2", "7|2"}));
+}
+
+TEST_F(ReportData, ChamberListInTheHeaderIsCutAt160Characters) {
+  Exec(kNextDay);
+  window_->cxDateEditDataAbate_Date = kDay + 1;
+  std::vector<std::string> camaras{"112"};
+  for (int code = 1000; code < 1060; ++code) camaras.push_back(std::to_string(code));
+  ASSERT_TRUE(Run(10, {}, {}, camaras));
+  std::string filtro = window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString();
+  EXPECT_EQ(filtro.size(), 160u);
+  EXPECT_EQ(filtro.find_first_not_of("0123456789,"), std::string::npos);
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"NUMERO_CAMARA"}), (std::vector<std::string>{"200"}));
+  EXPECT_EQ(Rows(window_->cds_Resumo, {"CAMARA"}), (std::vector<std::string>{"200 - Câmara Fria 200"}));
+  // A chamber typed with a trailing blank is no integer.
+  try {
+    Run(10, {}, {}, {"112 "});
+    ADD_FAILURE() << "accepted a trailing blank";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "'112 ' is not a valid integer value");
+  }
 }
 
 TEST_F(ReportData, MemoExitLabels) {
