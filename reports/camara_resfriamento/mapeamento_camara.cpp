@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "data/shared_routines.h"
@@ -130,6 +131,7 @@ TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Conne
   Q_Legenda.SetSQL(SqlLegenda());
   Q_LegendaAnomallias.SetSQL(SqlLegendaAnomalias());
   Q_ConformePara.SetSQL(SqlConformePara());
+  ppRel = std::make_unique<TemplateR08>(*this);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::FormShow() {
@@ -300,7 +302,7 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   carregarFiltroProcedencia();
   carregarFiltroLote();
   data::ApagarClausulaIn(1);
-  regions.ppRegionAssinatura = chkExibirAssinatura.Checked;
+  ppRel->ppRegionAssinatura->visible = chkExibirAssinatura.Checked;
   for (const std::string& line : edtCamara.Lines) {
     if (IsBlank(line)) continue;
     data::InserirClausulaIn(1, db::Value::Int32(StrToInt(line)));
@@ -312,13 +314,13 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   }
   abrirDadosRelatorio();
   const bool conforme = chkExibirConformePara.Checked;
-  regions.ppRegionConformePara = conforme;
-  regions.ppRegionDadosConformePara = conforme;
-  regions.ppRegionTotalPorLote = conforme;
-  regions.ppRegionResumoConformePara = conforme;
-  regions.ppRegionResumoDadosConformePara = conforme;
-  regions.ppRegionResumoTotalConformePara = conforme;
-  regions.ppSubReport3 = conforme;
+  ppRel->ppRegionConformePara->visible = conforme;
+  ppRel->ppRegionDadosConformePara->visible = conforme;
+  ppRel->ppRegionTotalPorLote->visible = conforme;
+  ppRel->ppRegionResumoConformePara->visible = conforme;
+  ppRel->ppRegionResumoDadosConformePara->visible = conforme;
+  ppRel->ppRegionResumoTotalConformePara->visible = conforme;
+  ppRel->ppSubReport3->visible = conforme;
   if (on_report_ready) on_report_ready(sender);
   return true;
 }
@@ -330,6 +332,49 @@ void TF_RMapeamentoCamaraResfriamentoV6::RestringirCamara(std::int64_t id_camara
     cds->SetFilter(filter);
     cds->SetFiltered(true);
   }
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::RunBandEvent(const std::string& name) {
+  if (name == "ppRelBeforePrint") {
+    ppRelBeforePrint();
+  } else if (name == "ppHeaderBand2BeforePrint") {
+    ppHeaderBand2BeforePrint();
+  } else if (name == "ppDetailBand6BeforePrint") {
+    ppDetailBand6BeforePrint();
+  } else {
+    throw std::runtime_error("The report template names an unknown event: " + name);
+  }
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::ppRelBeforePrint() {
+  TemplateR08& t = *ppRel;
+  if (t.ppImageLogo->visible && t.logo_loaded == 0) {
+    // The flag is set first: a failed load is not retried by later runs of this window.
+    t.logo_loaded = 1;
+    try {
+      if (std::optional<Bitmap> logo = data::CarregarLogotipoEmpresa()) {
+        t.ppImageLogo->bitmap = std::make_shared<const Bitmap>(std::move(*logo));
+      }
+    } catch (...) {
+    }
+  }
+  t.pplblProcedencia->caption = listaProcedenciaFiltro;
+  t.pplblLote->caption = listaLoteFiltro;
+  t.ppLabel18->caption =
+      considerar_carcaca_A_AB == 0 ? "Total de Carcaças na Câmara:" : "Total de Meias Carcaças na Câmara:";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::ppHeaderBand2BeforePrint() {
+  if (!cds_Relatorio.IsEmpty()) RestringirCamara(cds_Relatorio.FieldByName("ID_CAMARA").value().AsInt64());
+  ppRel->ppLabelEmissao->visible = ImprimiDataEmissao;
+  ppRel->ppSystemVariableEmissao->visible = ImprimiDataEmissao;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::ppDetailBand6BeforePrint() {
+  db::Field graxaria = cds_classificado.FieldByName("GRAXARIA");
+  const bool rendering = !graxaria.IsNull() && graxaria.AsInteger() == 1;
+  ppRel->ppShapeConformePara->fill = rendering ? report::kRed : report::kWhite;
+  ppRel->ppDBMemoStatus->color = rendering ? report::kWhite : report::kBlack;
 }
 
 }  // namespace r08::reports

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/db/client_dataset.h"
 #include "platform/db/query.h"
+#include "reports/camara_resfriamento/template_r08.h"
 
 namespace r08::reports {
 
@@ -32,18 +34,6 @@ struct CheckBox {
   bool Checked = false;
 };
 
-// The template's optional regions that the run switches (the report reads them).
-struct ReportRegions {
-  bool ppRegionAssinatura = false;
-  bool ppRegionConformePara = true;
-  bool ppRegionDadosConformePara = true;
-  bool ppRegionTotalPorLote = true;
-  bool ppRegionResumoConformePara = true;
-  bool ppRegionResumoDadosConformePara = true;
-  bool ppRegionResumoTotalConformePara = true;
-  bool ppSubReport3 = true;
-};
-
 enum class ReportCommand { Visualiza, Imprime };
 
 class TF_RMapeamentoCamaraResfriamentoV6 {
@@ -56,7 +46,6 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
   Memo edtDestinos, edtLote, edtCamara;
   ValueLabel lblDestinos, txtLote, txtCamara;
   CheckBox chkExibirConformePara{true}, chkExibirAssinatura{false};
-  ReportRegions regions;
 
   // Fields.
   bool ImprimiDataEmissao = false;
@@ -92,6 +81,13 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
 
   // Per-chamber restriction of the detail and lots data sets, used by the report's page header.
   void RestringirCamara(std::int64_t id_camara);
+
+  // The report template and its band events (bound by name).
+  std::unique_ptr<TemplateR08> ppRel;
+  void ppRelBeforePrint();
+  void ppHeaderBand2BeforePrint();
+  void ppDetailBand6BeforePrint();
+  void RunBandEvent(const std::string& name);
 
   // The data-set operations.
   void AbrirRelatorio();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,9 @@
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
 #include "tools/r08/demo_settings.h"
+#include "tools/r08/document_dump.h"
 #include "tools/r08/json_output.h"
+#include "platform/report/cairo/cairo_renderer.h"
 
 namespace {
 
@@ -37,7 +40,12 @@ constexpr const char* kUsage =
     "  r08 datasets --db FILE --line ID --date YYYY-MM-DD [--qualification TEXT]... [--lot TEXT]...\n"
     "               [--chamber TEXT]... [--settings INI]\n"
     "      fills the report window's lists with the texts as typed, runs the report's data steps\n"
-    "      and prints the eight client data sets as one JSON object\n";
+    "      and prints the eight client data sets as one JSON object\n"
+    "  r08 render --db FILE --line ID --date YYYY-MM-DD [--qualification TEXT]... [--lot TEXT]...\n"
+    "             [--chamber TEXT]... [--no-conforme-para] [--signatures]\n"
+    "             --out FILE.pdf|FILE.png|FILE.txt [--page N] [--dpi N]\n"
+    "      runs the same steps and then the report: a PDF, one page as PNG, or the prepared\n"
+    "      pages as text\n";
 
 class StdoutTrace : public db::StatementTrace {
  public:
@@ -54,7 +62,8 @@ class StdoutTrace : public db::StatementTrace {
 
 struct Options {
   std::vector<std::string> positional;
-  std::string db, settings, company, line, date, animals, seed;
+  std::string db, settings, company, line, date, animals, seed, out, page, dpi;
+  bool no_conforme_para = false, signatures = false;
   std::vector<std::string> qualifications, lots, chambers;
 };
 
@@ -72,6 +81,16 @@ Options Parse(int argc, char** argv, int first) {
       value(&o.settings);
     } else if (a == "--company") {
       value(&o.company);
+    } else if (a == "--out") {
+      value(&o.out);
+    } else if (a == "--page") {
+      value(&o.page);
+    } else if (a == "--dpi") {
+      value(&o.dpi);
+    } else if (a == "--no-conforme-para") {
+      o.no_conforme_para = true;
+    } else if (a == "--signatures") {
+      o.signatures = true;
     } else if (a == "--animals") {
       value(&o.animals);
     } else if (a == "--seed") {
@@ -197,22 +216,16 @@ class StderrMessages : public reports::MessageDialogs {
   }
 };
 
-int Datasets(const Options& o) {
-  if (o.line.empty()) throw std::runtime_error("datasets needs --line ID");
-  if (o.date.empty()) throw std::runtime_error("datasets needs --date YYYY-MM-DD");
+// Runs the window's steps as a user would: FormShow, line, date, lists, check boxes, the
+// visualise command. Returns false when the run ended with the "no mapping" message.
+bool RunWindow(const Options& o, reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
+  if (o.line.empty()) throw std::runtime_error("needs --line ID");
+  if (o.date.empty()) throw std::runtime_error("needs --date YYYY-MM-DD");
   char* end = nullptr;
   double line = std::strtod(o.line.c_str(), &end);
   if (end == o.line.c_str() || *end) throw std::runtime_error("--line needs a number, not " + o.line);
   double date = 0;
   if (!ParseDate(o.date, &date)) throw std::runtime_error("--date needs a date YYYY-MM-DD, not " + o.date);
-
-  auto library = Connect(o, std::getenv("R08_TRACE") != nullptr);
-  data::Global_Library = library.get();
-  struct Reset {
-    ~Reset() { data::Global_Library = nullptr; }
-  } reset;
-  StderrMessages messages;
-  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
   window.FormShow();
   window.SelecionarLinha(line);
   window.cxDateEditDataAbate_Date = date;
@@ -222,7 +235,20 @@ int Datasets(const Options& o) {
   window.edtLoteExit();
   window.edtCamara.Lines = o.chambers;
   window.edtCamaraExit();
-  if (!window.B_VisualizaClick(reports::ReportCommand::Visualiza)) return 3;
+  window.chkExibirConformePara.Checked = !o.no_conforme_para;
+  window.chkExibirAssinatura.Checked = o.signatures;
+  return window.B_VisualizaClick(reports::ReportCommand::Visualiza);
+}
+
+int Datasets(const Options& o) {
+  auto library = Connect(o, std::getenv("R08_TRACE") != nullptr);
+  data::Global_Library = library.get();
+  struct Reset {
+    ~Reset() { data::Global_Library = nullptr; }
+  } reset;
+  StderrMessages messages;
+  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
+  if (!RunWindow(o, window)) return 3;
 
   std::pair<const char*, db::DataSet*> sets[] = {
       {"cds_LinhaProducao", &window.cds_LinhaProducao}, {"cds_Relatorio", &window.cds_Relatorio},
@@ -241,6 +267,45 @@ int Datasets(const Options& o) {
   return 0;
 }
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int Render(const Options& o) {
+  if (o.out.empty()) throw std::runtime_error("render needs --out FILE.pdf, FILE.png or FILE.txt");
+  if (!EndsWith(o.out, ".pdf") && !EndsWith(o.out, ".png") && !EndsWith(o.out, ".txt")) {
+    throw std::runtime_error("--out must name a .pdf, .png or .txt file");
+  }
+  int page = 1;
+  double dpi = 96;
+  if (!o.page.empty()) page = static_cast<int>(WholeNumber(o.page, "--page"));
+  if (!o.dpi.empty()) dpi = static_cast<double>(WholeNumber(o.dpi, "--dpi"));
+  if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
+  auto library = Connect(o, false);
+  data::Global_Library = library.get();
+  struct Reset {
+    ~Reset() { data::Global_Library = nullptr; }
+  } reset;
+  StderrMessages messages;
+  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
+  if (!RunWindow(o, window)) return 3;
+  report::Document doc = window.ppRel->Prepare(NowLocal());
+  if (EndsWith(o.out, ".pdf")) {
+    report::WritePdf(doc, o.out);
+  } else if (EndsWith(o.out, ".png")) {
+    if (page < 1 || page > static_cast<int>(doc.pages.size())) {
+      throw std::runtime_error("--page must be between 1 and " + std::to_string(doc.pages.size()));
+    }
+    report::WritePng(doc, page - 1, dpi, o.out);
+  } else {
+    std::ofstream out(o.out);
+    tool::DumpDocument(doc, out);
+    if (!out) throw std::runtime_error("cannot write " + o.out);
+  }
+  std::cout << o.out << ": " << doc.pages.size() << " pages\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +319,7 @@ int main(int argc, char** argv) {
     if (command == "demo-db") return DemoDb(o);
     if (command == "session") return Session(o);
     if (command == "datasets") return Datasets(o);
+    if (command == "render") return Render(o);
     std::cerr << "r08: unknown command " << command << "\n" << kUsage;
     return 2;
   } catch (const std::exception& e) {

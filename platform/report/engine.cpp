@@ -1,0 +1,564 @@
+// Layout of a report template into a prepared document.
+#include "platform/report/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/base/datetime.h"
+#include "platform/report/text_metrics.h"
+
+namespace r08::report {
+namespace {
+
+constexpr const char* kPageDescMarker = "\x01PAGEDESC\x01";
+
+// A laid-out band or block: primitives relative to its top-left corner, and its height.
+struct Block {
+  double height = 0;
+  std::vector<Primitive> items;
+};
+
+void Offset(Primitive& p, double dx, double dy) {
+  std::visit(
+      [&](auto& item) {
+        using T = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<T, Line>) {
+          item.x1 += dx;
+          item.x2 += dx;
+          item.y1 += dy;
+          item.y2 += dy;
+        } else {
+          item.x += dx;
+          item.y += dy;
+        }
+      },
+      p);
+}
+
+void Append(std::vector<Primitive>& to, const std::vector<Primitive>& from, double dx, double dy) {
+  for (Primitive p : from) {
+    Offset(p, dx, dy);
+    to.push_back(std::move(p));
+  }
+}
+
+bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
+
+std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero) {
+  int index = ds.FieldIndex(field);
+  if (index < 0 || ds.RecordCount() == 0) return {};
+  const db::Value& v = ds.CurrentValue(index);
+  if (v.IsNull()) return {};
+  const db::FieldType type = ds.field_def(index).type;
+  if (type == db::FieldType::DateTime) {
+    return FormatPattern(v.AsDateTime(), format.empty() ? "dd/mm/yyyy" : format);
+  }
+  if (type == db::FieldType::Integer || type == db::FieldType::Largeint || type == db::FieldType::Float) {
+    double d = v.AsFloat();
+    if (blank_when_zero && d == 0) return {};
+    if (!format.empty()) return FormatNumber(d, format);
+    return v.AsString();
+  }
+  return v.AsString();
+}
+
+class Engine {
+ public:
+  Engine(Report& report, double print_time) : r_(report), print_time_(print_time) {}
+
+  Document Run() {
+    doc_.page_width = r_.page_width;
+    doc_.page_height = r_.page_height;
+    doc_.title = r_.title;
+    body_left_ = r_.margins.left;
+    body_width_ = r_.page_width - r_.margins.left - r_.margins.right;
+    if (r_.before_print) r_.before_print();
+
+    db::DataSet* main = r_.pipeline;
+    main->First();
+    NewPage();
+    std::vector<std::string> current(r_.groups.size());
+    bool first = true;
+    while (!main->Eof()) {
+      // Group headers from the outermost group that changed.
+      std::size_t changed = r_.groups.size();
+      for (std::size_t g = 0; g < r_.groups.size(); ++g) {
+        std::string value = main->FieldByName(r_.groups[g].field).AsString();
+        if (first || value != current[g]) {
+          changed = std::min(changed, g);
+        }
+      }
+      for (std::size_t g = changed; g < r_.groups.size(); ++g) {
+        current[g] = main->FieldByName(r_.groups[g].field).AsString();
+        Group& group = r_.groups[g];
+        for (Calc* c : group.resets) c->value = 0;
+        if (group.new_page && page_has_content_) NewPage();
+        if (g == 0 && r_.outline_title) {
+          doc_.outline.push_back(OutlineEntry{r_.outline_title(), static_cast<int>(doc_.pages.size()) - 1, y_});
+        }
+        PlaceBand(group.header);
+      }
+      first = false;
+      PlaceMainBand(r_.detail);
+      // Footers of the groups that end with this row.
+      db::DataSet::Bookmark mark = main->GetBookmark();
+      main->Next();
+      std::size_t ending = r_.groups.size();
+      for (std::size_t g = 0; g < r_.groups.size(); ++g) {
+        if (main->Eof() || main->FieldByName(r_.groups[g].field).AsString() != current[g]) {
+          ending = std::min(ending, g);
+        }
+      }
+      bool more = !main->Eof();
+      main->GotoBookmark(mark);
+      for (std::size_t g = r_.groups.size(); g-- > ending;) PlaceBand(r_.groups[g].footer);
+      main->Next();
+      if (!more) break;
+    }
+    if (r_.summary.visible) {
+      if (r_.summary_new_page && page_has_content_) NewPage();
+      PlaceMainBand(r_.summary);
+    }
+    FinishPage();
+    // Page X of Y, now that Y is known.
+    const int count = static_cast<int>(doc_.pages.size());
+    for (int p = 0; p < count; ++p) {
+      for (Primitive& item : doc_.pages[p].items) {
+        if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, r_.page_desc_format.c_str(), p + 1, count);
+          text->text = buf;
+        }
+      }
+    }
+    return std::move(doc_);
+  }
+
+ private:
+  // ---- pages -------------------------------------------------------------------------------
+  double BodyBottom() const { return r_.page_height - r_.margins.bottom - FooterHeight(); }
+  double FooterHeight() const { return r_.page_footer.visible ? r_.page_footer.height : 0; }
+
+  void NewPage() {
+    if (!doc_.pages.empty()) FinishPage();
+    doc_.pages.emplace_back();
+    y_ = r_.margins.top;
+    page_has_content_ = false;
+    if (r_.page_header.visible) {
+      if (r_.page_header.before_print) r_.page_header.before_print();
+      Block header = LayBand(r_.page_header, body_width_);
+      Append(doc_.pages.back().items, header.items, body_left_, y_);
+      y_ += header.height;
+    }
+    body_top_ = y_;
+  }
+
+  void FinishPage() {
+    if (doc_.pages.empty() || page_finished_ == doc_.pages.size()) return;
+    page_finished_ = doc_.pages.size();
+    if (r_.page_footer.visible) {
+      if (r_.page_footer.before_print) r_.page_footer.before_print();
+      Block footer = LayBand(r_.page_footer, body_width_);
+      Append(doc_.pages.back().items, footer.items, body_left_, r_.page_height - r_.margins.bottom - r_.page_footer.height);
+    }
+  }
+
+  // Places a block at the current position of the page body, on a new page when it does not
+  // fit and the page already has content.
+  void PlaceBlock(const Block& block, double x) {
+    if (block.height <= 0 && block.items.empty()) return;
+    if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
+    Append(doc_.pages.back().items, block.items, x, y_);
+    y_ += block.height;
+    page_has_content_ = true;
+  }
+
+  void PlaceBand(Band& band) {
+    if (!band.visible) return;
+    if (band.before_print) band.before_print();
+    PlaceBlock(LayBand(band, body_width_), body_left_);
+  }
+
+  // A main band: its child reports flow over columns and pages; its other items print at the
+  // band's start.
+  void PlaceMainBand(Band& band) {
+    if (!band.visible) return;
+    SubReport* flowing = nullptr;
+    for (auto& item : band.items) {
+      if (auto* sub = dynamic_cast<SubReport*>(item.get()); sub && IsVisible(*sub) && sub->child) flowing = sub;
+    }
+    if (!flowing) {
+      PlaceBand(band);
+      return;
+    }
+    if (band.before_print) band.before_print();
+    // The static part: every item but the flowing child, in a band as high as the child's top.
+    flowing->visible = false;
+    Block head = LayBand(band, body_width_);
+    flowing->visible = true;
+    head.height = flowing->top;
+    PlaceBlock(head, body_left_);
+    FlowChild(*flowing->child, body_left_ + flowing->left, flowing->width);
+  }
+
+  // ---- child reports that flow ----------------------------------------------------------------
+  // A unit is a run of blocks that stays together unless it is taller than a whole column.
+  struct Unit {
+    std::vector<Block> blocks;
+    bool keep_together = false;
+    double Height() const {
+      double h = 0;
+      for (const Block& b : blocks) h += b.height;
+      return h;
+    }
+  };
+
+  std::vector<Unit> ChildUnits(ChildReport& c, double width) {
+    std::vector<Unit> units;
+    for (Calc* calc : c.calcs) calc->value = 0;
+    if (c.title.visible) units.push_back(Unit{{LayBand(c.title, width)}, false});
+    db::DataSet& ds = *c.pipeline;
+    std::vector<std::string> current(c.groups.size());
+    bool first = true;
+    Unit open;  // the unit of the innermost kept-together group being built
+    bool in_kept_group = false;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      for (std::size_t g = 0; g < c.groups.size(); ++g) {
+        std::string value = ds.FieldByName(c.groups[g].field).AsString();
+        if (first || value != current[g]) {
+          current[g] = value;
+          for (Calc* calc : c.groups[g].resets) calc->value = 0;
+          if (c.groups[g].keep_together) {
+            in_kept_group = true;
+            open = Unit{{}, true};
+          }
+          if (c.groups[g].header.visible) {
+            Block b = LayBand(c.groups[g].header, width);
+            (in_kept_group ? open.blocks : (units.emplace_back(), units.back().blocks)).push_back(std::move(b));
+          }
+        }
+      }
+      first = false;
+      Accumulate(c, ds);
+      if (c.detail.visible) {
+        if (c.detail.before_print) c.detail.before_print();
+        Block row = LayBand(c.detail, width);
+        if (in_kept_group) {
+          open.blocks.push_back(std::move(row));
+        } else {
+          units.push_back(Unit{{std::move(row)}, false});
+        }
+      }
+      // Group footers when the next row starts another group.
+      db::DataSet::Bookmark mark = ds.GetBookmark();
+      ds.Next();
+      std::vector<bool> ends(c.groups.size(), false);
+      for (std::size_t g = 0; g < c.groups.size(); ++g) {
+        ends[g] = ds.Eof() || ds.FieldByName(c.groups[g].field).AsString() != current[g] || (g > 0 && ends[g - 1]);
+      }
+      ds.GotoBookmark(mark);
+      for (std::size_t g = c.groups.size(); g-- > 0;) {
+        if (!ends[g]) continue;
+        if (c.groups[g].footer.visible) {
+          Block footer = LayBand(c.groups[g].footer, width);
+          if (in_kept_group) {
+            open.blocks.push_back(std::move(footer));
+          } else {
+            units.push_back(Unit{{std::move(footer)}, false});
+          }
+        }
+        if (c.groups[g].keep_together && in_kept_group) {
+          units.push_back(std::move(open));
+          open = Unit{};
+          in_kept_group = false;
+        }
+      }
+    }
+    if (c.summary.visible) units.push_back(Unit{{LayBand(c.summary, width)}, false});
+    return units;
+  }
+
+  void Accumulate(ChildReport& c, db::DataSet& ds) {
+    auto add = [&](Calc* calc) {
+      if (calc->kind == Calc::Kind::Count) {
+        calc->value += 1;
+      } else {
+        int i = ds.FieldIndex(calc->field);
+        if (i >= 0 && !ds.CurrentValue(i).IsNull()) calc->value += ds.CurrentValue(i).AsFloat();
+      }
+    };
+    for (Calc* calc : c.calcs) add(calc);
+    for (Group& g : c.groups) {
+      for (Calc* calc : g.resets) add(calc);
+    }
+  }
+
+  void FlowChild(ChildReport& c, double x, double width) {
+    if (!c.visible || !c.pipeline) return;
+    const double column_width = c.columns.width > 0 ? c.columns.width : width;
+    std::vector<Unit> units = ChildUnits(c, column_width);
+    Block column_header = c.column_header.visible ? LayBand(c.column_header, column_width) : Block{};
+    const std::vector<double>& columns = c.columns.positions;
+    std::size_t column = 0;
+    double column_top = y_;
+    double lowest = y_;
+    bool column_started = false;
+    double cy = y_;
+
+    auto start_column = [&]() {
+      if (column_header.height > 0 || !column_header.items.empty()) {
+        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
+        cy += column_header.height;
+      }
+      column_started = true;
+      page_has_content_ = true;
+    };
+    auto next_column = [&]() {
+      lowest = std::max(lowest, cy);
+      if (column + 1 < columns.size()) {
+        ++column;
+      } else {
+        y_ = lowest;
+        NewPage();
+        column = 0;
+        column_top = y_;
+        lowest = y_;
+      }
+      cy = column_top;
+      column_started = false;
+      start_column();
+    };
+    auto place = [&](const Block& b) {
+      Append(doc_.pages.back().items, b.items, x + columns[column], cy);
+      cy += b.height;
+      page_has_content_ = true;
+    };
+    // A column that cannot hold even the heading and one block starts on the next page.
+    if (!units.empty() && cy + column_header.height + units.front().blocks.front().height > BodyBottom() + 1e-6 &&
+        page_has_content_) {
+      NewPage();
+      column_top = cy = lowest = y_;
+    }
+    start_column();
+    const double column_capacity = BodyBottom() - body_top_ - column_header.height;
+    for (const Unit& unit : units) {
+      const double h = unit.Height();
+      if (cy + h > BodyBottom() + 1e-6) {
+        // Kept together: move whole when it fits an empty column; otherwise split it.
+        if (!unit.keep_together || h <= column_capacity + 1e-6) {
+          if (unit.keep_together) next_column();
+        }
+      }
+      for (const Block& b : unit.blocks) {
+        if (cy + b.height > BodyBottom() + 1e-6) next_column();
+        place(b);
+      }
+    }
+    lowest = std::max(lowest, cy);
+    y_ = lowest;
+    (void)column_started;
+  }
+
+  // ---- bands and items ------------------------------------------------------------------------
+  struct Placed {
+    double top = 0, bottom = 0;  // actual
+    bool visible = false;
+  };
+
+  Block LayBand(Band& band, double band_width) {
+    Block out;
+    std::map<const Component*, Placed> placed;
+    struct Pending {
+      Component* item;
+      double top, height;
+      std::vector<Primitive> drawn;  // relative to the item's top-left, for blocks
+    };
+    std::vector<Pending> pending;
+    double content_bottom = 0, design_content_bottom = 0;
+    double design_bottom_all = 0, design_bottom_visible = 0;  // for space given back by hidden items
+    bool any_visible = false;
+    for (auto& holder : band.items) {
+      Component* item = holder.get();
+      if (dynamic_cast<Region*>(item)) continue;
+      const bool visible = IsVisible(*item);
+      double top = item->top;
+      if (item->shift_relative_to) {
+        const Component* rel = item->shift_relative_to;
+        const Placed& p = placed[rel];
+        top = p.bottom + (item->top - (rel->top + rel->height));
+      }
+      double height = item->height;
+      std::vector<Primitive> drawn;
+      if (visible) height = Measure(*item, &drawn, band_width);
+      Placed& me = placed[item];
+      me.visible = visible;
+      me.top = top;
+      if (visible) {
+        me.bottom = top + height;
+      } else {
+        me.bottom = item->shift_relative_to ? placed[item->shift_relative_to].bottom : item->top;
+      }
+      if (!item->anchor_bottom && !item->stretch_with_band) {
+        design_content_bottom = std::max(design_content_bottom, item->top + item->height);
+        if (visible) content_bottom = std::max(content_bottom, me.bottom);
+      }
+      if (!item->stretch_with_band) {
+        design_bottom_all = std::max(design_bottom_all, item->top + item->height);
+        if (visible) design_bottom_visible = std::max(design_bottom_visible, item->top + item->height);
+      }
+      if (visible) {
+        any_visible = true;
+        pending.push_back(Pending{item, top, height, std::move(drawn)});
+      }
+    }
+    double height = band.height;
+    if (band.grows) {
+      // Hidden items at the bottom give their space back; visible ones push the band down.
+      const double given_back = std::max(0.0, design_bottom_all - design_bottom_visible);
+      height = any_visible ? std::max(content_bottom, band.height - given_back + (content_bottom - design_content_bottom)) : 0;
+    }
+    const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
+    const double growth = height - design_height;
+    for (Pending& p : pending) {
+      double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
+      double h = p.item->stretch_with_band ? std::max(p.height, p.item->height + growth) : p.height;
+      Draw(*p.item, top, h, p.drawn, out.items);
+    }
+    out.height = height;
+    return out;
+  }
+
+  // The item's height as printed; fills `drawn` for items laid out while measuring.
+  double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
+    if (auto* text = dynamic_cast<DBText*>(&item); text && text->memo) {
+      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+      std::vector<std::string> lines = WrapText(value, text->font, text->width, text->wrap_by_words);
+      const double lh = LineHeight(text->font);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        drawn->push_back(TextRun{0, lh * i, text->width, lh, lines[i], text->font, text->color, text->align});
+      }
+      return std::max(item.height, lh * lines.size());
+    }
+    if (auto* sub = dynamic_cast<SubReport*>(&item); sub && sub->child) {
+      Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
+      *drawn = std::move(b.items);
+      return b.height;
+    }
+    return item.height;
+  }
+
+  void Draw(Component& item, double top, double height, const std::vector<Primitive>& drawn,
+            std::vector<Primitive>& out) {
+    const double x = item.left;
+    if (auto* label = dynamic_cast<Label*>(&item)) {
+      double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
+      out.push_back(TextRun{x, top, w, height, label->caption, label->font, label->color, label->align});
+    } else if (auto* text = dynamic_cast<DBText*>(&item)) {
+      if (text->memo) {
+        Append(out, drawn, x, top);
+      } else {
+        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+        out.push_back(TextRun{x, top, text->width, height, value, text->font, text->color, text->align});
+      }
+    } else if (auto* shape = dynamic_cast<Shape*>(&item)) {
+      out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
+    } else if (auto* rule = dynamic_cast<Rule*>(&item)) {
+      if (rule->vertical) {
+        out.push_back(Line{x, top, x, top + height, rule->pen_width, rule->pen});
+      } else {
+        out.push_back(Line{x, top, x + rule->width, top, rule->pen_width, rule->pen});
+      }
+    } else if (auto* picture = dynamic_cast<Picture*>(&item)) {
+      if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
+    } else if (auto* sys = dynamic_cast<SystemVariable*>(&item)) {
+      std::string value = sys->kind == SystemVariable::Kind::PageSetDesc ? std::string(kPageDescMarker)
+                                                                         : FormatPattern(print_time_, r_.print_datetime_pattern);
+      out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
+    } else if (auto* calc = dynamic_cast<Calc*>(&item)) {
+      std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
+      out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
+    } else if (dynamic_cast<SubReport*>(&item)) {
+      Append(out, drawn, x, top);
+    }
+  }
+
+  // A child report laid out whole, as one block (kept together, never split).
+  Block LayBlockChild(ChildReport& c, double width) {
+    Block out;
+    if (!c.visible || !c.pipeline) return out;
+    for (Calc* calc : c.calcs) calc->value = 0;
+    double y = 0;
+    if (c.title.visible) {
+      Block t = LayBand(c.title, width);
+      Append(out.items, t.items, 0, y);
+      y += t.height;
+    }
+    const std::vector<double>& columns = c.columns.positions;
+    const bool across = c.columns.across_then_down && columns.size() > 1;
+    db::DataSet& ds = *c.pipeline;
+    std::size_t i = 0;
+    double line_height = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+      Accumulate(c, ds);
+      if (!c.detail.visible) continue;
+      if (c.detail.before_print) c.detail.before_print();
+      Block row = LayBand(c.detail, c.columns.width > 0 ? c.columns.width : width);
+      if (across) {
+        const std::size_t col = i % columns.size();
+        if (col == 0 && i > 0) {
+          y += line_height;
+          line_height = 0;
+        }
+        Append(out.items, row.items, columns[col], y);
+        line_height = std::max(line_height, row.height);
+      } else {
+        Append(out.items, row.items, columns.front(), y);
+        y += row.height;
+      }
+    }
+    y += line_height;
+    if (c.summary.visible) {
+      Block s = LayBand(c.summary, width);
+      Append(out.items, s.items, 0, y);
+      y += s.height;
+    }
+    out.height = y;
+    return out;
+  }
+
+  Report& r_;
+  double print_time_;
+  Document doc_;
+  double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
+  bool page_has_content_ = false;
+  std::size_t page_finished_ = 0;
+};
+
+}  // namespace
+
+std::string FormatNumber(double value, const std::string& pattern) {
+  std::string section = pattern;
+  bool negative = value < 0;
+  std::size_t semicolon = pattern.find(';');
+  if (semicolon != std::string::npos) section = negative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
+  const bool thousands = section.find(',') != std::string::npos;
+  const bool explicit_sign = negative && semicolon != std::string::npos && section.find('-') != std::string::npos;
+  long long whole = std::llround(std::fabs(value));
+  std::string digits = std::to_string(whole);
+  if (thousands) {
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+      grouped += digits[i];
+    }
+    digits = grouped;
+  }
+  if (negative && whole != 0) return (explicit_sign || semicolon == std::string::npos ? "-" : "") + digits;
+  return digits;
+}
+
+Document Fill(Report& report, double print_time) { return Engine(report, print_time).Run(); }
+
+}  // namespace r08::report

@@ -1,0 +1,19 @@
+// The report engine: walks the template's pipelines and lays the bands out into pages of
+// primitives — page header and footer, groups (new page, kept together), detail and summary
+// bands that grow, child reports in columns (down then across, or across then down), hidden
+// regions giving back their space, items moving down with the item above, page X of Y.
+#pragma once
+
+#include "platform/report/prepared.h"
+#include "platform/report/template.h"
+
+namespace r08::report {
+
+// Lays the report out. print_time is the date and time printed as the emission stamp.
+Document Fill(Report& report, double print_time);
+
+// Formats a number with a "#,0" style pattern: '.' between thousands, no decimals; a
+// ";"-separated second section is used for negative values.
+std::string FormatNumber(double value, const std::string& pattern);
+
+}  // namespace r08::report

@@ -1,0 +1,178 @@
+// The printed R08 read back from its prepared pages: a new page per chamber, the side list in
+// columns with lot totals, the switches, the colours of rendering cells, the summary totals.
+#include <map>
+
+#include "platform/report/prepared.h"
+#include "tests/reports/fixture.h"
+
+namespace r08::reports {
+namespace {
+
+using report::Document;
+using report::TextRun;
+
+std::vector<const TextRun*> Texts(const report::Page& page) {
+  std::vector<const TextRun*> out;
+  for (const report::Primitive& p : page.items) {
+    if (auto* t = std::get_if<TextRun>(&p)) out.push_back(t);
+  }
+  return out;
+}
+
+int Count(const report::Page& page, const std::string& text) {
+  int n = 0;
+  for (const TextRun* t : Texts(page)) n += t->text == text;
+  return n;
+}
+
+int Count(const Document& doc, const std::string& text) {
+  int n = 0;
+  for (const report::Page& p : doc.pages) n += Count(p, text);
+  return n;
+}
+
+const TextRun* Find(const report::Page& page, const std::string& text) {
+  for (const TextRun* t : Texts(page)) {
+    if (t->text == text) return t;
+  }
+  return nullptr;
+}
+
+class ReportLayout : public ReportData {
+ protected:
+  Document Render(double line = 10) {
+    EXPECT_TRUE(Run(line));
+    return window_->ppRel->Prepare(EncodeDateTime({2024, 3, 5, 18, 30, 0}));
+  }
+};
+
+TEST_F(ReportLayout, OneChamberPerPageThenTheSummary) {
+  Document doc = Render();
+  if (doc.pages.size() != 3u) {
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+      std::string all;
+      for (const TextRun* t : Texts(doc.pages[p])) all += t->text + " | ";
+      ADD_FAILURE() << "page " << p + 1 << ": " << all;
+    }
+  }
+  ASSERT_EQ(doc.pages.size(), 3u);
+  EXPECT_EQ(Count(doc.pages[0], "1 - Câmara Fria 01"), 1);
+  EXPECT_EQ(Count(doc.pages[1], "2 - Câmara Fria 02"), 1);  // two main rows, one chamber header
+  EXPECT_EQ(Count(doc.pages[2], "Legenda Habilitações"), 1);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(Count(doc.pages[p], "Página " + std::to_string(p + 1) + " de 3"), 1);
+    EXPECT_EQ(Count(doc.pages[p], "Mapeamento de Câmaras de Resfriamento"), 1);
+    EXPECT_EQ(Count(doc.pages[p], "05/03/2024 18:30"), 1);  // company 1 prints the emission stamp
+  }
+  ASSERT_EQ(doc.outline.size(), 2u);
+  EXPECT_EQ(doc.outline[1].title, "2 - Câmara Fria 02");
+  EXPECT_EQ(doc.outline[1].page, 1);
+  // Chamber 2 is printed once per main row: its side list twice, each with its lot totals.
+  EXPECT_EQ(Count(doc.pages[1], "TOTAL:"), 4);
+  EXPECT_EQ(Count(doc.pages[0], "TOTAL:"), 2);
+  EXPECT_EQ(Count(doc.pages[0], "Total de Meias Carcaças na Câmara:"), 1);
+  const TextRun* total = nullptr;
+  for (const TextRun* t : Texts(doc.pages[0])) {
+    if (std::abs(t->x - (6.35 + 161.132)) < 0.01 && std::abs(t->y - (6.35 + 42.333 + 6.35)) < 0.01) total = t;
+  }
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text, "3");
+  EXPECT_EQ(Count(doc.pages[0], "Linha Produção:"), 1);
+  EXPECT_EQ(Count(doc.pages[0], "<Todas>"), 3);  // qualifications, lots, chambers
+}
+
+TEST_F(ReportLayout, LotTotalsFollowTheirLastSideAndCountIt) {
+  Document doc = Render();
+  const report::Page& page = doc.pages[0];
+  // Chamber 1: lot 1 has two sides (1 A, 1 B), lot 2 one (3 A).
+  std::vector<const TextRun*> texts = Texts(page);
+  std::vector<std::pair<double, std::string>> counts;
+  for (const TextRun* t : texts) {
+    if (std::abs(t->x - (6.35 + 11.113)) < 0.01) counts.push_back({t->y, t->text});
+  }
+  std::sort(counts.begin(), counts.end());
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0].second, "2");
+  EXPECT_EQ(counts[1].second, "1");
+}
+
+TEST_F(ReportLayout, RenderingSidesAreWhiteOnRed) {
+  Document doc = Render();
+  const report::Page& page = doc.pages[0];
+  const TextRun* grax = Find(page, "GRAX");
+  ASSERT_NE(grax, nullptr);
+  EXPECT_EQ(grax->color, report::kWhite);
+  bool red_cell = false;
+  for (const report::Primitive& p : page.items) {
+    if (auto* r = std::get_if<report::Rect>(&p); r && r->filled && r->fill == report::kRed) {
+      red_cell = std::abs(r->y - grax->y) < 0.5;
+    }
+  }
+  EXPECT_TRUE(red_cell);
+  EXPECT_EQ(Find(page, "CHN,CHL,LST")->color, report::kBlack);
+}
+
+TEST_F(ReportLayout, ConformeParaSwitchedOff) {
+  window_->chkExibirConformePara.Checked = false;
+  Document doc = Render();
+  EXPECT_EQ(Count(doc, "TOTAL:"), 0);
+  EXPECT_EQ(Count(doc, "Conforme Para"), 0);
+  EXPECT_EQ(Count(doc, "Legenda Conforme Para"), 0);
+  EXPECT_EQ(Count(doc, "GRAX"), 0);
+  const TextRun* anomalias = Find(doc.pages.back(), "Legenda Anomalias");
+  const TextRun* habilitacoes = Find(doc.pages.back(), "Legenda Habilitações");
+  ASSERT_TRUE(anomalias && habilitacoes);
+  window_->chkExibirConformePara.Checked = true;
+  Document with = Render();
+  const TextRun* anomalias_lower = Find(with.pages.back(), "Legenda Anomalias");
+  const TextRun* habilitacoes_with = Find(with.pages.back(), "Legenda Habilitações");
+  ASSERT_TRUE(anomalias_lower && habilitacoes_with);
+  // Without the middle legend the anomaly legend moves up under the qualification legend.
+  EXPECT_LT(anomalias->y - habilitacoes->y, anomalias_lower->y - habilitacoes_with->y);
+  EXPECT_GT(anomalias->y, habilitacoes->y);
+}
+
+TEST_F(ReportLayout, SignatureBlockOnlyWhenAsked) {
+  EXPECT_EQ(Count(Render(), "Inspetor da Rastreabilidade"), 0);
+  window_->chkExibirAssinatura.Checked = true;
+  Document doc = Render();
+  EXPECT_EQ(Count(doc.pages.back(), "Inspetor da Rastreabilidade"), 1);
+  EXPECT_EQ(Count(doc.pages.back(), "Supervisor da Rastreabilidade"), 1);
+  // Below the legends.
+  EXPECT_GT(Find(doc.pages.back(), "Inspetor da Rastreabilidade")->y, Find(doc.pages.back(), "Legenda Anomalias")->y);
+}
+
+TEST_F(ReportLayout, CompanyWithoutEmissionDateAndWholeCarcassCaption) {
+  window_->considerar_carcaca_A_AB = 0;
+  window_->SelecionarLinha(20);
+  Document doc = Render(20);
+  EXPECT_EQ(Count(doc, "Emissão:"), 0);
+  EXPECT_EQ(Count(doc, "05/03/2024 18:30"), 0);
+  EXPECT_EQ(Count(doc, "Total de Carcaças na Câmara:"), 2);
+  // Chamber 10 is reached only through a side B of a company that does not split sides: a
+  // header with a blank total, no lots and an empty side list.
+  ASSERT_EQ(doc.pages.size(), 3u);
+  EXPECT_EQ(Count(doc.pages[1], "42 - Câmara Fria 42"), 1);
+  EXPECT_EQ(Count(doc.pages[1], "TOTAL:"), 0);
+}
+
+TEST_F(ReportLayout, SummaryTotalsAreTheSumsOfTheirColumns) {
+  Document doc = Render();
+  const report::Page& page = doc.pages.back();
+  // Five summary rows: totals 1 each, disqualified 2, qualified 3.
+  std::map<double, std::string> column_values[3];
+  const double xs[3] = {188.384, 200.29, 235.744};
+  for (const TextRun* t : Texts(page)) {
+    for (int c = 0; c < 3; ++c) {
+      const bool number = !t->text.empty() && t->text.find_first_not_of("0123456789.") == std::string::npos;
+      if (number && std::abs(t->x - (6.35 + xs[c])) < 0.01) column_values[c][t->y] = t->text;
+    }
+  }
+  ASSERT_EQ(column_values[0].size(), 6u);  // five rows and the totals row
+  EXPECT_EQ(column_values[0].rbegin()->second, "5");
+  EXPECT_EQ(column_values[1].rbegin()->second, "2");
+  EXPECT_EQ(column_values[2].rbegin()->second, "3");
+}
+
+}  // namespace
+}  // namespace r08::reports

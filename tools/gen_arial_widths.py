@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+# Writes platform/report/arial_widths.inc: the advance widths of Liberation Sans Regular and Bold
+# (the same as Arial's) for the characters the report can print, read from the installed fonts.
+#
+# Run by hand from the project root when the table must be made again:
+#     python3 tools/gen_arial_widths.py [regular.ttf bold.ttf] > platform/report/arial_widths.inc
+# Without arguments it reads /usr/share/fonts/truetype/liberation/LiberationSans-{Regular,Bold}.ttf.
+# Needs only Python 3: the cmap (format 4), hhea, hmtx, head and OS/2 tables are parsed here.
+
+import struct
+import sys
+
+DEFAULT_REGULAR = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+DEFAULT_BOLD = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
+
+# Code points that Windows-1252 puts at 0x80..0x9F.
+CP1252_EXTRAS = [
+    0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+    0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+    0x0161, 0x203A, 0x0153, 0x017E, 0x0178,
+]
+
+CODE_POINTS = sorted(set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | set(CP1252_EXTRAS))
+
+
+class Font:
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.path = path
+        num_tables = struct.unpack_from(">H", self.data, 4)[0]
+        self.tables = {}
+        for i in range(num_tables):
+            tag, _checksum, offset, length = struct.unpack_from(">4sIII", self.data, 12 + 16 * i)
+            self.tables[tag.decode("latin-1")] = (offset, length)
+        for needed in ("head", "hhea", "hmtx", "cmap", "OS/2"):
+            if needed not in self.tables:
+                sys.exit(f"{path}: no '{needed}' table")
+        self.units_per_em = struct.unpack_from(">H", self.data, self.tables["head"][0] + 18)[0]
+        os2 = self.tables["OS/2"][0]
+        self.win_ascent, self.win_descent = struct.unpack_from(">HH", self.data, os2 + 74)
+        self.advances = self._read_hmtx()
+        self.cmap = self._read_cmap()
+
+    def _read_hmtx(self):
+        hhea = self.tables["hhea"][0]
+        count = struct.unpack_from(">H", self.data, hhea + 34)[0]
+        hmtx = self.tables["hmtx"][0]
+        return [struct.unpack_from(">H", self.data, hmtx + 4 * i)[0] for i in range(count)]
+
+    def _read_cmap(self):
+        base = self.tables["cmap"][0]
+        _version, count = struct.unpack_from(">HH", self.data, base)
+        for i in range(count):
+            platform, encoding, offset = struct.unpack_from(">HHI", self.data, base + 4 + 8 * i)
+            if platform == 3 and encoding == 1:
+                sub = base + offset
+                if struct.unpack_from(">H", self.data, sub)[0] == 4:
+                    return self._read_format4(sub)
+        sys.exit(f"{self.path}: no Windows Unicode cmap of format 4")
+
+    def _read_format4(self, sub):
+        seg_count = struct.unpack_from(">H", self.data, sub + 6)[0] // 2
+        ends = sub + 14
+        starts = ends + 2 * seg_count + 2
+        deltas = starts + 2 * seg_count
+        range_offsets = deltas + 2 * seg_count
+        mapping = {}
+        for s in range(seg_count):
+            end = struct.unpack_from(">H", self.data, ends + 2 * s)[0]
+            start = struct.unpack_from(">H", self.data, starts + 2 * s)[0]
+            delta = struct.unpack_from(">h", self.data, deltas + 2 * s)[0]
+            ro_pos = range_offsets + 2 * s
+            range_offset = struct.unpack_from(">H", self.data, ro_pos)[0]
+            for cp in range(start, end + 1):
+                if cp == 0xFFFF:
+                    continue
+                if range_offset == 0:
+                    glyph = (cp + delta) & 0xFFFF
+                else:
+                    glyph = struct.unpack_from(">H", self.data, ro_pos + range_offset + 2 * (cp - start))[0]
+                    if glyph != 0:
+                        glyph = (glyph + delta) & 0xFFFF
+                mapping[cp] = glyph
+        return mapping
+
+    def advance(self, cp):
+        glyph = self.cmap.get(cp, 0)
+        if glyph == 0:
+            sys.exit(f"{self.path}: no glyph for U+{cp:04X}")
+        # Glyphs past the last long metric share its advance.
+        return self.advances[min(glyph, len(self.advances) - 1)]
+
+
+def main():
+    paths = sys.argv[1:] or [DEFAULT_REGULAR, DEFAULT_BOLD]
+    if len(paths) != 2:
+        sys.exit("usage: gen_arial_widths.py [regular.ttf bold.ttf]")
+    regular, bold = Font(paths[0]), Font(paths[1])
+    for font in (regular, bold):
+        if font.units_per_em != 2048:
+            sys.exit(f"{font.path}: {font.units_per_em} units per em, 2048 expected")
+    if (regular.win_ascent, regular.win_descent) != (bold.win_ascent, bold.win_descent):
+        sys.exit("regular and bold differ in ascent or descent")
+
+    out = sys.stdout
+    out.write("// Advance widths of Arial (Liberation Sans), regular and bold, in units of 1/2048 em.\n")
+    out.write("// Generated by tools/gen_arial_widths.py from LiberationSans-Regular.ttf and -Bold.ttf; do not edit.\n")
+    out.write(f"constexpr int kUnitsPerEm = {regular.units_per_em};\n")
+    out.write(f"constexpr int kAscentUnits = {regular.win_ascent};\n")
+    out.write(f"constexpr int kDescentUnits = {regular.win_descent};\n")
+    out.write("// {code point, regular, bold}, sorted by code point.\n")
+    out.write("constexpr GlyphWidths kArialWidths[] = {\n")
+    for cp in CODE_POINTS:
+        ch = chr(cp)
+        # No comment for blanks, the soft hyphen, or a backslash (it would continue the line).
+        shown = ch if ch.isprintable() and not ch.isspace() and cp not in (0x5C, 0xAD) else ""
+        comment = f"  // {shown}" if shown else ""
+        out.write(f"    {{0x{cp:04X}, {regular.advance(cp)}, {bold.advance(cp)}}},{comment}\n")
+    out.write("};\n")
+
+
+if __name__ == "__main__":
+    main()
