@@ -345,11 +345,12 @@ class Engine {
     const double column_capacity = BodyBottom() - body_top_ - column_header.height;
     for (const Unit& unit : units) {
       const double h = unit.Height();
-      if (cy + h > BodyBottom() + 1e-6) {
-        // Kept together: move whole when it fits an empty column; otherwise split it.
-        if (!unit.keep_together || h <= column_capacity + 1e-6) {
-          if (unit.keep_together) next_column();
-        }
+      // Kept together: move whole to the first column where it fits (at the latest, a column of
+      // a new page); one taller than a whole column is split where it stands.
+      if (unit.keep_together && cy + h > BodyBottom() + 1e-6 && h <= column_capacity + 1e-6) {
+        do {
+          next_column();
+        } while (cy + h > BodyBottom() + 1e-6);
       }
       for (const Block& b : unit.blocks) {
         if (cy + b.height > BodyBottom() + 1e-6) next_column();
