@@ -201,7 +201,8 @@ class ParagraphWrapper {
       out_.emplace_back();
     } else {
       while (last > start_ && IsBlank(glyphs_[last - 1].cp)) --last;
-      out_.emplace_back(text_.substr(glyphs_[start_].begin, last == start_ ? 0 : glyphs_[last - 1].end - glyphs_[start_].begin));
+      out_.emplace_back(
+          text_.substr(glyphs_[start_].begin, last == start_ ? 0 : glyphs_[last - 1].end - glyphs_[start_].begin));
     }
     Reset();
   }
@@ -218,8 +219,8 @@ class ParagraphWrapper {
   std::size_t first_line_ = out_.size();  // lines before this paragraph
   std::vector<Glyph> glyphs_;
   std::size_t start_ = kNone, end_ = kNone;  // glyphs of the current line
-  long width_ = 0;                            // up to its last non-blank
-  long pending_ = 0;                          // blanks after that
+  long width_ = 0;                           // up to its last non-blank
+  long pending_ = 0;                         // blanks after that
   bool has_content_ = false;
 };
 

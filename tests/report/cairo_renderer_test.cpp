@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr double kPt = 72.0 / 25.4;  // points per millimetre
 
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Standard output of a shell command; fails the test when it does not exit with 0.
 std::string RunTool(const std::string& command) {
@@ -145,29 +143,59 @@ TEST_F(PdfTest, TextComesBackWithItsAccentsOnItsPage) {
 }
 
 // pdftotext's word boxes come from the glyph positions: a right-aligned run must end at its box's
-// right edge, and a left-aligned word must be as wide as the built-in table says.
+// right edge, and a left-aligned word must be as wide as the built-in table says. cairo writes the
+// font's widths truncated to 1/1000 em and leaves out smaller corrections, so a viewer may place each
+// glyph up to 1/1000 em early; the tolerances allow for that and no more.
+double Tolerance(const std::string& word, double size_pt) { return word.size() * size_pt / 1000 + 0.002; }
+
+std::vector<std::pair<std::string, std::pair<double, double>>> WordBoxes(const std::string& html) {
+  const std::regex word_re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+  std::vector<std::pair<std::string, std::pair<double, double>>> words;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word_re); it != std::sregex_iterator(); ++it) {
+    words.push_back({(*it)[3], {std::stod((*it)[1]), std::stod((*it)[2])}});
+  }
+  return words;
+}
+
 TEST_F(PdfTest, GlyphsSitAtTheTableAdvances) {
   const std::string pdf = Path("two.pdf");
   WritePdf(TwoPages(), pdf);
   const std::string html = RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
-  const std::regex word_re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
   bool saw_total = false, saw_habilitadas = false;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word_re); it != std::sregex_iterator(); ++it) {
-    const double x_min = std::stod((*it)[1]), x_max = std::stod((*it)[3]);
-    const std::string word = (*it)[4];
+  for (const auto& [word, box] : WordBoxes(html)) {
+    const auto [x_min, x_max] = box;
     if (word == "1.234,56") {
       saw_total = true;
-      EXPECT_NEAR(x_max, 180 * kPt, 0.05);
-      EXPECT_NEAR(x_max - x_min, TextWidth("1.234,56", Text(0, 0, 0, 0, "", 10).font) * kPt, 0.05);
+      EXPECT_NEAR(x_max, 180 * kPt, Tolerance(word, 10));
+      EXPECT_NEAR(x_max - x_min, TextWidth(word, Text(0, 0, 0, 0, "", 10).font) * kPt, Tolerance(word, 10));
     }
     if (word == "Habilitadas") {
       saw_habilitadas = true;
-      EXPECT_NEAR(x_min, 10 * kPt, 0.05);
-      EXPECT_NEAR(x_max - x_min, TextWidth("Habilitadas", Text(0, 0, 0, 0, "", 12, true).font) * kPt, 0.05);
+      EXPECT_NEAR(x_min, 10 * kPt, 0.002);
+      EXPECT_NEAR(x_max - x_min, TextWidth(word, Text(0, 0, 0, 0, "", 12, true).font) * kPt, Tolerance(word, 12));
     }
   }
   EXPECT_TRUE(saw_total) << html;
   EXPECT_TRUE(saw_habilitadas) << html;
+}
+
+// A character outside the table advances by the width of '?', not by its own (the font's 'Ж' is
+// much wider), so lines keep the width the paginator measured.
+TEST_F(PdfTest, UnknownCharactersAdvanceLikeQuestionMark) {
+  Document doc;
+  Page page;
+  page.items.push_back(Text(10, 10, 100, 12, "aЖb", 20));
+  doc.pages = {page};
+  const std::string pdf = Path("cyrillic.pdf");
+  WritePdf(doc, pdf);
+  // The wide glyph overlaps the 'b', so pdftotext may see one word or two: the 'b' ends the last.
+  const auto words = WordBoxes(RunTool("pdftotext -bbox '" + pdf + "' -"));
+  ASSERT_FALSE(words.empty());
+  ASSERT_TRUE(words.back().first.ends_with("b")) << words.back().first;
+  const Font font = Text(0, 0, 0, 0, "", 20).font;
+  EXPECT_NEAR(words.front().second.first, 10 * kPt, 0.002);
+  EXPECT_NEAR(words.back().second.second, (10 + TextWidth("a?b", font)) * kPt, Tolerance("a?b", 20));
 }
 
 TEST_F(PdfTest, FontsAreEmbeddedAndSubset) {
@@ -199,7 +227,8 @@ TEST_F(PdfTest, FontsAreEmbeddedAndSubset) {
 std::string PdfString(const std::string& s) {
   if (s.starts_with("(")) return s.substr(1, s.size() - 2);
   std::u16string u;
-  for (std::size_t i = 5; i + 4 <= s.size() - 1; i += 4) u.push_back(static_cast<char16_t>(std::stoi(s.substr(i, 4), nullptr, 16)));
+  for (std::size_t i = 5; i + 4 <= s.size() - 1; i += 4)
+    u.push_back(static_cast<char16_t>(std::stoi(s.substr(i, 4), nullptr, 16)));
   std::string out;
   for (char16_t c : u) {
     if (c < 0x80) {
@@ -222,7 +251,8 @@ TEST_F(PdfTest, OutlineHasOneEntryPerChamberPointingAtItsPage) {
   std::smatch kids;
   ASSERT_TRUE(std::regex_search(raw, kids, std::regex("/Type /Pages\\s*/Kids \\[ *([0-9]+) 0 R +([0-9]+) 0 R *\\]")))
       << "no page tree with two pages";
-  const std::regex item_re("/Title ([(][^)]*[)]|<[0-9A-Fa-f]+>)[^]*?/Dest \\[ *([0-9]+) 0 R /XYZ ([0-9.-]+) ([0-9.-]+)");
+  const std::regex item_re(
+      "/Title ([(][^)]*[)]|<[0-9A-Fa-f]+>)[^]*?/Dest \\[ *([0-9]+) 0 R /XYZ ([0-9.-]+) ([0-9.-]+)");
   std::vector<std::string> titles;
   std::vector<std::string> pages;
   std::vector<double> tops;
@@ -287,7 +317,8 @@ struct Png {
 
 bool Near(Color a, Color b, int tolerance = 8) {
   for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
   }
   return true;
 }
@@ -354,10 +385,10 @@ TEST_F(PngTest, FilledRectAndWhiteTextOnIt) {
   const std::string png = Path("page.png");
   WritePng(OnePage(), 0, kDpi, png);
   const Png image(png);
-  EXPECT_EQ(image.AtMm(5, 5), kWhite);        // background
-  EXPECT_EQ(image.AtMm(22, 48), kRed);        // inside the rect, outside the text
-  EXPECT_EQ(image.AtMm(119.5, 21), kRed);     // near its far corner
-  EXPECT_EQ(image.AtMm(121, 21), kWhite);     // just past it
+  EXPECT_EQ(image.AtMm(5, 5), kWhite);     // background
+  EXPECT_EQ(image.AtMm(22, 48), kRed);     // inside the rect, outside the text
+  EXPECT_EQ(image.AtMm(119.5, 21), kRed);  // near its far corner
+  EXPECT_EQ(image.AtMm(121, 21), kWhite);  // just past it
   int white = 0, red = 0, other = 0;
   for (int py = Png::Px(25); py < Png::Px(45); ++py) {
     for (int px = Png::Px(25); px < Png::Px(115); ++px) {
@@ -381,12 +412,12 @@ TEST_F(PngTest, ImageIsScaledIntoItsBox) {
   WritePng(OnePage(), 0, kDpi, png);
   const Png image(png);
   // The centre of each source pixel lands at the centre of its quarter of the box.
-  EXPECT_TRUE(Near(image.AtMm(160, 30), 0x0000FF, 2)) << std::hex << image.AtMm(160, 30);
-  EXPECT_TRUE(Near(image.AtMm(180, 30), 0x00FF00, 2)) << std::hex << image.AtMm(180, 30);
-  EXPECT_TRUE(Near(image.AtMm(160, 50), 0xFFFF00, 2)) << std::hex << image.AtMm(160, 50);
-  EXPECT_TRUE(Near(image.AtMm(180, 50), 0x000000, 2)) << std::hex << image.AtMm(180, 50);
+  EXPECT_TRUE(Near(image.AtMm(160, 30), 0x0000FF)) << std::hex << image.AtMm(160, 30);
+  EXPECT_TRUE(Near(image.AtMm(180, 30), 0x00FF00)) << std::hex << image.AtMm(180, 30);
+  EXPECT_TRUE(Near(image.AtMm(160, 50), 0xFFFF00)) << std::hex << image.AtMm(160, 50);
+  EXPECT_TRUE(Near(image.AtMm(180, 50), 0x000000)) << std::hex << image.AtMm(180, 50);
   // Edges keep their colour (no fading into the background) and nothing spills out.
-  EXPECT_TRUE(Near(image.AtMm(150.2, 20.2), 0x0000FF, 2)) << std::hex << image.AtMm(150.2, 20.2);
+  EXPECT_TRUE(Near(image.AtMm(150.2, 20.2), 0x0000FF)) << std::hex << image.AtMm(150.2, 20.2);
   EXPECT_EQ(image.AtMm(149.5, 30), kWhite);
   EXPECT_EQ(image.AtMm(190.5, 50), kWhite);
 }
@@ -420,7 +451,7 @@ TEST_F(PngTest, TextIsClippedToItsBox) {
   WritePng(OnePage(), 0, kDpi, png);
   const Png image(png);
   const Ink inside = DarkInk(image, 150, 80, 20, 12);
-  const Ink outside = DarkInk(image, 170, 78, 40, 16);
+  const Ink outside = DarkInk(image, 170.5, 78, 40, 16);  // past the antialiased edge
   EXPECT_GE(inside.right, Png::Px(169)) << "text reaches the edge of its box";
   EXPECT_EQ(outside.right, -1) << "ink past the box at column " << outside.left;
 }

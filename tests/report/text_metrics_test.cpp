@@ -66,9 +66,16 @@ TEST(TextWidth, UnknownAndMalformedCharactersTakeTheWidthOfQuestionMark) {
   const struct {
     std::string text;
     int questions;
-  } cases[] = {{"中", 1},         {"\t", 1},         {"\x80", 1},          {"\xC3", 1},
-               {"\xFF", 1},       {"\U0001F600", 1}, {"\xE2\x82", 2},      {"\xC0\xAF", 2} /* overlong */,
-               {"\xED\xA0\x80", 3} /* surrogate */, {"\xC3W", 1 /* and the W */}};
+  } cases[] = {{"中", 1},
+               {"\t", 1},
+               {"\x80", 1},
+               {"\xC3", 1},
+               {"\xFF", 1},
+               {"\U0001F600", 1},
+               {"\xE2\x82", 2},
+               {"\xC0\xAF", 2} /* overlong */,
+               {"\xED\xA0\x80", 3} /* surrogate */,
+               {"\xC3W", 1 /* and the W */}};
   for (bool bold : {false, true}) {
     const Font f = Arial(10, bold);
     for (const auto& c : cases) {
@@ -111,31 +118,30 @@ const double kHair = -1e-6;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Wrap,
-    testing::Values(
-        WrapCase{"EmptyTextIsOneEmptyLine", "", "", kWide, true, {""}},
-        WrapCase{"EmptyTextByCharacters", "", "", kWide, false, {""}},
-        WrapCase{"FitsExactly", "abc def ghi", "abc def", 0, true, {"abc def", "ghi"}},
-        WrapCase{"HairTooNarrow", "abc def ghi", "abc def", kHair, true, {"abc", "def ghi"}},
-        WrapCase{"TrailingBlanksDoNotCount", "abc def    ", "abc def", 0, true, {"abc def"}},
-        WrapCase{"BlanksAtABreakAreDropped", "abc     def", "abc", 0, true, {"abc", "def"}},
-        WrapCase{"BlanksInsideALineStay", "ab  cd ef", "ab  cd", 0, true, {"ab  cd", "ef"}},
-        WrapCase{"LeadingBlanksIndentTheFirstLine", "  abc def", "  abc def", 0, true, {"  abc def"}},
-        WrapCase{"OnlyBlanks", "    ", "", kWide, true, {""}},
-        WrapCase{"LongWordIsCut", "abcdefgh", "abc", 0, true, {"abc", "def", "gh"}},
-        WrapCase{"LongWordStartsOnItsOwnLine", "xy abcdefgh", "abcd", 0, true, {"xy", "abcd", "efgh"}},
-        WrapCase{"CutWordThenWordsGoOn", "abcdefgh ij kl", "abc", 0, true, {"abc", "def", "gh", "ij kl"}},
-        WrapCase{"WordJoinsTheLastCutPiece", "abcdefg i", "abc", 0, true, {"abc", "def", "g i"}},
-        WrapCase{"TooNarrowForOneCharacter", "ab cd", "", 0.1, true, {"a", "b", "c", "d"}},
-        WrapCase{"LineEndsAlwaysBreak", "a\r\nb\rc\nd", "", kWide, true, {"a", "b", "c", "d"}},
-        WrapCase{"EmptyLinesBetween", "a\n\n\r\nb", "", kWide, true, {"a", "", "", "b"}},
-        WrapCase{"FinalLineEndAddsNoLine", "a b\r\n", "", kWide, true, {"a b"}},
-        WrapCase{"LineEndsWithWrapping", "abc def\nghi", "abc", 0, true, {"abc", "def", "ghi"}},
-        WrapCase{"AccentsAreNeverSplit", "ããããã", "ãã", 0, false, {"ãã", "ãã", "ã"}},
-        WrapCase{"AccentedWords", "Câmara São João", "Câmara São", 0, true, {"Câmara São", "João"}},
-        WrapCase{"ByCharacters", "abcdef gh", "abcd", 0, false, {"abcd", "ef g", "h"}},
-        WrapCase{"ByCharactersBlankAtTheBreak", "abcd efgh", "abcd", 0, false, {"abcd", "efgh"}},
-        WrapCase{"ByCharactersIgnoresWords", "ab cdef", "ab cd", 0, false, {"ab cd", "ef"}},
-        WrapCase{"ByCharactersLineEnds", "ab\ncd", "", kWide, false, {"ab", "cd"}}),
+    testing::Values(WrapCase{"EmptyTextIsOneEmptyLine", "", "", kWide, true, {""}},
+                    WrapCase{"EmptyTextByCharacters", "", "", kWide, false, {""}},
+                    WrapCase{"FitsExactly", "abc def ghi", "abc def", 0, true, {"abc def", "ghi"}},
+                    WrapCase{"HairTooNarrow", "abc def ghi", "abc def", kHair, true, {"abc", "def ghi"}},
+                    WrapCase{"TrailingBlanksDoNotCount", "abc def    ", "abc def", 0, true, {"abc def"}},
+                    WrapCase{"BlanksAtABreakAreDropped", "abc     def", "abc", 0, true, {"abc", "def"}},
+                    WrapCase{"BlanksInsideALineStay", "ab  cd ef", "ab  cd", 0, true, {"ab  cd", "ef"}},
+                    WrapCase{"LeadingBlanksIndentTheFirstLine", "  abc def", "  abc def", 0, true, {"  abc def"}},
+                    WrapCase{"OnlyBlanks", "    ", "", kWide, true, {""}},
+                    WrapCase{"LongWordIsCut", "abcdefgh", "abc", 0, true, {"abc", "def", "gh"}},
+                    WrapCase{"LongWordStartsOnItsOwnLine", "xy abcdefgh", "abcd", 0, true, {"xy", "abcd", "efgh"}},
+                    WrapCase{"CutWordThenWordsGoOn", "abcdefgh ij kl", "abc", 0, true, {"abc", "def", "gh", "ij kl"}},
+                    WrapCase{"WordJoinsTheLastCutPiece", "abcdefg i", "abc", 0, true, {"abc", "def", "g i"}},
+                    WrapCase{"TooNarrowForOneCharacter", "ab cd", "", 0.1, true, {"a", "b", "c", "d"}},
+                    WrapCase{"LineEndsAlwaysBreak", "a\r\nb\rc\nd", "", kWide, true, {"a", "b", "c", "d"}},
+                    WrapCase{"EmptyLinesBetween", "a\n\n\r\nb", "", kWide, true, {"a", "", "", "b"}},
+                    WrapCase{"FinalLineEndAddsNoLine", "a b\r\n", "", kWide, true, {"a b"}},
+                    WrapCase{"LineEndsWithWrapping", "abc def\nghi", "abc", 0, true, {"abc", "def", "ghi"}},
+                    WrapCase{"AccentsAreNeverSplit", "ããããã", "ãã", 0, false, {"ãã", "ãã", "ã"}},
+                    WrapCase{"AccentedWords", "Câmara São João", "Câmara São", 0, true, {"Câmara São", "João"}},
+                    WrapCase{"ByCharacters", "abcdef gh", "abcd", 0, false, {"abcd", "ef g", "h"}},
+                    WrapCase{"ByCharactersBlankAtTheBreak", "abcd efgh", "abcd", 0, false, {"abcd", "efgh"}},
+                    WrapCase{"ByCharactersIgnoresWords", "ab cdef", "ab cd", 0, false, {"ab cd", "ef"}},
+                    WrapCase{"ByCharactersLineEnds", "ab\ncd", "", kWide, false, {"ab", "cd"}}),
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST(Wrap, BoldTextIsMeasuredBold) {

@@ -212,8 +212,8 @@ class PageDrawer {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bm.width, bm.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error("cannot make a picture of " + std::to_string(bm.width) + " x " +
-                               std::to_string(bm.height) + " pixels: " +
-                               cairo_status_to_string(cairo_surface_status(surface.get())));
+                               std::to_string(bm.height) +
+                               " pixels: " + cairo_status_to_string(cairo_surface_status(surface.get())));
     }
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -251,7 +251,8 @@ void CheckContext(cairo_t* cr, const std::string& what) {
 }  // namespace
 
 void WritePdf(const Document& doc, const std::string& path) {
-  if (doc.pages.empty()) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
+  if (doc.pages.empty())
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
   for (const OutlineEntry& e : doc.outline) {
     if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
       throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": outline entry \"" + e.title +
