@@ -102,12 +102,25 @@ class PageDrawer {
     if (t.align == Align::Right) x += t.width - width;
     const double baseline = t.y + FontAscent(t.font);
 
-    cairo_save(cr_);
-    cairo_rectangle(cr_, t.x, t.y, t.width, t.height);
-    cairo_clip(cr_);
-    cairo_select_font_face(cr_, kFontFace, t.font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, t.font.size_pt * 25.4 / 72.0);
+    // The font is chosen only when it changes: choosing it is the costly part of a text run.
+    const int font_key = (t.font.bold ? 1 : 0) | (t.font.italic ? 2 : 0);
+    if (font_key != font_key_ || t.font.size_pt != font_size_) {
+      cairo_select_font_face(cr_, kFontFace, t.font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                             t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr_, t.font.size_pt * 25.4 / 72.0);
+      font_key_ = font_key;
+      font_size_ = t.font.size_pt;
+    }
+    // Clip only text that overflows its box: a clip per run makes PDF output several times
+    // larger and slower, and text that fits draws the same without one.
+    const double descent = LineHeight(t.font) - FontAscent(t.font);
+    const bool fits = x >= t.x - 1e-6 && x + width <= t.x + t.width + 1e-6 &&
+                      baseline - FontAscent(t.font) >= t.y - 1e-6 && baseline + descent <= t.y + t.height + 1e-6;
+    if (!fits) {
+      cairo_save(cr_);
+      cairo_rectangle(cr_, t.x, t.y, t.width, t.height);
+      cairo_clip(cr_);
+    }
     SetColor(cr_, t.color);
 
     std::string text = t.text;
@@ -143,7 +156,7 @@ class PageDrawer {
     }
     cairo_glyph_free(glyphs);
     cairo_text_cluster_free(clusters);
-    cairo_restore(cr_);
+    if (!fits) cairo_restore(cr_);
     if (status != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error("cannot draw the text \"" + t.text + "\": " + cairo_status_to_string(status));
     }
@@ -238,6 +251,8 @@ class PageDrawer {
   }
 
   cairo_t* cr_;
+  int font_key_ = -1;
+  double font_size_ = 0;
   bool raster_ = false;
   std::map<const Bitmap*, SurfacePtr> images_;
 };
