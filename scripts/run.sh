@@ -18,4 +18,8 @@ echo "== the report's data sets for line 10 on $(date +%d/%m/%Y)"
 build/native/tools/r08/r08 datasets --db "$PWD/out/demo.db" --line 10 --date "$(date +%F)" > out/demo-datasets.json
 echo "written to out/demo-datasets.json ($(grep -c '^    {' out/demo-datasets.json) rows in eight data sets)"
 echo
+echo "== the printed report for line 10 on $(date +%d/%m/%Y)"
+build/native/tools/r08/r08 render --db "$PWD/out/demo.db" --line 10 --date "$(date +%F)" --signatures \
+  --out "$PWD/out/R08-demo.pdf"
+echo
 echo "Windows module: build/windows/module/R08Camaras.dll (R08Config.exe beside it)"
