@@ -321,7 +321,13 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   ppRel->ppRegionResumoDadosConformePara->visible = conforme;
   ppRel->ppRegionResumoTotalConformePara->visible = conforme;
   ppRel->ppSubReport3->visible = conforme;
-  if (on_report_ready) on_report_ready(sender);
+  if (sender == ReportCommand::Visualiza) {
+    DeviceType = "Screen";
+    if (device) device->Preview(*ppRel);
+  } else {
+    DeviceType = "Printer";
+    if (device) device->Print(*ppRel);
+  }
   return true;
 }
 

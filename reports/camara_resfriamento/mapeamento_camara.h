@@ -36,6 +36,16 @@ struct CheckBox {
 
 enum class ReportCommand { Visualiza, Imprime };
 
+// Where a finished run goes: the preview window ("Screen") or the printer ("Printer"). The
+// preview follows the preview protocol (create, Execute with the report, release); printing
+// shows the print dialog first.
+class ReportDevice {
+ public:
+  virtual ~ReportDevice() = default;
+  virtual void Preview(TemplateR08& report) = 0;
+  virtual void Print(TemplateR08& report) = 0;
+};
+
 class TF_RMapeamentoCamaraResfriamentoV6 {
  public:
   TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection, MessageDialogs& messages);
@@ -76,8 +86,9 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
   // Raises std::runtime_error when the line is not in the list.
   void SelecionarLinha(double id_linha_producao);
 
-  // Called at the end of a successful run with the command (preview or print).
-  std::function<void(ReportCommand)> on_report_ready;
+  // The report's output for steps 10 and 11; without one the run ends after the data steps.
+  ReportDevice* device = nullptr;
+  std::string DeviceType;  // "Screen" or "Printer", as the last run set it
 
   // Per-chamber restriction of the detail and lots data sets, used by the report's page header.
   void RestringirCamara(std::int64_t id_camara);

@@ -176,3 +176,34 @@ TEST_F(ReportLayout, SummaryTotalsAreTheSumsOfTheirColumns) {
 
 }  // namespace
 }  // namespace r08::reports
+
+namespace r08::reports {
+namespace {
+
+class RecordingDevice : public ReportDevice {
+ public:
+  void Preview(TemplateR08& report) override { calls.push_back("Screen:" + std::to_string(Pages(report))); }
+  void Print(TemplateR08& report) override { calls.push_back("Printer:" + std::to_string(Pages(report))); }
+  std::vector<std::string> calls;
+
+ private:
+  static std::size_t Pages(TemplateR08& report) { return report.Prepare(0).pages.size(); }
+};
+
+TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
+  RecordingDevice device;
+  window_->device = &device;
+  window_->SelecionarLinha(10);
+  ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
+  EXPECT_EQ(window_->DeviceType, "Screen");
+  ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Imprime));
+  EXPECT_EQ(window_->DeviceType, "Printer");
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"Screen:3", "Printer:3"}));
+  // No mapping: nothing reaches the device.
+  window_->edtCamara.Lines = {"999"};
+  EXPECT_FALSE(window_->B_VisualizaClick(ReportCommand::Imprime));
+  EXPECT_EQ(device.calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace r08::reports
