@@ -22,6 +22,7 @@
 #include "tools/r08/document_dump.h"
 #include "tools/r08/json_output.h"
 #include "platform/report/cairo/cairo_renderer.h"
+#include "platform/report/document_io.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ constexpr const char* kUsage =
     "      and prints the eight client data sets as one JSON object\n"
     "  r08 render --db FILE --line ID --date YYYY-MM-DD [--qualification TEXT]... [--lot TEXT]...\n"
     "             [--chamber TEXT]... [--no-conforme-para] [--signatures]\n"
-    "             --out FILE.pdf|FILE.png|FILE.txt [--page N] [--dpi N]\n"
+    "             --out FILE.pdf|FILE.png|FILE.txt|FILE.r08doc [--page N] [--dpi N]\n"
     "      runs the same steps and then the report: a PDF, one page as PNG, or the prepared\n"
-    "      pages as text\n";
+    "      pages as text (.txt for reading, .r08doc to draw them elsewhere)\n";
 
 class StdoutTrace : public db::StatementTrace {
  public:
@@ -273,8 +274,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 int Render(const Options& o) {
   if (o.out.empty()) throw std::runtime_error("render needs --out FILE.pdf, FILE.png or FILE.txt");
-  if (!EndsWith(o.out, ".pdf") && !EndsWith(o.out, ".png") && !EndsWith(o.out, ".txt")) {
-    throw std::runtime_error("--out must name a .pdf, .png or .txt file");
+  if (!EndsWith(o.out, ".pdf") && !EndsWith(o.out, ".png") && !EndsWith(o.out, ".txt") && !EndsWith(o.out, ".r08doc")) {
+    throw std::runtime_error("--out must name a .pdf, .png, .txt or .r08doc file");
   }
   int page = 1;
   double dpi = 96;
@@ -297,6 +298,10 @@ int Render(const Options& o) {
       throw std::runtime_error("--page must be between 1 and " + std::to_string(doc.pages.size()));
     }
     report::WritePng(doc, page - 1, dpi, o.out);
+  } else if (EndsWith(o.out, ".r08doc")) {
+    std::ofstream out(o.out, std::ios::binary);
+    report::WriteDocument(doc, out);
+    if (!out) throw std::runtime_error("cannot write " + o.out);
   } else {
     std::ofstream out(o.out);
     tool::DumpDocument(doc, out);
