@@ -207,3 +207,107 @@ TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
 
 }  // namespace
 }  // namespace r08::reports
+
+#include "suite/demo_data.h"
+
+namespace r08::reports {
+namespace {
+
+// A whole demo day: the side list's columns, headings and kept-together lots over many pages.
+class DemoDayLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    suite::DemoOptions options;
+    options.animals = 600;
+    options.date = kDay;
+    suite::GenerateSlaughterDay(suite_.path, options);
+    data::ModuleSettings settings;
+    settings.role_password = suite_.role_password;
+    library_.Configure(settings);
+    data::ApplyConnectionSettings(
+        data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
+                                      "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
+        library_.DBXConnection.Params());
+    library_.DBXConnection.Open();
+    data::Global_Library = &library_;
+    window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
+    window_->FormShow();
+    window_->cxDateEditDataAbate_Date = kDay;
+    ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
+    doc_ = window_->ppRel->Prepare(kDay);
+  }
+  void TearDown() override { data::Global_Library = nullptr; }
+
+  testing::TempSuite suite_;
+  data::TGlobal_Library library_;
+  Messages messages_;
+  std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> window_;
+  Document doc_;
+};
+
+TEST_F(DemoDayLayout, SideListColumnsHeadingsAndLots) {
+  const double left[2] = {6.35, 6.35 + 145.325};
+  const double lot_cell_width = 6.085 - 0.5;  // the lot number, right-aligned in its cell
+  int side_rows = 0;
+  for (std::size_t p = 0; p < doc_.pages.size(); ++p) {
+    const report::Page& page = doc_.pages[p];
+    for (int c = 0; c < 2; ++c) {
+      // Rows of this column, top to bottom: lot numbers (right-aligned in the first cell) and
+      // the lot totals.
+      std::vector<std::pair<double, std::string>> rows;
+      double heading = -1;
+      for (const TextRun* t : Texts(page)) {
+        if (t->text == "SISBOV" && std::abs(t->x - (left[c] + 34.128)) < 0.01 && (heading < 0 || t->y < heading)) {
+          heading = t->y;
+        }
+        if (std::abs(t->x - left[c]) < 0.01 && std::abs(t->width - lot_cell_width) < 0.01 && !t->text.empty() &&
+            t->text != "Lote") {
+          rows.push_back({t->y, "side " + t->text});
+        }
+        if (t->text == "TOTAL:" && std::abs(t->x - (left[c] + 1.323)) < 0.01) rows.push_back({t->y, "TOTAL:"});
+      }
+      if (rows.empty()) continue;
+      ASSERT_GE(heading, 0) << "page " << p + 1 << " column " << c + 1 << " has sides but no heading";
+      std::sort(rows.begin(), rows.end());
+      EXPECT_GT(rows.front().first, heading);
+      // Within a column a lot's sides are contiguous and its total follows its last side.
+      std::string current;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].second == "TOTAL:") {
+          EXPECT_FALSE(current.empty() && i > 0) << "page " << p + 1 << " column " << c + 1 << ": a total without sides above it";
+          // A total at the top of a column belongs to a lot taller than a whole column.
+          current.clear();
+          continue;
+        }
+        ++side_rows;
+        if (!current.empty()) {
+          EXPECT_EQ(rows[i].second, current) << "page " << p + 1 << ": lots mixed before a total";
+        }
+        current = rows[i].second;
+      }
+    }
+  }
+  // Every side of the listed chambers, once per main row of its chamber (a chamber closed
+  // twice prints its list twice); the tunnel's sides are in no main row.
+  std::map<std::int64_t, int> main_rows;
+  db::DataSet& main = window_->cds_Relatorio;
+  for (const db::Row& r : main.all_rows()) ++main_rows[r[main.FieldIndex("ID_CAMARA")].AsInt64()];
+  int expected = 0;
+  db::DataSet& sides = window_->cds_classificado;
+  for (const db::Row& r : sides.all_rows()) expected += main_rows[r[sides.FieldIndex("ID_CAMARA")].AsInt64()];
+  EXPECT_EQ(side_rows, expected);
+  EXPECT_GT(main_rows.size(), 3u);
+}
+
+TEST_F(DemoDayLayout, LotNumbersInLinesOfEight) {
+  for (const report::Page& page : doc_.pages) {
+    std::map<double, int> per_line;
+    for (const TextRun* t : Texts(page)) {
+      if (std::abs(t->width - 5.033) < 0.001) ++per_line[t->y];
+    }
+    for (const auto& [y, count] : per_line) EXPECT_LE(count, 8);
+  }
+}
+
+}  // namespace
+}  // namespace r08::reports
