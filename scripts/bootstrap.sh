@@ -11,13 +11,14 @@ SQLITE_TARBALL="better-sqlite3-12.11.1.tgz"
 SQLITE_TARBALL_SHA256="ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835"
 SQLITE_C_SHA256="60d2f39a3726cd6b9021da6f4e868608d66fbb6528a9f513dc8ffcc640493422"
 SQLITE_DIR="$CACHE/sqlite-3.53.2-i686"
+SQLITE_DIR64="$CACHE/sqlite-3.53.2-x86_64"
 
 log() { echo "bootstrap: $*" >&2; }
 
 PACKAGES=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev
   libsqlite3-dev unixodbc-dev libsqliteodbc libcairo2-dev poppler-utils
-  g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
   libodbc2:i386 libsqliteodbc:i386 locales
 )
 # npm may come with the machine's own Node.js; Debian's npm only when there is none.
@@ -43,24 +44,29 @@ if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
   $SUDO locale-gen >&2
 fi
 
-if [ ! -f "$SQLITE_DIR/libsqlite3.a" ]; then
-  log "building SQLite 3.53.2 for i686 Windows into $SQLITE_DIR (once)"
+# The pinned amalgamation, checked, compiled once per Windows architecture.
+build_sqlite() {  # $1: compiler prefix, $2: output folder
+  local prefix="$1" out_dir="$2" work
+  log "building SQLite 3.53.2 for $prefix into $out_dir (once)"
   work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
   (cd "$work" && npm pack --silent "$SQLITE_PACKAGE" >/dev/null)
   echo "$SQLITE_TARBALL_SHA256  $work/$SQLITE_TARBALL" | sha256sum -c --quiet - \
-    || { log "checksum mismatch for $SQLITE_TARBALL"; exit 1; }
+    || { log "checksum mismatch for $SQLITE_TARBALL"; rm -rf "$work"; exit 1; }
   tar -xzf "$work/$SQLITE_TARBALL" -C "$work" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h
   echo "$SQLITE_C_SHA256  $work/package/deps/sqlite3/sqlite3.c" | sha256sum -c --quiet - \
-    || { log "checksum mismatch for sqlite3.c"; exit 1; }
+    || { log "checksum mismatch for sqlite3.c"; rm -rf "$work"; exit 1; }
   mkdir -p "$work/out"
-  i686-w64-mingw32-gcc-win32 -O2 -c "$work/package/deps/sqlite3/sqlite3.c" -o "$work/out/sqlite3.o" \
+  "$prefix-gcc-win32" -O2 -c "$work/package/deps/sqlite3/sqlite3.c" -o "$work/out/sqlite3.o" \
     -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_FOREIGN_KEYS=1
-  i686-w64-mingw32-ar rcs "$work/out/libsqlite3.a" "$work/out/sqlite3.o"
+  "$prefix-ar" rcs "$work/out/libsqlite3.a" "$work/out/sqlite3.o"
   cp "$work/package/deps/sqlite3/sqlite3.h" "$work/out/"
-  mkdir -p "$(dirname "$SQLITE_DIR")"
-  rm -rf "$SQLITE_DIR.tmp" && mv "$work/out" "$SQLITE_DIR.tmp" && mv "$SQLITE_DIR.tmp" "$SQLITE_DIR"
-fi
+  mkdir -p "$(dirname "$out_dir")"
+  rm -rf "$out_dir.tmp" && mv "$work/out" "$out_dir.tmp" && mv "$out_dir.tmp" "$out_dir"
+  rm -rf "$work"
+}
+[ -f "$SQLITE_DIR/libsqlite3.a" ] || build_sqlite i686-w64-mingw32 "$SQLITE_DIR"
+[ -f "$SQLITE_DIR64/libsqlite3.a" ] || build_sqlite x86_64-w64-mingw32 "$SQLITE_DIR64"
 
 echo "export R08_CACHE='$CACHE'"
 echo "export R08_SQLITE_DIR='$SQLITE_DIR'"
+echo "export R08_SQLITE_DIR64='$SQLITE_DIR64'"

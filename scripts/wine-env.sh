@@ -17,6 +17,11 @@ r08_log() { printf 'wine-env: %s\n' "$*" >&2; }
 #   its shared user data page;
 # - the trap number in a fault's signal context is -1, so Wine turns every fault (access
 #   violation, division by zero, breakpoint) into an illegal-instruction exception.
+# A third difference is not fixed: qemu-user keeps one GDT for all threads of a process, so the
+# per-thread TLS descriptors (glibc's %gs, Wine's %fs) of a process with several threads get
+# mixed up and such processes crash sooner or later. Single-threaded programs such as the test
+# host run fine. The two Wine drivers whose worker threads crash every time (mountmgr.sys,
+# winebus.sys) are switched off under emulation, which only removes their crash reports.
 
 R08_BINFMT_NAME=r08-i386
 
@@ -147,13 +152,18 @@ r08_qemu_fix_prepare() {
   export QEMU_SET_ENV="LD_PRELOAD=$dir/\$LIB/r08-qemu-fix.so"
 }
 
+# Sets R08_I386_EMULATED=1 when Wine runs under qemu-i386.
 r08_i386_prepare() {
+  R08_I386_EMULATED=0
   if ! r08_i386_emulated; then
     if /usr/lib/wine/wine --version >/dev/null 2>&1; then
       return 0  # the kernel runs them itself
     fi
     r08_i386_register_qemu || return 1
   fi
+  R08_I386_EMULATED=1
+  # qemu writes a guest core file into the current folder for each crashing process.
+  ulimit -c 0
   r08_qemu_fix_prepare
 }
 
@@ -238,6 +248,9 @@ r08_wine_prepare() {
   export WINEARCH=win32
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ "$R08_I386_EMULATED" = 1 ]; then
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mountmgr.sys,winebus.sys="
+  fi
   mkdir -p "$cache" || return 1
   # One builder at a time; the others wait and then find the marker.
   (

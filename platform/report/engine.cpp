@@ -301,20 +301,16 @@ class Engine {
     std::vector<Unit> units = ChildUnits(c, column_width);
     Block column_header = c.column_header.visible ? LayBand(c.column_header, column_width) : Block{};
     const std::vector<double>& columns = c.columns.positions;
+    const double header_height = column_header.height;
     std::size_t column = 0;
     double column_top = y_;
     double lowest = y_;
-    bool column_started = false;
     double cy = y_;
+    // The heading goes at the top of a column with its first block, so a column that gets
+    // nothing shows no heading either.
+    bool header_pending = true;
 
-    auto start_column = [&]() {
-      if (column_header.height > 0 || !column_header.items.empty()) {
-        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
-        cy += column_header.height;
-      }
-      column_started = true;
-      page_has_content_ = true;
-    };
+    auto need = [&](double h) { return cy + (header_pending ? header_height : 0) + h; };
     auto next_column = [&]() {
       lowest = std::max(lowest, cy);
       if (column + 1 < columns.size()) {
@@ -327,39 +323,44 @@ class Engine {
         lowest = y_;
       }
       cy = column_top;
-      column_started = false;
-      start_column();
+      header_pending = true;
     };
     auto place = [&](const Block& b) {
+      if (header_pending) {
+        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
+        cy += header_height;
+        header_pending = false;
+      }
       Append(doc_.pages.back().items, b.items, x + columns[column], cy);
       cy += b.height;
       page_has_content_ = true;
     };
-    // A column that cannot hold even the heading and one block starts on the next page.
-    if (!units.empty() && cy + column_header.height + units.front().blocks.front().height > BodyBottom() + 1e-6 &&
-        page_has_content_) {
+    // A child that cannot start with its heading and first block here starts on the next page.
+    if (!units.empty() && need(units.front().blocks.front().height) > BodyBottom() + 1e-6 && page_has_content_) {
       NewPage();
       column_top = cy = lowest = y_;
     }
-    start_column();
-    const double column_capacity = BodyBottom() - body_top_ - column_header.height;
+    const double column_capacity = BodyBottom() - body_top_ - header_height;
     for (const Unit& unit : units) {
       const double h = unit.Height();
       // Kept together: move whole to the first column where it fits (at the latest, a column of
       // a new page); one taller than a whole column is split where it stands.
-      if (unit.keep_together && cy + h > BodyBottom() + 1e-6 && h <= column_capacity + 1e-6) {
+      if (unit.keep_together && need(h) > BodyBottom() + 1e-6 && h <= column_capacity + 1e-6) {
         do {
           next_column();
-        } while (cy + h > BodyBottom() + 1e-6);
+        } while (need(h) > BodyBottom() + 1e-6);
       }
       for (const Block& b : unit.blocks) {
-        if (cy + b.height > BodyBottom() + 1e-6) next_column();
+        if (need(b.height) > BodyBottom() + 1e-6) next_column();
         place(b);
       }
     }
+    if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
+      // An empty list still shows its heading once.
+      place(Block{});
+    }
     lowest = std::max(lowest, cy);
     y_ = lowest;
-    (void)column_started;
   }
 
   // ---- bands and items ------------------------------------------------------------------------

@@ -94,32 +94,7 @@ int RunTests(std::span<const TestCase> cases) {
 
 namespace {
 
-constexpr DWORD kUnwindingFlags = 0x2 /* EXCEPTION_UNWINDING */ | 0x4 /* EXCEPTION_EXIT_UNWIND */;
 constexpr std::size_t kMaxTextUnits = 1u << 20;
-
-struct Registration {
-  Registration* next;
-  void* handler;
-};
-
-// The registration record comes first, so the establisher frame the dispatcher hands to the
-// handler is also the address of the whole catch frame.
-struct CatchFrame {
-  Registration registration;
-  void* saved_head;
-  void* jump_buffer[5];
-  StructuredException caught;
-};
-static_assert(offsetof(CatchFrame, registration) == 0);
-
-// The head of the thread's handler chain is the first field of the TIB, at fs:[0].
-void* ReadChainHead() {
-  void* head;
-  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-  return head;
-}
-
-void WriteChainHead(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
 // True when [address, address + bytes) lies in committed, readable memory.
 bool Readable(const void* address, std::size_t bytes) {
@@ -149,6 +124,52 @@ void Capture(const EXCEPTION_RECORD* record, StructuredException* out) {
   out->text_well_formed = text[units] == L'\0' && out->text.find(L'\0') == std::wstring::npos;
 }
 
+struct Invocation {
+  const std::function<void()>* fn;
+  std::exception_ptr cpp_error;
+};
+
+void Invoke(void* argument) {
+  auto* invocation = static_cast<Invocation*>(argument);
+  try {
+    (*invocation->fn)();
+  } catch (...) {
+    // Carried past the catch frame, which must be unlinked before the exception goes on.
+    invocation->cpp_error = std::current_exception();
+  }
+}
+
+}  // namespace
+
+#if defined(__i386__)
+namespace {
+
+constexpr DWORD kUnwindingFlags = 0x2 /* EXCEPTION_UNWINDING */ | 0x4 /* EXCEPTION_EXIT_UNWIND */;
+
+struct Registration {
+  Registration* next;
+  void* handler;
+};
+
+// The registration record comes first, so the establisher frame the dispatcher hands to the
+// handler is also the address of the whole catch frame.
+struct CatchFrame {
+  Registration registration;
+  void* saved_head;
+  void* jump_buffer[5];
+  StructuredException caught;
+};
+static_assert(offsetof(CatchFrame, registration) == 0);
+
+// The head of the thread's handler chain is the first field of the TIB, at fs:[0].
+void* ReadChainHead() {
+  void* head;
+  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+
+void WriteChainHead(void* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+
 extern "C" EXCEPTION_DISPOSITION __cdecl CatchFrameHandler(EXCEPTION_RECORD* record, void* establisher_frame,
                                                            CONTEXT*, void*) {
   if (record->ExceptionFlags & kUnwindingFlags) return ExceptionContinueSearch;
@@ -174,21 +195,6 @@ __attribute__((noinline)) bool RunInCatchFrame(CatchFrame* frame, void (*call)(v
   return true;
 }
 
-struct Invocation {
-  const std::function<void()>* fn;
-  std::exception_ptr cpp_error;
-};
-
-void Invoke(void* argument) {
-  auto* invocation = static_cast<Invocation*>(argument);
-  try {
-    (*invocation->fn)();
-  } catch (...) {
-    // Carried past the catch frame, which must be unlinked before the exception goes on.
-    invocation->cpp_error = std::current_exception();
-  }
-}
-
 }  // namespace
 
 void* HandlerChainHead() { return ReadChainHead(); }
@@ -200,6 +206,65 @@ StructuredException CallCatchingSeh(const std::function<void()>& fn) {
   if (invocation.cpp_error) std::rethrow_exception(invocation.cpp_error);
   return {};
 }
+
+
+#else  // x86-64
+
+// On x86-64 there is no handler chain at fs:[0] (unwinding is table-driven). A vectored handler
+// takes the module's structured exception (and processor faults) while a call runs inside
+// CallCatchingSeh and jumps back to the recovery point; C++ exceptions, which GCC raises as
+// structured exceptions of their own code and catches inside the module, pass untouched.
+
+namespace {
+
+constexpr DWORD kGccCppExceptionCode = 0x20474343;  // "GCC "
+
+struct CatchFrame {
+  void* jump_buffer[5];
+  StructuredException caught;
+  CatchFrame* outer = nullptr;  // the enclosing CallCatchingSeh, if any
+};
+CatchFrame* g_catch_frame = nullptr;  // the innermost active one
+
+LONG CALLBACK VectoredCatch(EXCEPTION_POINTERS* info) {
+  CatchFrame* frame = g_catch_frame;
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  // Error and warning severities (the module's code, faults, other raised codes); informational
+  // codes such as debug output, and GCC's C++ exceptions, go on to their own handlers.
+  const bool ours = (code >> 30) >= 2;
+  if (!frame || code == kGccCppExceptionCode || !ours) return EXCEPTION_CONTINUE_SEARCH;
+  g_catch_frame = frame->outer;
+  Capture(info->ExceptionRecord, &frame->caught);
+  __builtin_longjmp(frame->jump_buffer, 1);
+}
+
+__attribute__((noinline)) bool RunInCatchFrame(CatchFrame* frame, void (*call)(void*), void* argument) {
+  static PVOID handler = AddVectoredExceptionHandler(1, VectoredCatch);
+  (void)handler;
+  frame->outer = g_catch_frame;
+  if (__builtin_setjmp(frame->jump_buffer) == 0) {
+    g_catch_frame = frame;
+    call(argument);
+    g_catch_frame = frame->outer;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// No chain to keep intact on this architecture.
+void* HandlerChainHead() { return nullptr; }
+
+StructuredException CallCatchingSeh(const std::function<void()>& fn) {
+  CatchFrame frame{};
+  Invocation invocation{&fn, nullptr};
+  if (RunInCatchFrame(&frame, &Invoke, &invocation)) return frame.caught;
+  if (invocation.cpp_error) std::rethrow_exception(invocation.cpp_error);
+  return {};
+}
+
+#endif
 
 // ---- PE images -------------------------------------------------------------------------------
 

@@ -185,6 +185,7 @@ void CheckNoSecrets(const std::string& trace, const std::vector<std::wstring>& s
 // Each helper calls an entry point with the arguments where the contract puts them and returns
 // how far ESP moved across the call: 0 when the callee leaves the stack as agreed.
 
+#if defined(__i386__)
 __attribute__((noinline)) long RegisterCallStackShift(void* entry, long eax, long edx, const char* text) {
   long ecx = reinterpret_cast<long>(text);
   __asm__ volatile(
@@ -232,6 +233,26 @@ __attribute__((noinline)) long NoArgumentStackShift(void* entry) {
       : "ecx", "edx", "esi", "memory", "cc");
   return shift;
 }
+
+#else  // x86-64: one calling convention; the entry points are called as plain functions and the
+       // stack is the compiler's to keep, so the shift is 0 whenever the call returns.
+
+__attribute__((noinline)) long RegisterCallStackShift(void* entry, long eax, long edx, const char* text) {
+  reinterpret_cast<void (*)(long, long, const char*)>(entry)(eax, edx, text);
+  return 0;
+}
+
+__attribute__((noinline)) long StdcallDoubleStackShift(void* entry, double value) {
+  reinterpret_cast<void (*)(double)>(entry)(value);
+  return 0;
+}
+
+__attribute__((noinline)) long NoArgumentStackShift(void* entry) {
+  reinterpret_cast<void (*)()>(entry)();
+  return 0;
+}
+
+#endif
 
 // ---- harness cases ---------------------------------------------------------------------------
 
@@ -374,22 +395,22 @@ void ModuleSetEmpresaRunsAfterTheSessionSetUp() {
   ModuleUnderTest module(L"trace-set-empresa.log");
   module.Load();
   module.Connect();
-  const StructuredException e = CallCatchingSeh([&] { module.set_empresa(12.0); });
-  CHECK_MSG(!e.raised, "SetEmpresa(12): " + Explain(e));
+  const StructuredException e = CallCatchingSeh([&] { module.set_empresa(2.0); });
+  CHECK_MSG(!e.raised, "SetEmpresa(2): " + Explain(e));
   module.Unload();
 
   const std::string trace = module.Trace();
   const std::vector<TraceEntry> entries = ParseTrace(trace);
   const std::vector<std::string> default_company = {"   :empresa = " + Utf8(g_host.default_company) + " (Double)"};
-  const std::vector<std::string> company_12 = {"   :empresa = 12 (Double)"};
+  const std::vector<std::string> company_2 = {"   :empresa = 2 (Double)"};
   const std::size_t role = FindEntry(entries, 0, kSetRoleMasked);
   const std::size_t nls = FindEntry(entries, role + 1, kSetNls);
   const std::size_t first_company = FindEntry(entries, nls + 1, kSetEmpresa, &default_company);
-  const std::size_t second_company = FindEntry(entries, first_company + 1, kSetEmpresa, &company_12);
+  const std::size_t second_company = FindEntry(entries, first_company + 1, kSetEmpresa, &company_2);
   CHECK_MSG(role < entries.size(), "no masked SET ROLE entry in the trace:\n" + trace);
   CHECK_MSG(nls < entries.size(), "no SET_NLS_PARAMETERS entry after SET ROLE:\n" + trace);
   CHECK_MSG(first_company < entries.size(), "no SET_EMPRESA with the default company after it:\n" + trace);
-  CHECK_MSG(second_company < entries.size(), "no SET_EMPRESA with :empresa = 12 after the set-up:\n" + trace);
+  CHECK_MSG(second_company < entries.size(), "no SET_EMPRESA with :empresa = 2 after the set-up:\n" + trace);
   CheckNoSecrets(trace, {Wide(g_host.role_password), g_host.password});
 }
 
@@ -409,7 +430,7 @@ void ModuleWrongPasswordRaisesOra01017ThenRightOneConnects() {
   const std::string right = SettingsText(g_host.password);
   const StructuredException retry = CallCatchingSeh([&] { module.dbsync(0, 0, right.c_str()); });
   CHECK_MSG(!retry.raised, "DBSyncXE with the right password after a wrong one: " + Explain(retry));
-  const StructuredException company = CallCatchingSeh([&] { module.set_empresa(12.0); });
+  const StructuredException company = CallCatchingSeh([&] { module.set_empresa(2.0); });
   CHECK_MSG(!company.raised, "SetEmpresa after the retry: " + Explain(company));
   module.Unload();
 
@@ -430,7 +451,7 @@ void ModuleEntryPointsLeaveTheStackAsAgreed() {
   REQUIRE_MSG(!e.raised, "DBSyncXE: " + Explain(e));
   CHECK_MSG(shift == 0, "DBSyncXE moved ESP by " + std::to_string(shift));
 
-  e = CallCatchingSeh([&] { shift = StdcallDoubleStackShift(reinterpret_cast<void*>(module.set_empresa), 12.0); });
+  e = CallCatchingSeh([&] { shift = StdcallDoubleStackShift(reinterpret_cast<void*>(module.set_empresa), 2.0); });
   CHECK_MSG(!e.raised, "SetEmpresa: " + Explain(e));
   CHECK_MSG(shift == 0, "SetEmpresa left ESP off by " + std::to_string(shift) + " (it must remove its 8 bytes)");
 
