@@ -22,12 +22,13 @@ native_total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$
 rm -f "$ctest_log"
 [ -n "$native_total" ] || { native_total=0; native_failed=1; }
 
-step "Windows build (i686)"
+step "Windows builds (i686 module; x86-64 test build)"
 cmake --preset windows >/dev/null && cmake --build --preset windows -j"$JOBS" || exit 1
+cmake --preset windows64 >/dev/null && cmake --build --preset windows64 -j"$JOBS" || exit 1
 
 step "Windows tests under Wine"
 win_log="$(mktemp)"
-tests/win/run-wine-tests.sh build/windows build/native 2>&1 | tee "$win_log"
+tests/win/run-windows-tests.sh build/windows build/windows64 build/native 2>&1 | tee "$win_log"
 win_rc=${PIPESTATUS[0]}
 win_line="$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$win_log" | tail -n 1)"
 rm -f "$win_log"

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The Windows tests. The module is an i686 DLL; where the kernel cannot run 32-bit programs
+# (no IA-32 emulation), Wine cannot run it, so the same sources built for x86-64 Windows run
+# under 64-bit Wine, and the i686 binary's calling conventions are checked in its machine code.
+# Where the kernel runs 32-bit programs, the i686 host runs under 32-bit Wine as well.
+# Usage: tests/win/run-windows-tests.sh <i686 build dir> <x86-64 build dir> <native build dir>
+# Ends with "N passed, N failed"; exit code 0 only when everything passed.
+set -uo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 <i686 build dir> <x86-64 build dir> <native build dir>" >&2
+  exit 2
+fi
+build32=$(cd "$1" && pwd)
+build64=$(cd "$2" && pwd)
+native=$(cd "$3" && pwd)
+r08="$native/tools/r08/r08"
+cache="${R08_CACHE:-$HOME/.cache/r08}"
+
+passed=0
+failed=0
+result() {  # $1: test name, $2: 0 for pass, $3: detail
+  if [ "$2" = 0 ]; then
+    passed=$((passed + 1))
+    echo "[       OK ] $1${3:+ ($3)}"
+  else
+    failed=$((failed + 1))
+    echo "[  FAILED  ] $1${3:+: $3}"
+  fi
+}
+
+# ---- the i686 module's calling conventions, read from its machine code ----
+dll32="$build32/module/R08Camaras.dll"
+disassemble() { i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" | grep -P '^\s*[0-9a-f]+:\t'; }
+exports=$(i686-w64-mingw32-objdump -p "$dll32" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 | grep -oP '\]\s+\K\S+' | sort | tr '\n' ' ')
+[ "$exports" = "DBSyncXE Ex_F_RMapeamentoCamaraResfriamentoV6 LibExit SetEmpresa " ]
+result "I686ExportsExactlyTheFourEntryPoints" $? "$exports"
+imports=$(i686-w64-mingw32-objdump -p "$dll32" | grep -oP 'DLL Name: \K\S+' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+unexpected=$(for d in $imports; do case "$d" in KERNEL32.DLL|USER32.DLL|GDI32.DLL|ADVAPI32.DLL|CRYPT32.DLL|ODBC32.DLL|MSVCRT.DLL|COMDLG32.DLL|COMCTL32.DLL|SHELL32.DLL|OLE32.DLL) ;; *) echo "$d";; esac; done)
+[ -z "$unexpected" ]
+result "I686ImportsOnlyWindowsSystemDlls" $? "$imports"
+disassemble '_SetEmpresa@8' | grep -qP '\tret\s+\$0x8$'
+result "I686SetEmpresaPopsItsEightByteDouble" $?
+# DBSyncXE takes the settings text from ECX before anything else and leaves the stack alone.
+head_db=$(disassemble '_DBSyncXE' | sed -n '1,/call/p')
+echo "$head_db" | grep -q '%ecx' && ! echo "$head_db" | grep -qP '0x4[0-9a-f]\(%esp\)' &&
+  disassemble '_DBSyncXE' | grep -P '\tret' | grep -qvP 'ret\s+\$'
+result "I686DBSyncXEReadsECXAndPopsNothing" $?
+for f in _LibExit _Ex_F_RMapeamentoCamaraResfriamentoV6; do
+  ! disassemble "$f" | grep -qP '\tret\s+\$'
+  result "I686${f#_}PopsNothing" $?
+done
+
+# ---- Wine ----
+xvfb_pid=
+wineserver_bin=
+work=
+cleanup() {
+  if [ -n "$wineserver_bin" ]; then "$wineserver_bin" -k >/dev/null 2>&1; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+display=
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.2; done
+export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
+
+# A prefix per architecture, made once and kept in the cache.
+prepare_prefix() {  # $1: prefix, $2: wine, $3: wineserver, $4: WINEARCH
+  export WINEPREFIX="$1" WINESERVER="$3"
+  if [ ! -f "$1/.r08-ready" ]; then
+    rm -rf "$1"
+    mkdir -p "$(dirname "$1")"
+    WINEARCH="$4" "$2" wineboot -i >/dev/null 2>&1
+    "$2" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d "Liberation Sans" /f >/dev/null 2>&1
+    "$2" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" /d "Liberation Serif" /f >/dev/null 2>&1
+    "$2" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /d "Liberation Mono" /f >/dev/null 2>&1
+    "$3" -w
+    touch "$1/.r08-ready"
+  fi
+  wineserver_bin="$3"
+}
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+run_host() {  # $1: label, $2: build dir, $3: wine
+  local log="$work/host-$1.log"
+  cp "$2/module/R08Camaras.dll" "$2/tests/win/r08_test_host.exe" "$work/"
+  (cd "$work" && timeout 300 "$3" ./r08_test_host.exe "$(windows_path "$work")" "$(windows_path "$work/demo.db.ini")") >"$log" 2>&1
+  local status=$?
+  grep -E '^\[|^    ' "$log" | sed "s/^\[ RUN      \] /[ RUN      ] $1./; s/^\[       OK \] /[       OK ] $1./; s/^\[  FAILED  \] /[  FAILED  ] $1./"
+  local line p f
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    result "$1.TestHostRan" 1 "exit $status; $(tail -n 5 "$log" | tr '\n' ' ')"
+    return
+  fi
+  p=${line%% passed*}
+  f=${line#*, }
+  f=${f%% failed*}
+  passed=$((passed + p))
+  failed=$((failed + f))
+  [ "$status" = 0 ] || [ "$f" != 0 ] || result "$1.TestHostExitCode" 1 "exit $status"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/r08-windows-tests.XXXXXX")
+"$r08" demo-db "$work/demo.db" --date 2026-12-14 >/dev/null || { result DemoDatabase 1 "r08 demo-db failed"; }
+
+prepare_prefix "$cache/wine64-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64
+run_host x86_64 "$build64" /usr/lib/wine/wine64
+
+# GDI draws the report's first page as cairo does.
+"$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/report.r08doc" >/dev/null &&
+  "$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/page1.png" --page 1 --dpi 100 >/dev/null
+cp "$build64/tests/win/gdi_page.exe" "$work/"
+(cd "$work" && timeout 120 /usr/lib/wine/wine64 ./gdi_page.exe report.r08doc 1 100 page1-gdi.bmp) >"$work/gdi.log" 2>&1
+if [ -f "$work/page1-gdi.bmp" ]; then
+  size=$(identify -format '%w %h' "$work/page1.png")
+  gdi_size=$(identify -format '%w %h' "$work/page1-gdi.bmp")
+  differing=$(compare -metric AE -fuzz 35% "$work/page1.png" "$work/page1-gdi.bmp" null: 2>&1)
+  total=$(( ${size% *} * ${size#* } ))
+  # Antialiasing differs between the two libraries; the layout must not.
+  [ "$size" = "$gdi_size" ] && [ "${differing%%.*}" -lt $((total / 20)) ]
+  result GdiPageMatchesCairoPage $? "$differing of $total pixels differ beyond antialiasing"
+  mkdir -p "$native/screenshots" && cp "$work/page1.png" "$native/screenshots/page1-cairo.png" &&
+    convert "$work/page1-gdi.bmp" "$native/screenshots/page1-gdi.png"
+else
+  result GdiPageMatchesCairoPage 1 "$(cat "$work/gdi.log" | tail -n 3 | tr '\n' ' ')"
+fi
+"$wineserver_bin" -k >/dev/null 2>&1
+
+# The i686 host itself, where this kernel runs 32-bit programs without an emulator.
+if [ -x /usr/lib/wine/wineserver32 ] && ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' &&
+   /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+  prepare_prefix "$cache/wine32-prefix" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32
+  run_host i686 "$build32" /usr/lib/wine/wine
+else
+  echo "i686 host not run: this kernel runs no 32-bit programs natively; the x86-64 build ran the same tests"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
