@@ -20,8 +20,12 @@ r08_log() { printf 'wine-env: %s\n' "$*" >&2; }
 # A third difference is not fixed: qemu-user keeps one GDT for all threads of a process, so the
 # per-thread TLS descriptors (glibc's %gs, Wine's %fs) of a process with several threads get
 # mixed up and such processes crash sooner or later. Single-threaded programs such as the test
-# host run fine. The two Wine drivers whose worker threads crash every time (mountmgr.sys,
-# winebus.sys) are switched off under emulation, which only removes their crash reports.
+# host run fine. Under emulation therefore: the two Wine drivers whose worker threads crash
+# every time (mountmgr.sys, winebus.sys) are switched off, which only removes their crash
+# reports; and the prefix (a separate one, "-qemu") has no virtual desktop, whose window belongs
+# to explorer.exe, a threaded process: without it windows are children of the X root window and
+# can be created even when explorer.exe has crashed (they have no frames: there is no window
+# manager).
 
 R08_BINFMT_NAME=r08-i386
 
@@ -216,9 +220,11 @@ r08_wine_build_prefix() {
   reg="$WINEPREFIX/drive_c/r08-settings.reg"
   printf '%s\r\n' 'REGEDIT4' '' \
     '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-    '"Arial"="Liberation Sans"' '"Times New Roman"="Liberation Serif"' '"Courier New"="Liberation Mono"' '' \
-    '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
-    '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' '' >"$reg"
+    '"Arial"="Liberation Sans"' '"Times New Roman"="Liberation Serif"' '"Courier New"="Liberation Mono"' '' >"$reg"
+  if [ "$R08_I386_EMULATED" != 1 ]; then
+    printf '%s\r\n' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' '' >>"$reg"
+  fi
   if ! env -u DISPLAY wine regedit /S 'C:\r08-settings.reg' >>"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1; then
     r08_log "importing the registry settings failed:"
     cat "$log" >&2
@@ -226,14 +232,15 @@ r08_wine_build_prefix() {
   fi
   rm -f "$reg"
   if ! grep -q '"Arial"="Liberation Sans"' "$WINEPREFIX/user.reg" ||
-    ! grep -q '"Default"="1280x1024"' "$WINEPREFIX/user.reg"; then
+    { [ "$R08_I386_EMULATED" != 1 ] && ! grep -q '"Default"="1280x1024"' "$WINEPREFIX/user.reg"; }; then
     r08_log "the registry settings are missing from $WINEPREFIX/user.reg"
     return 1
   fi
   date -u '+%Y-%m-%dT%H:%M:%SZ' >"$WINEPREFIX/$R08_PREFIX_MARKER"
 }
 
-# Exports WINEPREFIX (cached under ${R08_CACHE:-~/.cache/r08}/wine-<version>), WINEARCH,
+# Exports WINEPREFIX (cached under ${R08_CACHE:-~/.cache/r08}/wine-<version>, with "-qemu"
+# appended under emulation), WINEARCH,
 # WINEDEBUG, WINEDLLOVERRIDES and, when the locale exists, LC_ALL=pt_BR.UTF-8; builds the prefix
 # when it is missing or was left incomplete.
 r08_wine_prepare() {
@@ -244,6 +251,9 @@ r08_wine_prepare() {
   version=$(wine --version 2>/dev/null) || { r08_log "wine does not start"; return 1; }
   version=$(printf '%s' "${version#wine-}" | tr -cs 'A-Za-z0-9.' '-')
   version=${version%-}
+  if [ "$R08_I386_EMULATED" = 1 ]; then
+    version="$version-qemu"
+  fi
   export WINEPREFIX="$cache/wine-$version"
   export WINEARCH=win32
   export WINEDEBUG=-all
