@@ -175,6 +175,17 @@ std::size_t FindEntry(const std::vector<TraceEntry>& entries, std::size_t from, 
   return entries.size();
 }
 
+// Text for a failure message, each line indented like the message's own first line.
+std::string Indented(const std::string& text) {
+  std::string out = "      ";
+  for (char c : text) {
+    if (c == '\r') continue;
+    out += c;
+    if (c == '\n') out += "      ";
+  }
+  return out;
+}
+
 void CheckNoSecrets(const std::string& trace, const std::vector<std::wstring>& secrets) {
   for (const std::wstring& secret : secrets)
     CHECK_MSG(trace.find(Utf8(secret)) == std::string::npos, "the trace shows a secret in clear: " + Utf8(secret));
@@ -407,10 +418,13 @@ void ModuleSetEmpresaRunsAfterTheSessionSetUp() {
   const std::size_t nls = FindEntry(entries, role + 1, kSetNls);
   const std::size_t first_company = FindEntry(entries, nls + 1, kSetEmpresa, &default_company);
   const std::size_t second_company = FindEntry(entries, first_company + 1, kSetEmpresa, &company_2);
-  CHECK_MSG(role < entries.size(), "no masked SET ROLE entry in the trace:\n" + trace);
-  CHECK_MSG(nls < entries.size(), "no SET_NLS_PARAMETERS entry after SET ROLE:\n" + trace);
-  CHECK_MSG(first_company < entries.size(), "no SET_EMPRESA with the default company after it:\n" + trace);
-  CHECK_MSG(second_company < entries.size(), "no SET_EMPRESA with :empresa = 2 after the set-up:\n" + trace);
+  // Each step is looked for after the one before; the first one missing ends the search.
+  const bool in_order =
+      CHECK_MSG(role < entries.size(), std::string("no entry \"") + kSetRoleMasked + "\"") &&
+      CHECK_MSG(nls < entries.size(), "no SET_NLS_PARAMETERS entry after SET ROLE") &&
+      CHECK_MSG(first_company < entries.size(), "no SET_EMPRESA with" + default_company[0] + " after it") &&
+      CHECK_MSG(second_company < entries.size(), "no SET_EMPRESA with" + company_2[0] + " after the set-up");
+  if (!in_order) RecordFailure(__FILE__, __LINE__, "the trace was:\n" + Indented(trace));
   CheckNoSecrets(trace, {Wide(g_host.role_password), g_host.password});
 }
 
@@ -435,8 +449,9 @@ void ModuleWrongPasswordRaisesOra01017ThenRightOneConnects() {
   module.Unload();
 
   const std::string trace = module.Trace();
-  CHECK_MSG(FindEntry(ParseTrace(trace), 0, kSetRoleMasked) < ParseTrace(trace).size(),
-            "the retry ran no session set-up:\n" + trace);
+  const std::vector<TraceEntry> entries = ParseTrace(trace);
+  CHECK_MSG(FindEntry(entries, 0, kSetRoleMasked) < entries.size(),
+            "the retry ran no session set-up; the trace was:\n" + Indented(trace));
   CheckNoSecrets(trace, {Wide(g_host.role_password), g_host.password, wrong_password});
 }
 
