@@ -155,7 +155,9 @@ TEST_F(ReportLayout, CompanyWithoutEmissionDateAndWholeCarcassCaption) {
   EXPECT_EQ(Count(doc.pages[1], "42 - Câmara Fria 42"), 1);
   EXPECT_EQ(Count(doc.pages[1], "TOTAL:"), 0);
   for (const TextRun* t : Texts(doc.pages[1])) {
-    if (std::abs(t->x - (6.35 + 161.132)) < 0.01) EXPECT_EQ(t->text, "");  // the chamber total, blank when zero
+    if (std::abs(t->x - (6.35 + 161.132)) < 0.01) {
+      EXPECT_EQ(t->text, "");  // the chamber total, blank when zero
+    }
   }
 }
 
