@@ -1,7 +1,8 @@
 // Benchmark of the report's whole run on the embedded engine: the data run (the eight data sets
 // and the legend keys), the layout of the pages and the PDF, with time, pages per second and
 // peak memory per slaughter-day size. Never fails on a figure.
-// Usage: report_bench [ANIMALS...]   (default 1000 3000 10000)
+// Usage: report_bench [--data-only] [ANIMALS...]   (default 1000 3000 10000)
+// --data-only stops after the data run, so the peak memory is the data run's alone.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ struct Figures {
   int pages = 0, sides = 0;
 };
 
+bool g_data_only = false;
+
 int RunOnce(const std::string& path, const std::string& password, const std::string& role, Figures* f) {
   auto start = std::chrono::steady_clock::now();
   data::TGlobal_Library library;
@@ -62,6 +65,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   f->data = std::chrono::duration<double>(data_done - start).count();
   f->sides = window.cds_classificado.RecordCount();
   if (!ok) return 1;
+  if (g_data_only) return 0;
   report::Document doc = window.ppRel->Prepare(NowLocal());
   auto layout_done = std::chrono::steady_clock::now();
   f->layout = std::chrono::duration<double>(layout_done - data_done).count();
@@ -76,7 +80,13 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--data-only") {
+      g_data_only = true;
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
+  }
   if (sizes.empty()) sizes = {1000, 3000, 10000};
   const auto folder = std::filesystem::temp_directory_path() / ("r08-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -129,9 +139,10 @@ int main(int argc, char** argv) {
     });
     const Figures& m = runs[runs.size() / 2];
     const double total = m.data + m.layout + m.pdf;
-    std::printf("%-8d %-6d %-6d %-12.1f %-12.1f %-12.1f %-12.1f %-9.0f %-8.1f\n", animals, m.sides, m.pages,
-                m.data * 1000, m.layout * 1000, m.pdf * 1000, total * 1000, m.pages / (m.layout + m.pdf),
-                peak_kb / 1024.0);
+    char rate[32] = "-";
+    if (m.layout + m.pdf > 0) std::snprintf(rate, sizeof rate, "%.0f", m.pages / (m.layout + m.pdf));
+    std::printf("%-8d %-6d %-6d %-12.1f %-12.1f %-12.1f %-12.1f %-9s %-8.1f\n", animals, m.sides, m.pages,
+                m.data * 1000, m.layout * 1000, m.pdf * 1000, total * 1000, rate, peak_kb / 1024.0);
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -52,6 +52,18 @@ INSERT INTO "TARVO_PEC.HISTORICO_ABERTURA_CAMARA" (ID_HISTORICO_ABERTURA_CAMARA,
   (4, 1, 45355, 45355.75, 0);
 )SQL";
 
+// Connects the data module to the suite as the host would, company 1.
+inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& suite) {
+  data::ModuleSettings settings;
+  settings.role_password = suite.role_password;
+  library.Configure(settings);
+  data::ApplyConnectionSettings(
+      data::ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
+                                    "\r\nPASSWORD=" + suite.password + "\r\nDEFAULT COMPANY=1"),
+      library.DBXConnection.Params());
+  library.DBXConnection.Open();
+}
+
 class Messages : public MessageDialogs {
  public:
   void Information(const std::string& text) override { shown.push_back("I:" + text); }
@@ -85,14 +97,7 @@ class ReportData : public ::testing::Test {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << message;
 
-    data::ModuleSettings settings;
-    settings.role_password = suite_.role_password;
-    library_.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
-                                      "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
-        library_.DBXConnection.Params());
-    library_.DBXConnection.Open();
+    ConnectTo(library_, suite_);
     data::Global_Library = &library_;
     window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
     window_->FormShow();

@@ -226,14 +226,7 @@ class DemoDayLayout : public ::testing::Test {
     options.animals = 600;
     options.date = kDay;
     suite::GenerateSlaughterDay(suite_.path, options);
-    data::ModuleSettings settings;
-    settings.role_password = suite_.role_password;
-    library_.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
-                                      "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
-        library_.DBXConnection.Params());
-    library_.DBXConnection.Open();
+    ConnectTo(library_, suite_);
     data::Global_Library = &library_;
     window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
     window_->FormShow();

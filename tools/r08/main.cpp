@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -12,17 +13,17 @@
 
 #include "data/connection_settings.h"
 #include "data/global_library.h"
-#include "platform/db/error.h"
 #include "platform/base/datetime.h"
+#include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/report/cairo/cairo_renderer.h"
+#include "platform/report/document_io.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
 #include "tools/r08/demo_settings.h"
 #include "tools/r08/document_dump.h"
 #include "tools/r08/json_output.h"
-#include "platform/report/cairo/cairo_renderer.h"
-#include "platform/report/document_io.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ int DemoDb(const Options& o) {
   suite::CreateSuiteDatabase(path, credentials);
   try {
     suite::DemoSummary summary = suite::GenerateSlaughterDay(path, demo);
-    tool::WriteDemoSettings(tool::SettingsPathFor(path), path, user.name, user.password,
-                            credentials.role_password, 1);
+    tool::WriteDemoSettings(tool::SettingsPathFor(path), path, user.name, user.password, credentials.role_password, 1);
     std::cout << "demo database: " << path << "\nsettings:      " << tool::SettingsPathFor(path)
               << "\nslaughter day: " << FormatDate(summary.date) << ", " << summary.registrations << " animals in "
               << summary.lots << " lots, " << summary.sides << " carcass sides, " << summary.anomalies
@@ -241,8 +241,11 @@ bool RunWindow(const Options& o, reports::TF_RMapeamentoCamaraResfriamentoV6& wi
   return window.B_VisualizaClick(reports::ReportCommand::Visualiza);
 }
 
-int Datasets(const Options& o) {
-  auto library = Connect(o, std::getenv("R08_TRACE") != nullptr);
+// Connects, creates the report window and runs its steps; calls `use` with the window when the
+// run found a mapping. Returns 3 when it did not (the message went to standard error).
+int WithReportWindow(const Options& o, bool trace,
+                     const std::function<void(reports::TF_RMapeamentoCamaraResfriamentoV6&)>& use) {
+  auto library = Connect(o, trace);
   data::Global_Library = library.get();
   struct Reset {
     ~Reset() { data::Global_Library = nullptr; }
@@ -250,12 +253,20 @@ int Datasets(const Options& o) {
   StderrMessages messages;
   reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
   if (!RunWindow(o, window)) return 3;
+  use(window);
+  return 0;
+}
 
+void PrintDatasets(reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
   std::pair<const char*, db::DataSet*> sets[] = {
-      {"cds_LinhaProducao", &window.cds_LinhaProducao}, {"cds_Relatorio", &window.cds_Relatorio},
-      {"cds_classificado", &window.cds_classificado},   {"cds_lotes", &window.cds_lotes},
-      {"cds_Resumo", &window.cds_Resumo},               {"cds_Legenda", &window.cds_Legenda},
-      {"cds_LegendaAnomalias", &window.cds_LegendaAnomalias}, {"cds_ConformePara", &window.cds_ConformePara},
+      {"cds_LinhaProducao", &window.cds_LinhaProducao},
+      {"cds_Relatorio", &window.cds_Relatorio},
+      {"cds_classificado", &window.cds_classificado},
+      {"cds_lotes", &window.cds_lotes},
+      {"cds_Resumo", &window.cds_Resumo},
+      {"cds_Legenda", &window.cds_Legenda},
+      {"cds_LegendaAnomalias", &window.cds_LegendaAnomalias},
+      {"cds_ConformePara", &window.cds_ConformePara},
   };
   std::cout << "{";
   bool first = true;
@@ -265,31 +276,15 @@ int Datasets(const Options& o) {
     first = false;
   }
   std::cout << "\n}\n";
-  return 0;
 }
+
+int Datasets(const Options& o) { return WithReportWindow(o, std::getenv("R08_TRACE") != nullptr, PrintDatasets); }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-int Render(const Options& o) {
-  if (o.out.empty()) throw std::runtime_error("render needs --out FILE.pdf, FILE.png or FILE.txt");
-  if (!EndsWith(o.out, ".pdf") && !EndsWith(o.out, ".png") && !EndsWith(o.out, ".txt") && !EndsWith(o.out, ".r08doc")) {
-    throw std::runtime_error("--out must name a .pdf, .png, .txt or .r08doc file");
-  }
-  int page = 1;
-  double dpi = 96;
-  if (!o.page.empty()) page = static_cast<int>(WholeNumber(o.page, "--page"));
-  if (!o.dpi.empty()) dpi = static_cast<double>(WholeNumber(o.dpi, "--dpi"));
-  if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
-  auto library = Connect(o, false);
-  data::Global_Library = library.get();
-  struct Reset {
-    ~Reset() { data::Global_Library = nullptr; }
-  } reset;
-  StderrMessages messages;
-  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
-  if (!RunWindow(o, window)) return 3;
+void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
   report::Document doc = window.ppRel->Prepare(NowLocal());
   if (EndsWith(o.out, ".pdf")) {
     report::WritePdf(doc, o.out);
@@ -308,7 +303,20 @@ int Render(const Options& o) {
     if (!out) throw std::runtime_error("cannot write " + o.out);
   }
   std::cout << o.out << ": " << doc.pages.size() << " pages\n";
-  return 0;
+}
+
+int Render(const Options& o) {
+  if (o.out.empty()) throw std::runtime_error("render needs --out FILE.pdf, FILE.png or FILE.txt");
+  if (!EndsWith(o.out, ".pdf") && !EndsWith(o.out, ".png") && !EndsWith(o.out, ".txt") && !EndsWith(o.out, ".r08doc")) {
+    throw std::runtime_error("--out must name a .pdf, .png, .txt or .r08doc file");
+  }
+  int page = 1;
+  double dpi = 96;
+  if (!o.page.empty()) page = static_cast<int>(WholeNumber(o.page, "--page"));
+  if (!o.dpi.empty()) dpi = static_cast<double>(WholeNumber(o.dpi, "--dpi"));
+  if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
+  return WithReportWindow(
+      o, false, [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window); });
 }
 
 }  // namespace
