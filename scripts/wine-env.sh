@@ -199,18 +199,21 @@ r08_windows_path() {  # absolute Linux path -> the same file through Wine's driv
   printf 'Z:%s' "${path//\//\\}"
 }
 
-# Creates $WINEPREFIX from nothing; the marker file is written last, only when all went well.
-r08_wine_build_prefix() {
-  local log="$WINEPREFIX.log" fonts reg
-  r08_log "creating the Wine prefix $WINEPREFIX (once per machine; log in $log)"
+# Runs one Wine command of the prefix set-up and waits for the wineserver to finish, both with a
+# time limit: under emulation a crashed service can leave wineboot or the server waiting forever.
+r08_wine_setup_step() {  # $1: seconds, then the command
+  local seconds=$1
+  shift
+  timeout "$seconds" env -u DISPLAY "$@" >>"$WINEPREFIX.log" 2>&1 &&
+    timeout 120 wineserver -w >>"$WINEPREFIX.log" 2>&1
+}
+
+# One attempt at creating $WINEPREFIX from nothing.
+r08_wine_build_prefix_once() {
+  local fonts reg
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  : >"$log"
-  if ! env -u DISPLAY wineboot -i >>"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1; then
-    r08_log "wineboot failed:"
-    cat "$log" >&2
-    return 1
-  fi
+  r08_wine_setup_step 180 wineboot -i || { r08_log "wineboot failed or did not finish"; return 1; }
   # Debian's Wine does not look in /usr/share/wine/fonts; without these, caption buttons show letters.
   fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
@@ -225,11 +228,7 @@ r08_wine_build_prefix() {
     printf '%s\r\n' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
       '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' '' >>"$reg"
   fi
-  if ! env -u DISPLAY wine regedit /S 'C:\r08-settings.reg' >>"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1; then
-    r08_log "importing the registry settings failed:"
-    cat "$log" >&2
-    return 1
-  fi
+  r08_wine_setup_step 120 wine regedit /S 'C:\r08-settings.reg' || { r08_log "importing the registry settings failed"; return 1; }
   rm -f "$reg"
   if ! grep -q '"Arial"="Liberation Sans"' "$WINEPREFIX/user.reg" ||
     { [ "$R08_I386_EMULATED" != 1 ] && ! grep -q '"Default"="1280x1024"' "$WINEPREFIX/user.reg"; }; then
@@ -237,6 +236,24 @@ r08_wine_build_prefix() {
     return 1
   fi
   date -u '+%Y-%m-%dT%H:%M:%SZ' >"$WINEPREFIX/$R08_PREFIX_MARKER"
+}
+
+# Creates $WINEPREFIX from nothing (a second attempt after a failed or stuck one); the marker
+# file is written last, only when all went well.
+r08_wine_build_prefix() {
+  local attempt
+  : >"$WINEPREFIX.log"
+  for attempt in 1 2; do
+    r08_log "creating the Wine prefix $WINEPREFIX (once per machine; log in $WINEPREFIX.log)"
+    echo "== attempt $attempt" >>"$WINEPREFIX.log"
+    if r08_wine_build_prefix_once; then
+      return 0
+    fi
+    wineserver -k >/dev/null 2>&1 || true
+  done
+  r08_log "could not create the Wine prefix; its log:"
+  cat "$WINEPREFIX.log" >&2
+  return 1
 }
 
 # Exports WINEPREFIX (cached under ${R08_CACHE:-~/.cache/r08}/wine-<version>, with "-qemu"
@@ -275,14 +292,14 @@ r08_wine_prepare() {
 # Starts Xvfb on a free display number (unix socket only), waits until it answers and exports
 # DISPLAY. The PID is kept in R08_XVFB_PID for r08_wine_stop.
 r08_display_start() {
-  local n try
+  local n
   for n in $(seq 90 189); do
     if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
       continue
     fi
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
     R08_XVFB_PID=$!
-    for try in $(seq 1 200); do
+    for _ in $(seq 1 200); do
       kill -0 "$R08_XVFB_PID" 2>/dev/null || break  # lost :$n to another server: next number
       if xdpyinfo -display ":$n" >/dev/null 2>&1; then
         export DISPLAY=":$n"
