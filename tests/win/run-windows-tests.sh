@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows tests. The module is an i686 DLL; where the kernel cannot run 32-bit programs
-# (no IA-32 emulation), Wine cannot run it, so the same sources built for x86-64 Windows run
-# under 64-bit Wine, and the i686 binary's calling conventions are checked in its machine code.
-# Where the kernel runs 32-bit programs, the i686 host runs under 32-bit Wine as well.
+# The Windows tests: the i686 DLL's calling conventions read from its machine code; the test
+# host against an x86-64 build of the same sources under 64-bit Wine, with GDI's page compared
+# to cairo's; and the i686 host against the real i686 DLL under 32-bit Wine — directly where the
+# kernel runs 32-bit programs, on qemu-user where it has no IA-32 emulation.
 # Usage: tests/win/run-windows-tests.sh <i686 build dir> <x86-64 build dir> <native build dir>
 # Ends with "N passed, N failed"; exit code 0 only when everything passed.
 set -uo pipefail
@@ -135,13 +135,35 @@ else
 fi
 "$wineserver_bin" -k >/dev/null 2>&1
 
-# The i686 host itself, where this kernel runs 32-bit programs without an emulator.
-if [ -x /usr/lib/wine/wineserver32 ] && ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' &&
-   /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+# The i686 host itself with the real i686 DLL: under 32-bit Wine where the kernel runs 32-bit
+# programs, otherwise under 32-bit Wine on qemu-user (scripts/wine-env.sh sets that up).
+count_host_log() {  # $1: label, $2: log; adds the log's counts; false when the host did not finish
+  local line p f
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$2" | tail -n 1)
+  [ -n "$line" ] || return 1
+  grep -E '^\[ +(OK|FAILED) +\]|^    ' "$2" | sed "s/\] /] $1./"
+  p=${line%% passed*}
+  f=${line#*, }
+  f=${f%% failed*}
+  passed=$((passed + p))
+  failed=$((failed + f))
+}
+if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   prepare_prefix "$cache/wine32-prefix" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32
   run_host i686 "$build32" /usr/lib/wine/wine
+  "$wineserver_bin" -k >/dev/null 2>&1
 else
-  echo "i686 host not run: this kernel runs no 32-bit programs natively; the x86-64 build ran the same tests"
+  echo "This kernel runs no 32-bit programs: the i686 host runs under 32-bit Wine on qemu-user"
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  # Wine on qemu-user is slow to start and its service processes sometimes crash: a host that
+  # did not get to its summary is run once more; failing cases are never retried away.
+  ok=1
+  for attempt in 1 2; do
+    "$here/run-wine-tests.sh" "$build32" "$native" >"$work/qemu-$attempt.log" 2>&1
+    if count_host_log i686 "$work/qemu-$attempt.log"; then ok=0; break; fi
+    echo "i686 host attempt $attempt did not finish: $(tail -n 3 "$work/qemu-$attempt.log" | tr '\n' ' ')"
+  done
+  [ "$ok" = 0 ] || result i686.TestHostRan 1 "the i686 host did not finish under Wine on qemu-user"
 fi
 
 echo "$passed passed, $failed failed"
