@@ -1,7 +1,6 @@
 // The r08 command: "demo-db" builds the embedded demo database, "session" connects to a
 // database exactly as the Windows module does and shows the session it got.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,15 +50,7 @@ constexpr const char* kUsage =
 
 class StdoutTrace : public db::StatementTrace {
  public:
-  void Record(const std::string& text) override {
-    if (std::getenv("R08_TIMING")) {
-      static auto start = std::chrono::steady_clock::now();
-      std::cerr << "[" << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "] "
-                << text.substr(0, 120) << "\n";
-    } else {
-      std::cout << text;
-    }
-  }
+  void Record(const std::string& text) override { std::cout << text; }
 };
 
 struct Options {
