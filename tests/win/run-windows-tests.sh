@@ -159,7 +159,9 @@ else
   # did not get to its summary is run once more; failing cases are never retried away.
   ok=1
   for attempt in 1 2; do
-    "$here/run-wine-tests.sh" "$build32" "$native" >"$work/qemu-$attempt.log" 2>&1
+    # Its own prefix and wineserver: nothing of the 64-bit run's Wine settings may leak in.
+    env -u WINEPREFIX -u WINESERVER -u WINEARCH "$here/run-wine-tests.sh" "$build32" "$native" \
+      >"$work/qemu-$attempt.log" 2>&1
     if count_host_log i686 "$work/qemu-$attempt.log"; then ok=0; break; fi
     echo "i686 host attempt $attempt did not finish: $(tail -n 3 "$work/qemu-$attempt.log" | tr '\n' ' ')"
   done
