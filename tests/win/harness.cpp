@@ -199,15 +199,6 @@ __attribute__((noinline)) bool RunInCatchFrame(CatchFrame* frame, void (*call)(v
 
 void* HandlerChainHead() { return ReadChainHead(); }
 
-StructuredException CallCatchingSeh(const std::function<void()>& fn) {
-  CatchFrame frame{};
-  Invocation invocation{&fn, nullptr};
-  if (RunInCatchFrame(&frame, &Invoke, &invocation)) return frame.caught;
-  if (invocation.cpp_error) std::rethrow_exception(invocation.cpp_error);
-  return {};
-}
-
-
 #else  // x86-64
 
 // On x86-64 there is no handler chain at fs:[0] (unwinding is table-driven). A vectored handler
@@ -256,6 +247,9 @@ __attribute__((noinline)) bool RunInCatchFrame(CatchFrame* frame, void (*call)(v
 // No chain to keep intact on this architecture.
 void* HandlerChainHead() { return nullptr; }
 
+#endif
+
+// Each architecture supplies CatchFrame and RunInCatchFrame above.
 StructuredException CallCatchingSeh(const std::function<void()>& fn) {
   CatchFrame frame{};
   Invocation invocation{&fn, nullptr};
@@ -263,8 +257,6 @@ StructuredException CallCatchingSeh(const std::function<void()>& fn) {
   if (invocation.cpp_error) std::rethrow_exception(invocation.cpp_error);
   return {};
 }
-
-#endif
 
 // ---- PE images -------------------------------------------------------------------------------
 
