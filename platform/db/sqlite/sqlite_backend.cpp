@@ -269,13 +269,13 @@ void SqliteBackend::EnforceDeclaredLengths() {
   };
   std::string sql;
   int count = 0;
-  for (const char* schema : {"sqlite_schema", "sqlite_temp_schema"}) {
+  for (const char* schema : {"main", "temp"}) {
     RowSet tables = QueryRaw(std::string("SELECT name FROM ") + schema +
-                             " WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+                             ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
     for (const Row& table : tables.rows) {
       const std::string table_name = table[0].AsString();
       std::string when, checks;
-      RowSet columns = QueryRaw("PRAGMA table_info(" + name(table_name) + ")");
+      RowSet columns = QueryRaw(std::string("PRAGMA ") + schema + ".table_info(" + name(table_name) + ")");
       for (const Row& column : columns.rows) {
         int maximum = 0;
         bool in_characters = false;
