@@ -3,6 +3,7 @@
 // supported servers no longer have.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace r08::db::sqlite {
