@@ -17,8 +17,7 @@ bool Significant(const Token& t) { return t.kind != TokenKind::Space && t.kind !
 bool IsWord(const Token& t, const char* word) { return t.kind == TokenKind::Word && SameName(t.text, word); }
 
 [[noreturn]] void Unsupported(const std::string& what) {
-  throw DbError("ORA-03001: unimplemented feature: " + what +
-                " is not supported by the embedded database engine");
+  throw DbError("ORA-03001: unimplemented feature: " + what + " is not supported by the embedded database engine");
 }
 
 // The statement's tokens and, in order, the indexes of its significant ones.
@@ -145,8 +144,8 @@ std::string RewriteListagg(const std::string& sql) {
     }
     if (args.empty() || args.size() > 2) throw DbError("ORA-00909: invalid number of arguments");
     const std::size_t w = close + 1;
-    if (!(w + 4 < s.size() && IsWord(s.at(w), "WITHIN") && IsWord(s.at(w + 1), "GROUP") &&
-          s.at(w + 2).text == "(" && IsWord(s.at(w + 3), "ORDER") && IsWord(s.at(w + 4), "BY"))) {
+    if (!(w + 4 < s.size() && IsWord(s.at(w), "WITHIN") && IsWord(s.at(w + 1), "GROUP") && s.at(w + 2).text == "(" &&
+          IsWord(s.at(w + 3), "ORDER") && IsWord(s.at(w + 4), "BY"))) {
       throw DbError("ORA-02000: missing WITHIN GROUP (ORDER BY ...) after LISTAGG");
     }
     const std::size_t group_close = Closing(s, w + 2);
@@ -187,8 +186,8 @@ std::string OrderNullsAsOracle(const std::string& sql) {
   Stream s = Scan(sql);
   std::vector<std::string> after(s.tokens.size());
   bool any = false;
-  static const char* const kClauseEnds[] = {"ROWS",   "RANGE", "GROUPS",    "LIMIT",  "OFFSET", "FETCH",
-                                            "FOR",    "UNION", "INTERSECT", "EXCEPT", "MINUS"};
+  static const char* const kClauseEnds[] = {"ROWS", "RANGE", "GROUPS",    "LIMIT",  "OFFSET", "FETCH",
+                                            "FOR",  "UNION", "INTERSECT", "EXCEPT", "MINUS"};
   auto ends_clause = [&](const Token& t) {
     if (t.text == ";") return true;
     for (const char* word : kClauseEnds) {
@@ -200,7 +199,8 @@ std::string OrderNullsAsOracle(const std::string& sql) {
   auto place_nulls = [&](std::size_t first, std::size_t end) {
     if (end <= first) return;
     const std::size_t last = end - 1;
-    if (last > first && IsWord(s.at(last - 1), "NULLS") && (IsWord(s.at(last), "FIRST") || IsWord(s.at(last), "LAST"))) {
+    if (last > first && IsWord(s.at(last - 1), "NULLS") &&
+        (IsWord(s.at(last), "FIRST") || IsWord(s.at(last), "LAST"))) {
       return;
     }
     after[s.sig[last]] = IsWord(s.at(last), "DESC") ? " NULLS FIRST" : " NULLS LAST";
