@@ -301,6 +301,7 @@ SqlLines SqlParametrosEmpresa() {
 
 std::string SqlFiltroCamaras(const std::vector<std::int32_t>& codes) {
   constexpr std::size_t kMaxInList = 1000;
+  if (codes.empty()) return "";
   std::vector<std::string> lists;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     if (i % kMaxInList == 0) lists.emplace_back();

@@ -269,6 +269,7 @@ TEST(SqlFiltroCamaras, AtMostAThousandCodesInOneList) {
     for (int i = 0; i < n; ++i) out.push_back(i % 2 ? -i : i + 100);
     return out;
   };
+  EXPECT_EQ(SqlFiltroCamaras({}), "");
   EXPECT_EQ(SqlFiltroCamaras({101}), " AND C.CODIGO_CAMARA IN ( 101 ) ");
   EXPECT_EQ(SqlFiltroCamaras({101, -7, 2147483647}), " AND C.CODIGO_CAMARA IN ( 101,-7,2147483647 ) ");
   for (int n : {1000, 1001, 2000, 2500}) {
