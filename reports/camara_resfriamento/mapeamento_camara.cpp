@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "data/shared_routines.h"
@@ -228,13 +229,20 @@ void TF_RMapeamentoCamaraResfriamentoV6::AbrirRelatorio() {
   cds_Relatorio.Open();
 }
 
-std::string TF_RMapeamentoCamaraResfriamentoV6::montarListaCamaras() {
-  std::string list;
+std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::codigosCamaras() {
+  std::vector<std::int32_t> codes;
+  std::set<std::int32_t> seen;
   for (const std::string& line : edtCamara.Lines) {
     if (Trim(line).empty()) continue;
-    if (!list.empty()) list += ",";
-    list += std::to_string(StrToInt(line));
+    const std::int32_t code = StrToInt(line);
+    if (seen.insert(code).second) codes.push_back(code);
   }
+  return codes;
+}
+
+std::string TF_RMapeamentoCamaraResfriamentoV6::montarListaCamaras() {
+  std::string list;
+  for (std::int32_t code : codigosCamaras()) list += (list.empty() ? "" : ",") + std::to_string(code);
   return list;
 }
 
@@ -253,10 +261,8 @@ void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosRelatorio() {
   cds_Resumo.Close();
   Q_Resumo.SQL().clear();
   Q_Resumo.SetSQL(sqlResumoOriginal);
-  const std::string cameras = montarListaCamaras();
-  if (!IsBlank(cameras)) {
-    data::SubstituirMarcadorSQL(Q_Resumo, kFiltroIdCamaras, " AND C.CODIGO_CAMARA IN ( " + cameras + " ) ");
-  }
+  const std::vector<std::int32_t> cameras = codigosCamaras();
+  if (!cameras.empty()) data::SubstituirMarcadorSQL(Q_Resumo, kFiltroIdCamaras, SqlFiltroCamaras(cameras));
   SetSlaughterParams(Q_Resumo, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
   cds_Resumo.Open();
 

@@ -104,6 +104,8 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
   void AbrirRelatorio();
   void abrirDadosRelatorio();
   std::string montarListaCamaras();
+  // The codes of the chamber list, each once, in the order first typed.
+  std::vector<std::int32_t> codigosCamaras();
   void carregarLegendas();
   void carregarFiltroProcedencia();
   void carregarFiltroLote();

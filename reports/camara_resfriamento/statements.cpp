@@ -125,6 +125,14 @@ SqlLines ResumoBranch(Side side, bool conforming) {
   return s;
 }
 
+// DESCRICAOFILTROCAMARA: the chamber codes under key 1 joined by commas in ascending order and
+// cut to 160 characters. Only the first codes can reach the cut (each takes at least two
+// characters with its comma), so only they are aggregated: the list stays far below the 4000
+// bytes at which LISTAGG fails (ORA-01489) however many lines were typed, without ON OVERFLOW,
+// which the server has only from 12.2 on.
+constexpr int kFiltroCamaraLength = 160;
+constexpr int kFiltroCamaraCodes = kFiltroCamaraLength / 2 + 1;
+
 // Main statement branch: side A, or side B reaching the chamber of its own address or, without
 // one, of side A's. No typification and no company-parameter condition.
 SqlLines RelatorioBranch(Side side) {
@@ -146,8 +154,11 @@ SqlLines RelatorioBranch(Side side) {
       "       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO CAMARA,",
       "       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') DESC_MATURACAO,",
       "       TRIM(USER) USUARIO,",
-      "       NVL(( SELECT SUBSTR(TO_CHAR(WM_CONCAT(CI.NUMERO)), 1, 160)",
-      "               FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 ), '<Todas>') DESCRICAOFILTROCAMARA",
+      "       NVL(( SELECT SUBSTR(LISTAGG(TO_CHAR(K.NUMERO), ',') WITHIN GROUP (ORDER BY K.NUMERO), 1, " +
+          std::to_string(kFiltroCamaraLength) + ")",
+      "               FROM ( SELECT CI.NUMERO, ROW_NUMBER() OVER (ORDER BY CI.NUMERO) ORDEM",
+      "                        FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL ) K",
+      "              WHERE K.ORDEM <= " + std::to_string(kFiltroCamaraCodes) + " ), '<Todas>') DESCRICAOFILTROCAMARA",
       "  FROM TARVO_PCP.LINHA_PRODUCAO LP",
       "  JOIN TARVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
       "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO AND OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
@@ -286,6 +297,23 @@ SqlLines SqlParametrosEmpresa() {
       "  FROM TARVO_PEC.PARAMETROS PR",
       " WHERE PR.CODIGO_EMPRESA = :CODIGO_EMPRESA",
   };
+}
+
+std::string SqlFiltroCamaras(const std::vector<std::int32_t>& codes) {
+  constexpr std::size_t kMaxInList = 1000;
+  if (codes.empty()) return "";
+  std::vector<std::string> lists;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i % kMaxInList == 0) lists.emplace_back();
+    if (i % kMaxInList != 0) lists.back() += ",";
+    lists.back() += std::to_string(codes[i]);
+  }
+  if (lists.size() == 1) return " AND C.CODIGO_CAMARA IN ( " + lists[0] + " ) ";
+  std::string condition = " AND (";
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    condition += std::string(i == 0 ? " " : " OR ") + "C.CODIGO_CAMARA IN ( " + lists[i] + " )";
+  }
+  return condition + " ) ";
 }
 
 std::string SqlPesquisaDestinos() {

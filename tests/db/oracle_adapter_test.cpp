@@ -47,9 +47,48 @@ TEST(OracleAdapter, RewritesTheConstructsTheModuleUses) {
        {"SELECT IFNULL('a', '') || IFNULL(CASE WHEN X = 1 THEN CASE WHEN Y = 2 THEN 'b' END ELSE 'c' END, '') || IFNULL('d', '') FROM T"}},
       {"SELECT 'x' || TARVO.PERMISSAO_EMPRESA(1) FROM DUAL",
        {"SELECT IFNULL('x', '') || IFNULL(TARVO__PERMISSAO_EMPRESA(1), '') FROM DUAL"}},
+      // ORDER BY keys get the server's null placement, unless they name their own.
+      {"SELECT A FROM T ORDER BY A, B DESC, C ASC, D NULLS FIRST, E DESC NULLS LAST",
+       {"SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST, C ASC NULLS LAST, D NULLS FIRST, E DESC NULLS LAST"}},
+      {"SELECT * FROM ( SELECT A FROM T ORDER BY NVL(A, 0) /* x */ ) X ORDER BY 1 DESC",
+       {"SELECT * FROM ( SELECT A FROM T ORDER BY NVL(A, 0) NULLS LAST /* x */ ) X ORDER BY 1 DESC NULLS FIRST"}},
+      {"SELECT ROW_NUMBER() OVER (PARTITION BY A ORDER BY B DESC) FROM T",
+       {"SELECT ROW_NUMBER() OVER (PARTITION BY A ORDER BY B DESC NULLS FIRST) FROM T"}},
+      {"SELECT 'ORDER BY A' FROM T -- ORDER BY B", {"SELECT 'ORDER BY A' FROM T -- ORDER BY B"}},
+      // LISTAGG becomes the engine's aggregate with the order of each key.
+      {"SELECT LISTAGG(TO_CHAR(N), ',') WITHIN GROUP (ORDER BY N) FROM T",
+       {"SELECT ORA_LISTAGG(TO_CHAR(N), ',', N, 0) FROM T"}},
+      {"SELECT listagg(ALL A) within group (order by B desc, NVL(C, 1) nulls first, D desc nulls last) FROM T",
+       {"SELECT ORA_LISTAGG(A, NULL, B, 3, NVL(C, 1), 1, D, 2) FROM T"}},
+      // IN lists of up to 1000 expressions, and any subquery, run.
+      {"SELECT A FROM T WHERE A IN ( SELECT B FROM U ) AND C IN ( 1, 2 )",
+       {"SELECT A FROM T WHERE A IN ( SELECT B FROM U ) AND C IN ( 1, 2 )"}},
   };
   OracleAdapter a = Adapter();
   for (const Case& c : cases) EXPECT_EQ(a.Rewrite(c.oracle), c.sqlite) << c.oracle;
+}
+
+// An IN list holds at most 1000 expressions on the server (ORA-01795).
+TEST(OracleAdapter, InListsOfMoreThan1000ExpressionsAreRefused) {
+  auto list = [](int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += (i > 1 ? ", " : "") + std::to_string(i);
+    return s;
+  };
+  OracleAdapter a = Adapter();
+  EXPECT_NO_THROW(a.Rewrite("SELECT A FROM T WHERE A IN ( " + list(1000) + " )"));
+  EXPECT_NO_THROW(a.Rewrite("SELECT A FROM T WHERE A IN ( " + list(1000) + " ) OR A IN ( " + list(1000) + " )"));
+  EXPECT_NO_THROW(a.Rewrite("SELECT A FROM T WHERE A IN ( NVL(B, 1), " + list(999) + " )"));
+  for (const std::string& sql : {"SELECT A FROM T WHERE A IN ( " + list(1001) + " )",
+                                 "SELECT A FROM T WHERE A NOT IN (" + list(1500) + ")",
+                                 "SELECT A FROM T WHERE (A, B) IN ( (0, 0), " + list(1000) + " )"}) {
+    try {
+      a.Rewrite(sql);
+      ADD_FAILURE() << "accepted " << sql.substr(0, 40);
+    } catch (const DbError& e) {
+      EXPECT_STREQ(e.what(), "ORA-01795: maximum number of expressions in a list is 1000");
+    }
+  }
 }
 
 TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {
@@ -66,6 +105,13 @@ TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {
       {"SELECT TARVO.PKG_TARVO.NAO_EXISTE FROM DUAL", "TARVO.PKG_TARVO.NAO_EXISTE"},
       {"SET TRANSACTION READ ONLY", "SET"},
       {"MERGE INTO T USING U ON (1 = 1)", "MERGE"},
+      // Gone from the supported servers, or not in them yet.
+      {"SELECT WM_CONCAT(A) FROM T", "ORA-00904: \"WM_CONCAT\": invalid identifier"},
+      {"SELECT LISTAGG(DISTINCT A, ',') WITHIN GROUP (ORDER BY A) FROM T", "DISTINCT"},
+      {"SELECT LISTAGG(A, ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY A) FROM T", "ON OVERFLOW"},
+      {"SELECT LISTAGG(A, ',') FROM T", "ORA-02000"},
+      {"SELECT LISTAGG(A, ',') WITHIN GROUP (ORDER BY A) OVER (PARTITION BY B) FROM T", "analytic"},
+      {"SELECT LISTAGG(A, ',', 'x') WITHIN GROUP (ORDER BY A) FROM T", "ORA-00909"},
   };
   OracleAdapter a = Adapter();
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "suite/suite_server.h"
 #include "tests/support/temp_suite.h"
 
@@ -149,17 +150,19 @@ TEST_F(SuiteConnection, FilterValuesArePrivateToEachSessionAndTyped) {
   EXPECT_EQ(read.FieldByName("DATA").type(), db::FieldType::DateTime);
   EXPECT_EQ(read.FieldByName("CARACTER").type(), db::FieldType::String);
   EXPECT_EQ(read.FieldByName("NUMERO").type(), db::FieldType::Float);
-  // NULLs sort first: the text row (no number, no date), the date row, then 2.5 and 7.
-  EXPECT_EQ(read.FieldByName("CARACTER").AsString(), "Câmara 'A'");
-  EXPECT_TRUE(read.FieldByName("NUMERO").IsNull());
-  EXPECT_TRUE(read.FieldByName("DATA").IsNull());
-  read.Next();
-  EXPECT_DOUBLE_EQ(read.FieldByName("DATA").AsDateTime(), day);
-  EXPECT_TRUE(read.FieldByName("CARACTER").IsNull());
-  read.Next();
+  // NULLs sort last, as on the server: 2.5 and 7, then the date row, then the text row (no
+  // number, no date).
   EXPECT_DOUBLE_EQ(read.FieldByName("NUMERO").AsFloat(), 2.5);
   read.Next();
   EXPECT_EQ(read.FieldByName("NUMERO").AsInteger(), 7);
+  read.Next();
+  EXPECT_DOUBLE_EQ(read.FieldByName("DATA").AsDateTime(), day);
+  EXPECT_TRUE(read.FieldByName("NUMERO").IsNull());
+  EXPECT_TRUE(read.FieldByName("CARACTER").IsNull());
+  read.Next();
+  EXPECT_EQ(read.FieldByName("CARACTER").AsString(), "Câmara 'A'");
+  EXPECT_TRUE(read.FieldByName("NUMERO").IsNull());
+  EXPECT_TRUE(read.FieldByName("DATA").IsNull());
 
   EXPECT_EQ(Scalar(b, "SELECT COUNT(*) FROM TARVO.CLAUSULA_IN"), "0");  // the other session sees none
   Query del(a);
@@ -209,8 +212,6 @@ TEST_F(SuiteConnection, OracleFunctions) {
       {"NVL('' , 'vazio')", "vazio"},
   };
   for (const Case& k : cases) EXPECT_EQ(Scalar(c, std::string("SELECT ") + k.expression + " FROM DUAL"), k.result) << k.expression;
-  EXPECT_EQ(Scalar(c, "SELECT WM_CONCAT(RAZAO_SOCIAL) FROM (SELECT RAZAO_SOCIAL FROM TARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA < 3 ORDER BY 1)"),
-            "Frigorifico Serra Azul Ltda.,Frigorifico Vale do Rio Claro S.A.");
   double server = 0;
   {
     Query q(c);
@@ -220,6 +221,217 @@ TEST_F(SuiteConnection, OracleFunctions) {
   }
   EXPECT_NEAR(server, NowLocal(), 5.0 / 86400);
   EXPECT_THROW(Scalar(c, "SELECT TO_NUMBER('x') FROM DUAL"), DbError);
+}
+
+// What the server does differently from SQLite, so that tests on the embedded engine meet the
+// server's behaviour: where NULLs sort, LIKE and letter case, LISTAGG, column lengths.
+class ServerBehaviour : public SuiteConnection {
+ protected:
+  void SetUp() override {
+    Connect(c_, suite_.user, suite_.password);
+    EnableRole(c_);
+  }
+  // The first column of every row, joined with ',' (null as "~").
+  std::string Column(const std::string& sql) {
+    Query q(c_);
+    q.SetSQL({sql});
+    q.Open();
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next()) {
+      out += (out.empty() ? "" : ",") + (q.Fields(0).IsNull() ? std::string("~") : q.Fields(0).AsString());
+    }
+    return out;
+  }
+  std::string Error(const std::string& sql) {
+    try {
+      Column(sql);
+    } catch (const DbError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+  void FillKey(int chave, const std::vector<Value>& values, const char* column) {
+    for (const Value& v : values) {
+      Query q(c_);
+      q.SetSQL({"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", column, "VALUES ( :CHAVE , :DADOS )"});
+      q.ParamByName("CHAVE").AsInteger(chave);
+      q.ParamByName("DADOS").Set(v);
+      q.ExecSQL();
+    }
+  }
+
+  Connection c_;
+};
+
+TEST_F(ServerBehaviour, NullsSortLastAscendingAndFirstDescending) {
+  const std::string rows =
+      "(SELECT 2 X, 'b' Y FROM DUAL UNION ALL SELECT NULL, 'n' FROM DUAL UNION ALL SELECT 1, 'a' FROM DUAL)";
+  struct Case {
+    std::string sql;
+    const char* result;
+  } cases[] = {
+      {"SELECT X FROM " + rows + " ORDER BY X", "1,2,~"},
+      {"SELECT X FROM " + rows + " ORDER BY X ASC", "1,2,~"},
+      {"SELECT X FROM " + rows + " ORDER BY X DESC", "~,2,1"},
+      {"SELECT X FROM " + rows + " ORDER BY X NULLS FIRST", "~,1,2"},
+      {"SELECT X FROM " + rows + " ORDER BY X DESC NULLS LAST", "2,1,~"},
+      {"SELECT Y FROM " + rows + " ORDER BY NVL(X, 0) DESC, Y", "b,a,n"},
+      {"SELECT Y FROM " + rows + " ORDER BY 1 DESC, X", "n,b,a"},
+      // Every ORDER BY of the statement: subquery, window and compound.
+      {"SELECT Y FROM (SELECT X, Y FROM " + rows + " ORDER BY X) Z", "a,b,n"},
+      {"SELECT ROW_NUMBER() OVER (ORDER BY X) FROM " + rows + " ORDER BY Y", "1,2,3"},
+      {"SELECT X FROM " + rows + " UNION ALL SELECT 0 FROM DUAL ORDER BY 1", "0,1,2,~"},
+      {"SELECT X FROM " + rows + " UNION ALL SELECT 0 FROM DUAL ORDER BY 1 DESC", "~,2,1,0"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Column(k.sql), k.result) << k.sql;
+}
+
+TEST_F(ServerBehaviour, LikeCountsLetterCaseAndCharacters) {
+  struct Case {
+    const char* text;
+    const char* like;
+    const char* result;
+  } cases[] = {
+      {"'Câmara'", "LIKE 'C%'", "1"},
+      {"'Câmara'", "LIKE 'c%'", "0"},
+      {"'Câmara'", "LIKE 'CÂMARA'", "0"},
+      {"'Câmara'", "NOT LIKE 'câmara'", "1"},
+      {"'Câmara'", "LIKE 'C_mara'", "1"},  // '_' is one character, not one byte
+      {"'Câmara'", "LIKE '%mar_'", "1"},
+      {"'Câmara'", "LIKE '%MAR%'", "0"},
+      {"'a%b'", "LIKE 'a\\%b' ESCAPE '\\'", "1"},
+      {"'axb'", "LIKE 'a\\%b' ESCAPE '\\'", "0"},
+      {"'a_b'", "LIKE 'a!_b' ESCAPE '!'", "1"},
+      {"'aaab'", "LIKE '%%a_b'", "1"},
+      {"''", "LIKE '%'", "~"},  // the empty text is NULL
+      {"NULL", "LIKE '%'", "~"},
+  };
+  for (const Case& k : cases) {
+    const std::string expression = std::string(k.text) + " " + k.like;
+    EXPECT_EQ(Column("SELECT CASE WHEN " + expression + " THEN 1 WHEN NOT (" + expression + ") THEN 0 END FROM DUAL"),
+              k.result)
+        << expression;
+  }
+  EXPECT_EQ(Column("SELECT RAZAO_SOCIAL FROM TARVO_FIS.EMPRESA WHERE RAZAO_SOCIAL LIKE '%ltda.' ORDER BY 1"), "");
+  EXPECT_EQ(Column("SELECT CODIGO_EMPRESA FROM TARVO_FIS.EMPRESA WHERE RAZAO_SOCIAL LIKE '%Ltda.' ORDER BY 1"), "2,3");
+  EXPECT_EQ(Error("SELECT 1 FROM DUAL WHERE 'a' LIKE 'a' ESCAPE 'ab'").substr(0, 9), "ORA-01425");
+  EXPECT_EQ(Error("SELECT 1 FROM DUAL WHERE 'ab' LIKE 'a!b' ESCAPE '!'").substr(0, 9), "ORA-01424");
+}
+
+TEST_F(ServerBehaviour, UpperAndLowerChangeAccentedLetters) {
+  struct Case {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"UPPER('ação')", "AÇÃO"},
+      {"UPPER('maturação à vácuo, pé, ônibus, über, niño')", "MATURAÇÃO À VÁCUO, PÉ, ÔNIBUS, ÜBER, NIÑO"},
+      {"LOWER('MATURAÇÃO À VÁCUO, PÉ, ÔNIBUS, ÜBER, NIÑO')", "maturação à vácuo, pé, ônibus, über, niño"},
+      {"UPPER('ÿ ß × ÷ 1a')", "Ÿ ß × ÷ 1A"},
+      {"LOWER('Ÿ ŁÓDŹ ΣΩ ЖЁ')", "ÿ łódź σω жё"},
+      {"UPPER('łódź σω жё')", "ŁÓDŹ ΣΩ ЖЁ"},
+      {"UPPER(12)", "12"},
+      {"NVL(UPPER(''), 'nulo')", "nulo"},
+      {"NVL(LOWER(NULL), 'nulo')", "nulo"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Column(std::string("SELECT ") + k.expression + " FROM DUAL"), k.result) << k.expression;
+  EXPECT_EQ(Column("SELECT CODIGO_EMPRESA FROM TARVO_FIS.EMPRESA WHERE UPPER(CIDADE) = 'GOIÂNIA'"), "3");
+}
+
+TEST_F(ServerBehaviour, ListaggOrdersSkipsNullsAndFailsPast4000Bytes) {
+  FillKey(8, {Value::Int32(30), Value::Int32(4), Value::Double(2.5), Value::Int32(30)}, "NUMERO ) ");
+  FillKey(8, {Value::Text("sem número")}, "CARACTER ) ");
+  struct Case {
+    const char* sql;
+    const char* result;
+  } cases[] = {
+      {"SELECT LISTAGG(NUMERO, ',') WITHIN GROUP (ORDER BY NUMERO) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "2.5,4,30,30"},
+      {"SELECT LISTAGG(TO_CHAR(NUMERO), '; ') WITHIN GROUP (ORDER BY NUMERO DESC) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "30; 30; 4; 2.5"},
+      // The key's NULL sorts last ascending and first descending; the value's NULL is left out.
+      {"SELECT LISTAGG(NVL(CARACTER, NUMERO), '|') WITHIN GROUP (ORDER BY NUMERO) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "2.5|4|30|30|sem número"},
+      {"SELECT LISTAGG(NVL(CARACTER, NUMERO), '|') WITHIN GROUP (ORDER BY NUMERO DESC) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "sem número|30|30|4|2.5"},
+      {"SELECT LISTAGG(NVL(CARACTER, NUMERO), '|') WITHIN GROUP (ORDER BY NUMERO NULLS FIRST) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "sem número|2.5|4|30|30"},
+      {"SELECT LISTAGG(CARACTER, ',') WITHIN GROUP (ORDER BY NUMERO) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 8",
+       "sem número"},
+      {"SELECT LISTAGG(SIGLA) WITHIN GROUP (ORDER BY TIPO_DESTINO DESC, PRIORIDADE) FROM TARVO_PEC.DESTINO_ABATE",
+       "UECHNEUACHLLSTRUSMI"},
+      {"SELECT NVL(LISTAGG(CARACTER, ',') WITHIN GROUP (ORDER BY CARACTER), 'nenhum') FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9",
+       "nenhum"},
+      {"SELECT CODIGO_EMPRESA || ':' || LISTAGG(ID_LINHA_PRODUCAO, '+') WITHIN GROUP (ORDER BY ID_LINHA_PRODUCAO DESC)"
+       " FROM TARVO_PCP.LINHA_PRODUCAO GROUP BY CODIGO_EMPRESA ORDER BY CODIGO_EMPRESA",
+       "1:12+11+10,2:21+20,3:30"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Column(k.sql), k.result) << k.sql;
+
+  // 4000 bytes fit; one more fails as on the server.
+  FillKey(10, {Value::Text(std::string(1999, 'x')), Value::Text(std::string(2000, 'y'))}, "CARACTER ) ");
+  EXPECT_EQ(Column("SELECT LENGTH(LISTAGG(CARACTER, ',') WITHIN GROUP (ORDER BY CARACTER)) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 10"),
+            "4000");
+  EXPECT_EQ(Error("SELECT LISTAGG(CARACTER, ', ') WITHIN GROUP (ORDER BY CARACTER) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 10"),
+            "ORA-01489: result of string concatenation is too long");
+  EXPECT_EQ(Error("SELECT WM_CONCAT(CARACTER) FROM TARVO.CLAUSULA_IN"), "ORA-00904: \"WM_CONCAT\": invalid identifier");
+}
+
+TEST_F(ServerBehaviour, TextsLongerThanTheirColumnAreRefusedNamingIt) {
+  auto insert = [&](const std::string& text) {
+    try {
+      FillKey(11, {Value::Text(text)}, "CARACTER ) ");
+    } catch (const DbError& e) {
+      return std::string(e.what());
+    }
+    return std::string("stored");
+  };
+  std::string a_tilde;
+  for (int i = 0; i < 2000; ++i) a_tilde += "ã";
+  EXPECT_EQ(insert(std::string(4000, 'x')), "stored");
+  EXPECT_EQ(insert(a_tilde), "stored");  // 2000 characters, 4000 bytes
+  EXPECT_EQ(insert(std::string(6000, 'x')),
+            "ORA-12899: value too large for column \"TARVO\".\"CLAUSULA_IN\".\"CARACTER\" (actual: 6000, maximum: 4000)");
+  EXPECT_EQ(insert(a_tilde + "ã"),
+            "ORA-12899: value too large for column \"TARVO\".\"CLAUSULA_IN\".\"CARACTER\" (actual: 4002, maximum: 4000)");
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 11"), "2");
+
+  // Updates too, on every table of the schema; the row keeps its value.
+  EXPECT_EQ(Error("UPDATE TARVO_MAT.CAMARA SET DESCRICAO = DESCRICAO || ' - ' || RPAD('x', 50, 'x') WHERE ID_CAMARA = 1"),
+            "ORA-12899: value too large for column \"TARVO_MAT\".\"CAMARA\".\"DESCRICAO\" (actual: 68, maximum: 60)");
+  EXPECT_EQ(Error("UPDATE TARVO_PCP.LINHA_PRODUCAO SET TIPO_PROCESSO = 'Ç' WHERE ID_LINHA_PRODUCAO = 10"),
+            "ORA-12899: value too large for column \"TARVO_PCP\".\"LINHA_PRODUCAO\".\"TIPO_PROCESSO\" (actual: 2, maximum: 1)");
+  EXPECT_EQ(Column("SELECT DESCRICAO FROM TARVO_MAT.CAMARA WHERE ID_CAMARA = 1"), "Câmara Fria 01");
+  Query ok(c_);
+  ok.SetSQL({"UPDATE TARVO_MAT.CAMARA SET DESCRICAO = RPAD('Câmara', 60, '.') WHERE ID_CAMARA = 1"});
+  EXPECT_THROW(ok.ExecSQL(), DbError);  // 60 characters, 61 bytes
+  ok.SetSQL({"UPDATE TARVO_MAT.CAMARA SET DESCRICAO = RPAD('Câmara', 59, '.') WHERE ID_CAMARA = 1"});
+  ok.ExecSQL();
+  EXPECT_EQ(ok.RowsAffected(), 1);
+}
+
+TEST(DeclaredTextLength, ReadsTheLengthAndItsUnit) {
+  struct Case {
+    const char* declared;
+    bool text;
+    int maximum;
+    bool in_characters;
+  } cases[] = {
+      {"VARCHAR2(4000)", true, 4000, false},  {"varchar2 ( 30 )", true, 30, false},
+      {"VARCHAR2(10 CHAR)", true, 10, true},  {"VARCHAR2(10 BYTE)", true, 10, false},
+      {"CHAR(1)", true, 1, false},            {"NVARCHAR2(20)", true, 20, true},
+      {"NCHAR(2)", true, 2, true},            {"VARCHAR(8)", true, 8, false},
+      {"NUMBER(8)", false, 0, false},         {"VARCHAR2", false, 0, false},
+      {"CLOB", false, 0, false},              {"VARCHAR2(10 WORDS)", false, 0, false},
+      {"DATE", false, 0, false},              {"", false, 0, false},
+  };
+  for (const Case& k : cases) {
+    int maximum = 0;
+    bool in_characters = false;
+    EXPECT_EQ(db::sqlite::DeclaredTextLength(k.declared, &maximum, &in_characters), k.text) << k.declared;
+    if (!k.text) continue;
+    EXPECT_EQ(maximum, k.maximum) << k.declared;
+    EXPECT_EQ(in_characters, k.in_characters) << k.declared;
+  }
 }
 
 }  // namespace

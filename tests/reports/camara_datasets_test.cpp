@@ -1,6 +1,8 @@
 // The report's data sets on a small slaughter day whose every figure is worked out by hand:
 // sides A and B, band codes, the conformity test, chambers reached through side B, opening
 // histories, filters, the summary and the legends.
+#include "platform/db/error.h"
+#include "reports/camara_resfriamento/statements.h"
 #include "tests/reports/fixture.h"
 
 namespace r08::reports {
@@ -197,6 +199,126 @@ TEST_F(ReportData, ChamberListInTheHeaderIsCutAt160Characters) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "'112 ' is not a valid integer value");
   }
+}
+
+// Registration 8: side A on a rail that belongs to no chamber, side B in chamber 1.
+constexpr const char* kSideWithoutChamber = R"SQL(
+INSERT INTO "TARVO_MAT.ENDERECO_ALMOXARIFADO" VALUES (99, 1, NULL, 'Trilho de espera');
+INSERT INTO "TARVO_PEC.TIPIFICACAO_GADO" (ID_TIPIFICACAO_GADO, GRAXARIA) VALUES (11, 0), (12, 0);
+INSERT INTO "TARVO_PEC.REGISTRO_ABATE" (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIA_ABATE,
+    NUMERO_BRINCO, RESULTADO_CLASSIFICACAO, ID_TIPIFICACAO, ID_TIPIFICACAO_B, ID_ENDERECO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO_B)
+  VALUES (8, 1, 1, 45356, 6, 'B8', 'EX', 11, 12, 99, 101);
+)SQL";
+
+// The server sorts NULLs last in ascending order: sides and lots without a chamber come after
+// every chamber's, and the per-chamber restriction never sees them.
+TEST_F(ReportData, SidesAndLotsWithoutAChamberComeLast) {
+  Exec(kSideWithoutChamber);
+  ASSERT_TRUE(Run(10));
+  EXPECT_EQ(Rows(window_->cds_classificado, {"ID_CAMARA", "SEQ_LOTE", "SEQUENCIA_ABATE", "BANDA", "TOTAL_CAMARA"}),
+            (std::vector<std::string>{"1|1|1|A|4", "1|1|1|B|4", "1|1|6|B|4", "1|2|3|A|4", "2|1|2|A|2", "2|2|4|B|2",
+                                      "7|2|4|A|1", "~|1|6|A|1"}));
+  EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}),
+            (std::vector<std::string>{"1|1", "2|1", "2|2", "7|2", "~|1"}));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA"}), (std::vector<std::string>{"1", "2", "2"}));
+  window_->RestringirCamara(1);
+  EXPECT_EQ(Rows(window_->cds_classificado, {"SEQUENCIA_ABATE", "BANDA"}),
+            (std::vector<std::string>{"1|A", "1|B", "6|B", "3|A"}));
+}
+
+// Over a thousand chamber lines: the header's list (ascending, cut at 160 characters) and the
+// summary's condition, whose IN lists the server caps at 1000 codes each.
+TEST_F(ReportData, MoreThanAThousandChamberLines) {
+  std::vector<std::string> lines{"102", "101"};
+  std::vector<int> typed{102, 101};
+  for (int code = 1000; code < 2000; ++code) {
+    lines.push_back(std::to_string(code));
+    typed.push_back(code);
+  }
+  for (const char* again : {" 101", "1500", "+102"}) {
+    lines.push_back(again);
+    typed.push_back(StrToInt(again));
+  }
+  ASSERT_EQ(lines.size(), 1005u);
+  ASSERT_TRUE(Run(10, {}, {}, lines));
+  std::sort(typed.begin(), typed.end());
+  std::string header;
+  for (int code : typed) header += (header.empty() ? "" : ",") + std::to_string(code);
+  EXPECT_EQ(window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString(), header.substr(0, 160));
+  EXPECT_EQ(header.substr(0, 20), "101,101,102,102,1000");
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA"}), (std::vector<std::string>{"1", "2", "2"}));
+  EXPECT_EQ(Key(1, "NUMERO").size(), 1005u);  // key 1 holds every line as typed
+
+  // The summary covers chambers 1 and 2 as without a filter (no other chamber has sides).
+  EXPECT_EQ(window_->montarListaCamaras().size(), std::string("102,101").size() + 1000 * 5);
+  EXPECT_EQ(window_->cds_Resumo.RecordCount(), 5);
+  std::string summary;
+  for (const std::string& line : window_->Q_Resumo.SQL()) summary += line + "\n";
+  std::size_t in_lists = 0;
+  for (std::size_t at = summary.find("C.CODIGO_CAMARA IN ( "); at != std::string::npos;
+       at = summary.find("C.CODIGO_CAMARA IN ( ", at + 1)) {
+    ++in_lists;
+  }
+  EXPECT_EQ(in_lists, 8u);  // two lists at each of the four markers
+  EXPECT_EQ(summary.find(kFiltroIdCamaras), std::string::npos);
+}
+
+TEST(SqlFiltroCamaras, AtMostAThousandCodesInOneList) {
+  auto codes = [](int n) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(i % 2 ? -i : i + 100);
+    return out;
+  };
+  EXPECT_EQ(SqlFiltroCamaras({}), "");
+  EXPECT_EQ(SqlFiltroCamaras({101}), " AND C.CODIGO_CAMARA IN ( 101 ) ");
+  EXPECT_EQ(SqlFiltroCamaras({101, -7, 2147483647}), " AND C.CODIGO_CAMARA IN ( 101,-7,2147483647 ) ");
+  for (int n : {1000, 1001, 2000, 2500}) {
+    const std::vector<std::int32_t> given = codes(n);
+    const std::string condition = SqlFiltroCamaras(given);
+    // Lists of 1000 joined by OR inside one parenthesis, each code once and in order.
+    std::vector<std::int32_t> found;
+    std::size_t lists = 0;
+    for (std::size_t at = condition.find("IN ( "); at != std::string::npos; at = condition.find("IN ( ", at)) {
+      at += 5;
+      const std::size_t end = condition.find(" )", at);
+      std::size_t items = 0;
+      for (const std::string& item : SplitItems(condition.substr(at, end - at))) {
+        found.push_back(StrToInt(item));
+        ++items;
+      }
+      EXPECT_LE(items, 1000u);
+      ++lists;
+    }
+    EXPECT_EQ(found, given) << n;
+    EXPECT_EQ(lists, static_cast<std::size_t>((n + 999) / 1000)) << n;
+    if (lists > 1) {
+      EXPECT_EQ(condition.substr(0, 27), " AND ( C.CODIGO_CAMARA IN (") << n;
+      EXPECT_EQ(condition.substr(condition.size() - 5), " ) ) ") << n;
+    }
+  }
+}
+
+TEST_F(ReportData, RepeatedChamberCodesFilterTheSummaryOnce) {
+  window_->edtCamara.Lines = {"102", " 101", "", "102", "+101", "0x65"};
+  EXPECT_EQ(window_->montarListaCamaras(), "102,101");
+  ASSERT_TRUE(Run(10, {}, {}, {"102", "102"}));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"DESCRICAOFILTROCAMARA"}), (std::vector<std::string>{"102,102", "102,102"}));
+  EXPECT_EQ(Rows(window_->cds_Resumo, {"CLASSIFICACAO_RASTREABILIDADE"}), (std::vector<std::string>{"CHN", "EUA"}));
+}
+
+// A qualification line longer than the filter table's column: the server's refusal names the
+// column and the lengths, and the run stops before anything is shown.
+TEST_F(ReportData, QualificationLineTooLongForItsColumn) {
+  try {
+    Run(10, {"UE", std::string(6000, 'X')});
+    ADD_FAILURE() << "a 6000-byte qualification was stored";
+  } catch (const db::DbError& e) {
+    EXPECT_STREQ(e.what(),
+                 "ORA-12899: value too large for column \"TARVO\".\"CLAUSULA_IN\".\"CARACTER\" (actual: 6000, maximum: 4000)");
+  }
+  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"UE"}));
+  EXPECT_FALSE(window_->cds_Relatorio.Active());
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ReportData, MemoExitLabels) {

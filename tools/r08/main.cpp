@@ -269,7 +269,10 @@ void PrintDatasets(reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
   std::cout << "\n}\n";
 }
 
-int Datasets(const Options& o) { return WithReportWindow(o, std::getenv("R08_TRACE") != nullptr, PrintDatasets); }
+// R08_TRACE in the environment prints every statement, with its bound values, as it runs.
+bool TraceRequested() { return std::getenv("R08_TRACE") != nullptr; }
+
+int Datasets(const Options& o) { return WithReportWindow(o, TraceRequested(), PrintDatasets); }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -307,7 +310,7 @@ int Render(const Options& o) {
   if (!o.dpi.empty()) dpi = static_cast<double>(WholeNumber(o.dpi, "--dpi"));
   if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
   return WithReportWindow(
-      o, false, [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window); });
+      o, TraceRequested(), [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/db/error.h"
 #include "platform/db/sql_lexer.h"
+#include "platform/db/sqlite/oracle_clauses.h"
 
 namespace r08::db::sqlite {
 namespace {
@@ -241,7 +242,8 @@ std::vector<std::string> OracleAdapter::RewriteBlock(const std::string& sql) con
   return out;
 }
 
-std::string OracleAdapter::RewriteExpression(const std::string& sql) const {
+std::string OracleAdapter::RewriteExpression(const std::string& oracle_sql) const {
+  const std::string sql = RewriteOracleClauses(oracle_sql);
   std::vector<Token> tokens = Tokenize(sql);
   std::vector<std::string> before, after;
   ConcatOperandWraps(tokens, &before, &after);

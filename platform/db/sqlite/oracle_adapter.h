@@ -1,5 +1,6 @@
 // Rewrites the Oracle-dialect statements of the module into SQLite's dialect: schema-qualified
-// names, package routines, SYSDATE, USER, PL/SQL call blocks, SET ROLE, DELETE without FROM.
+// names, package routines, SYSDATE, USER, PL/SQL call blocks, SET ROLE, DELETE without FROM,
+// LISTAGG and the server's null placement in ORDER BY (oracle_clauses.h).
 // Anything it does not know how to run the same way is refused with a clear error.
 #pragma once
 

@@ -2,12 +2,16 @@
 // empty text (which Oracle stores as NULL).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
+#include "platform/db/sqlite/oracle_clauses.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 
 namespace r08::db::sqlite {
@@ -272,29 +276,274 @@ void User(sqlite3_context* ctx, int, sqlite3_value**) {
   ResultText(ctx, *user);
 }
 
-struct ConcatState {
-  std::string* text;
+// LISTAGG(value, separator) WITHIN GROUP (ORDER BY keys), as ORA_LISTAGG(value, separator,
+// key1, order1, ...): null values are left out, the keys sort as ORDER BY does on the server,
+// and a result over 4000 bytes fails as there (ORA-01489).
+struct ListaggKey {
+  int type = SQLITE_NULL;
+  sqlite3_int64 integer = 0;
+  double number = 0;
+  std::string text;
 };
 
-void WmConcatStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* state = static_cast<ConcatState*>(sqlite3_aggregate_context(ctx, sizeof(ConcatState)));
-  if (!state || IsOracleNull(argv[0])) return;
-  if (!state->text) {
-    state->text = new std::string(Text(argv[0]));
+struct ListaggRow {
+  std::vector<ListaggKey> keys;
+  std::string value;
+};
+
+struct ListaggState {
+  std::string separator;
+  std::vector<int> orders;
+  std::vector<ListaggRow> rows;
+  std::size_t bytes = 0;
+};
+
+ListaggKey KeyOf(sqlite3_value* v) {
+  ListaggKey k;
+  k.type = IsOracleNull(v) ? SQLITE_NULL : sqlite3_value_type(v);
+  if (k.type == SQLITE_INTEGER) k.integer = sqlite3_value_int64(v);
+  if (k.type == SQLITE_INTEGER || k.type == SQLITE_FLOAT) k.number = sqlite3_value_double(v);
+  if (k.type == SQLITE_TEXT || k.type == SQLITE_BLOB) k.text = Text(v);
+  return k;
+}
+
+// <0, 0, >0 as a sorts before, with or after b under the order code.
+int CompareKeys(const ListaggKey& a, const ListaggKey& b, int order) {
+  const bool nulls_first = (order & kListaggNullsFirst) != 0;
+  if (a.type == SQLITE_NULL || b.type == SQLITE_NULL) {
+    if (a.type == b.type) return 0;
+    return (a.type == SQLITE_NULL) == nulls_first ? -1 : 1;
+  }
+  int c;
+  const bool a_number = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT;
+  const bool b_number = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT;
+  if (a_number && b_number) {
+    if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER) {
+      c = a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+    } else {
+      c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    }
+  } else if (a_number != b_number) {
+    c = a_number ? -1 : 1;
   } else {
-    *state->text += "," + Text(argv[0]);
+    c = a.text.compare(b.text);
+  }
+  return (order & kListaggDescending) ? -c : c;
+}
+
+// The value as text, numbers written as TO_CHAR writes them.
+std::string ListaggText(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+      return NumberText(sqlite3_value_double(v));
+    default:
+      return Text(v);
   }
 }
 
-void WmConcatFinal(sqlite3_context* ctx) {
-  auto* state = static_cast<ConcatState*>(sqlite3_aggregate_context(ctx, 0));
-  if (!state || !state->text) {
+void ListaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 4 || argc % 2 != 0) {
+    sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments for LISTAGG", -1);
+    return;
+  }
+  auto** slot = static_cast<ListaggState**>(sqlite3_aggregate_context(ctx, sizeof(ListaggState*)));
+  if (!slot) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  if (!*slot) {
+    *slot = new ListaggState;
+    if (!IsOracleNull(argv[1])) (*slot)->separator = Text(argv[1]);
+    for (int i = 3; i < argc; i += 2) (*slot)->orders.push_back(sqlite3_value_int(argv[i]));
+  }
+  if (IsOracleNull(argv[0])) return;
+  ListaggState& state = **slot;
+  ListaggRow row;
+  row.value = ListaggText(argv[0]);
+  for (int i = 2; i < argc; i += 2) row.keys.push_back(KeyOf(argv[i]));
+  state.bytes += row.value.size() + (state.rows.empty() ? 0 : state.separator.size());
+  state.rows.push_back(std::move(row));
+}
+
+void ListaggFinal(sqlite3_context* ctx) {
+  auto** slot = static_cast<ListaggState**>(sqlite3_aggregate_context(ctx, 0));
+  if (!slot || !*slot) {
     sqlite3_result_null(ctx);
     return;
   }
-  ResultText(ctx, *state->text);
-  delete state->text;
-  state->text = nullptr;
+  std::unique_ptr<ListaggState> state(*slot);
+  *slot = nullptr;
+  if (state->rows.empty()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (state->bytes > kMaxVarchar2Bytes) {
+    sqlite3_result_error(ctx, "ORA-01489: result of string concatenation is too long", -1);
+    return;
+  }
+  std::stable_sort(state->rows.begin(), state->rows.end(), [&](const ListaggRow& a, const ListaggRow& b) {
+    for (std::size_t i = 0; i < state->orders.size(); ++i) {
+      int c = CompareKeys(a.keys[i], b.keys[i], state->orders[i]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::string text;
+  text.reserve(state->bytes);
+  for (std::size_t i = 0; i < state->rows.size(); ++i) {
+    if (i > 0) text += state->separator;
+    text += state->rows[i].value;
+  }
+  ResultText(ctx, text);
+}
+
+// Code points of a UTF-8 text.
+std::u32string CodePoints(const std::string& utf8) {
+  std::u16string units = Utf8ToUtf16(utf8);
+  std::u32string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Oracle's LIKE: letter case counts, '_' is one character, '%' any run of them, and the
+// escape character (one character) may only precede '_', '%' or itself. SQLite calls
+// like(pattern, text [, escape]).
+void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (IsOracleNull(argv[0]) || IsOracleNull(argv[1]) || (argc > 2 && IsOracleNull(argv[2]))) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  enum Kind { kChar, kOne, kAny };
+  struct Element {
+    Kind kind;
+    char32_t c;
+  };
+  const std::u32string pattern = CodePoints(Text(argv[0]));
+  const std::u32string text = CodePoints(Text(argv[1]));
+  bool escaping = false;
+  char32_t escape = 0;
+  if (argc > 2) {
+    std::u32string e = CodePoints(Text(argv[2]));
+    if (e.size() != 1) {
+      sqlite3_result_error(ctx, "ORA-01425: escape character must be character string of length 1", -1);
+      return;
+    }
+    escaping = true;
+    escape = e[0];
+  }
+  std::vector<Element> elements;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char32_t c = pattern[i];
+    if (escaping && c == escape) {
+      if (i + 1 >= pattern.size() || (pattern[i + 1] != '%' && pattern[i + 1] != '_' && pattern[i + 1] != escape)) {
+        sqlite3_result_error(ctx, "ORA-01424: missing or illegal character following the escape character", -1);
+        return;
+      }
+      elements.push_back({kChar, pattern[++i]});
+    } else if (c == '%') {
+      if (elements.empty() || elements.back().kind != kAny) elements.push_back({kAny, 0});
+    } else if (c == '_') {
+      elements.push_back({kOne, 0});
+    } else {
+      elements.push_back({kChar, c});
+    }
+  }
+  // Greedy match that backtracks to the last '%'.
+  std::size_t p = 0, t = 0, star = std::string::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < elements.size() && (elements[p].kind == kOne || (elements[p].kind == kChar && elements[p].c == text[t]))) {
+      ++p;
+      ++t;
+    } else if (p < elements.size() && elements[p].kind == kAny) {
+      star = p++;
+      resume = t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      sqlite3_result_int(ctx, 0);
+      return;
+    }
+  }
+  while (p < elements.size() && elements[p].kind == kAny) ++p;
+  sqlite3_result_int(ctx, p == elements.size() ? 1 : 0);
+}
+
+// Letter case as the server changes it: ASCII, Latin-1 (ã, ç, é...), Latin Extended-A, Greek
+// and Cyrillic.
+char16_t UpperCase(char16_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 0x20 : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c == 0x131) return 'I';
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 0 ? c - 1 : c;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+char16_t LowerCase(char16_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x130) return 'i';
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1u;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+void ChangeCase(sqlite3_context* ctx, sqlite3_value* v, char16_t (*change)(char16_t)) {
+  if (IsOracleNull(v)) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::u16string text = Utf8ToUtf16(ListaggText(v));
+  for (char16_t& c : text) c = change(c);
+  ResultText(ctx, Utf16ToUtf8(text));
+}
+
+void Upper(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], UpperCase); }
+void Lower(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], LowerCase); }
+
+// ORA_CHECK_LENGTH(table, column, maximum, in_characters, value): fails as the server does
+// when a value does not fit its column (ORA-12899); lengths count bytes unless the column was
+// declared in characters. Called by the length triggers of SqliteBackend.
+void CheckLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsOracleNull(argv[4])) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const std::string value = ListaggText(argv[4]);
+  const long long maximum = sqlite3_value_int64(argv[2]);
+  const long long actual = sqlite3_value_int(argv[3]) ? static_cast<long long>(CodePoints(value).size())
+                                                      : static_cast<long long>(value.size());
+  if (actual <= maximum) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  // "OWNER.TABLE" is written as the server names it: "OWNER"."TABLE"."COLUMN".
+  std::string table = Text(argv[0]), name;
+  std::size_t dot = table.find('.');
+  name = dot == std::string::npos ? "\"" + table + "\"" : "\"" + table.substr(0, dot) + "\".\"" + table.substr(dot + 1) + "\"";
+  const std::string message = "ORA-12899: value too large for column " + name + ".\"" + Text(argv[1]) +
+                              "\" (actual: " + std::to_string(actual) + ", maximum: " + std::to_string(maximum) + ")";
+  sqlite3_result_error(ctx, message.c_str(), -1);
 }
 
 void Add(sqlite3* db, const char* name, int args, void (*fn)(sqlite3_context*, int, sqlite3_value**),
@@ -330,8 +579,13 @@ void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double*
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, new std::string(user), User, nullptr,
                              nullptr, [](void* p) { delete static_cast<std::string*>(p); });
-  sqlite3_create_function_v2(db, "WM_CONCAT", 1, SQLITE_UTF8, nullptr, nullptr, WmConcatStep,
-                             WmConcatFinal, nullptr);
+  sqlite3_create_function_v2(db, kListaggFunction, -1, SQLITE_UTF8, nullptr, nullptr, ListaggStep, ListaggFinal,
+                             nullptr);
+  Add(db, "LIKE", 2, Like);
+  Add(db, "LIKE", 3, Like);
+  Add(db, "UPPER", 1, Upper);
+  Add(db, "LOWER", 1, Lower);
+  Add(db, kCheckLengthFunction, 5, CheckLength);
 }
 
 }  // namespace r08::db::sqlite

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -135,6 +136,28 @@ FieldType FieldTypeFromDeclared(const std::string& declared) {
   return FieldType::Unknown;
 }
 
+bool DeclaredTextLength(const std::string& declared, int* maximum, bool* in_characters) {
+  const std::string t = UpperName(declared);
+  const std::size_t open = t.find('(');
+  if (open == std::string::npos) return false;
+  std::string base = t.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  const bool national = base == "NVARCHAR2" || base == "NCHAR";
+  if (!national && base != "VARCHAR2" && base != "VARCHAR" && base != "CHAR") return false;
+  int length = 0, used = 0;
+  char unit[8] = "";
+  if (std::sscanf(t.c_str() + open, "( %d %n", &length, &used) < 1 || length <= 0) return false;
+  const char* rest = t.c_str() + open + used;
+  if (std::sscanf(rest, "%7[A-Z]", unit) == 1) rest += std::strlen(unit);
+  while (*rest == ' ') ++rest;
+  if (*rest != ')') return false;
+  const std::string u = unit;
+  if (!u.empty() && u != "BYTE" && u != "CHAR") return false;
+  *maximum = length;
+  *in_characters = national || u == "CHAR";
+  return true;
+}
+
 SqliteBackend::SqliteBackend(SessionSetup setup) : setup_(std::move(setup)) {}
 
 SqliteBackend::~SqliteBackend() { Close(); }
@@ -194,6 +217,7 @@ void SqliteBackend::Open(const ParamList& params) {
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
     LearnColumnTypes();
     if (setup_) setup_(*this, params);
+    EnforceDeclaredLengths();
   } catch (const DbError& e) {
     Close();
     throw;
@@ -226,6 +250,52 @@ void SqliteBackend::LearnColumnTypes() {
   for (const auto& [name, type] : seen) {
     if (!conflicting.count(name)) column_types_[name] = type;
   }
+}
+
+// The server refuses a text longer than its column's declared length (ORA-12899); SQLite stores
+// it. Every table of the session, the set-up's temporary ones included, gets triggers that
+// check its VARCHAR2(n) and CHAR(n) columns. They are temporary: they live with the session,
+// so the file stays plain SQLite for other tools.
+void SqliteBackend::EnforceDeclaredLengths() {
+  auto literal = [](const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  };
+  auto name = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  };
+  std::string sql;
+  int count = 0;
+  for (const char* schema : {"main", "temp"}) {
+    RowSet tables = QueryRaw(std::string("SELECT name FROM ") + schema +
+                             ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    for (const Row& table : tables.rows) {
+      const std::string table_name = table[0].AsString();
+      std::string when, checks;
+      RowSet columns = QueryRaw(std::string("PRAGMA ") + schema + ".table_info(" + name(table_name) + ")");
+      for (const Row& column : columns.rows) {
+        int maximum = 0;
+        bool in_characters = false;
+        if (!DeclaredTextLength(column[2].AsString(), &maximum, &in_characters)) continue;
+        const std::string value = "NEW." + name(column[1].AsString());
+        when += (when.empty() ? "" : " OR ") +
+                (in_characters ? "length(" + value + ")" : "length(CAST(" + value + " AS BLOB))") + " > " +
+                std::to_string(maximum);
+        checks += std::string(checks.empty() ? "" : ", ") + kCheckLengthFunction + "(" + literal(table_name) + ", " +
+                  literal(column[1].AsString()) + ", " + std::to_string(maximum) + ", " + (in_characters ? "1" : "0") +
+                  ", " + value + ")";
+      }
+      if (when.empty()) continue;
+      for (const char* event : {"INSERT", "UPDATE"}) {
+        sql += "CREATE TEMP TRIGGER " + name("ora_length_" + std::to_string(++count)) + " BEFORE " + event + " ON " +
+               name(table_name) + " WHEN " + when + " BEGIN SELECT " + checks + "; END;\n";
+      }
+    }
+  }
+  if (!sql.empty()) ExecRaw(sql);
 }
 
 void SqliteBackend::Close() {

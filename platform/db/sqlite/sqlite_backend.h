@@ -48,6 +48,7 @@ class SqliteBackend : public Backend {
   class Lease;
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
+  void EnforceDeclaredLengths();
 
   SessionSetup setup_;
   sqlite3* db_ = nullptr;
@@ -59,14 +60,22 @@ class SqliteBackend : public Backend {
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
-// Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
-// ORA_SYSDATE and ORA_USER (the connection's user) on a database handle.
-// SYSDATE reads *statement_time, which the caller keeps current for each statement.
+// Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, ORA_LISTAGG,
+// ORA_SYSDATE, ORA_USER (the connection's user) and ORA_CHECK_LENGTH on a database handle,
+// and replaces LIKE, UPPER and LOWER with the server's (case-sensitive LIKE; UPPER and LOWER
+// change accented letters too). SYSDATE reads *statement_time, which the caller keeps current
+// for each statement.
 void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time);
+// ORA_CHECK_LENGTH(table, column, maximum, in_characters, value) raises ORA-12899 when the
+// value is longer than its column allows.
+constexpr const char* kCheckLengthFunction = "ORA_CHECK_LENGTH";
 // The local date and time to whole seconds, as a statement's SYSDATE.
 double StatementTimeNow();
 
 // The declared column type ("NUMBER(8)", "DATE", "VARCHAR2(40)", ...) as a field type.
 FieldType FieldTypeFromDeclared(const std::string& declared);
+// The length of a declared text type: VARCHAR2(n [BYTE|CHAR]), VARCHAR(n), CHAR(n) count bytes
+// unless CHAR is given; NVARCHAR2(n) and NCHAR(n) count characters. False for other types.
+bool DeclaredTextLength(const std::string& declared, int* maximum, bool* in_characters);
 
 }  // namespace r08::db::sqlite
