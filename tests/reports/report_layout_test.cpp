@@ -64,9 +64,13 @@ TEST_F(ReportLayout, OneChamberPerPageThenTheSummary) {
     EXPECT_EQ(Count(doc.pages[p], "Mapeamento de Câmaras de Resfriamento"), 1);
     EXPECT_EQ(Count(doc.pages[p], "05/03/2024 18:30"), 1);  // company 1 prints the emission stamp
   }
-  ASSERT_EQ(doc.outline.size(), 2u);
+  // One entry per chamber and one for the summary.
+  ASSERT_EQ(doc.outline.size(), 3u);
   EXPECT_EQ(doc.outline[1].title, "2 - Câmara Fria 02");
   EXPECT_EQ(doc.outline[1].page, 1);
+  EXPECT_EQ(doc.outline[2].title, "Resumo");
+  EXPECT_EQ(doc.outline[2].page, 2);
+  EXPECT_EQ(doc.file_title, "R08 - Mapeamento de Câmaras de Resfriamento - 10 - Abate de Bovinos - 05/03/2024");
   // Chamber 2 is printed once per main row: its side list twice, each with its lot totals.
   EXPECT_EQ(Count(doc.pages[1], "TOTAL:"), 4);
   EXPECT_EQ(Count(doc.pages[0], "TOTAL:"), 2);
@@ -244,7 +248,7 @@ class DemoDayLayout : public ::testing::Test {
 };
 
 TEST_F(DemoDayLayout, SideListColumnsHeadingsAndLots) {
-  const double left[2] = {6.35, 6.35 + 145.325};
+  const double left[2] = {6.35, 6.35 + 284.3 - 139.701};
   const double lot_cell_width = 6.085 - 0.5;  // the lot number, right-aligned in its cell
   int side_rows = 0;
   for (std::size_t p = 0; p < doc_.pages.size(); ++p) {
