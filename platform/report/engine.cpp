@@ -500,14 +500,30 @@ class Engine {
       page_has_content_ = true;
       column_used = true;
     };
-    // A child that cannot start here with its heading and its first rows starts on the next page.
+    // The same list printed again right after itself (a second main row of the group) goes on in
+    // the columns where it ended, with its heading, so no column is left empty between the two.
+    const bool resumed = columns.size() > 1 && last_flow_.child == &c && last_flow_.page == doc_.pages.size() &&
+                         last_flow_.y_after == y_ && last_flow_.column < columns.size();
+    if (resumed) {
+      column = last_flow_.column;
+      column_top = last_flow_.column_top;
+      cy = last_flow_.cy;
+      lowest = last_flow_.lowest;
+      column_used = true;
+    }
+    // A child that cannot start here with its heading and its first rows starts in the next
+    // column, or on the next page.
     if (!units.empty() && page_has_content_) {
       const Unit& u = units.front();
       double h = 0;
       for (std::size_t i = 0; i < std::min(kMinRowsAtBreak, u.atoms.size()); ++i) h += u.atoms[i].Height();
       if (h > room() + eps) {
-        NewPage();
-        column_top = cy = lowest = y_;
+        if (resumed) {
+          next_column();
+        } else {
+          NewPage();
+          column_top = cy = lowest = y_;
+        }
       }
     }
     for (const Unit& unit : units) {
@@ -551,6 +567,7 @@ class Engine {
     }
     lowest = std::max(lowest, cy);
     y_ = lowest;
+    last_flow_ = FlowEnd{&c, doc_.pages.size(), column, column_top, cy, lowest, y_};
     if (!closing.children.empty()) FlowBandChildren(closing, c.summary, x + columns[column], column_width);
   }
   // ---- bands and items ------------------------------------------------------------------------
@@ -737,6 +754,12 @@ class Engine {
   bool page_has_content_ = false;
   std::size_t page_finished_ = 0;
   double page_header_height_ = 0;
+  // Where the last child report that flowed ended.
+  struct FlowEnd {
+    const ChildReport* child = nullptr;
+    std::size_t page = 0, column = 0;
+    double column_top = 0, cy = 0, lowest = 0, y_after = 0;
+  } last_flow_;
   std::vector<Group*> open_groups_;  // groups whose header printed and whose rows go on
 };
 

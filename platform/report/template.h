@@ -53,7 +53,7 @@ struct DBText : Component {
   // Memo behaviour: grows with its text, wrapped as `wrap` says to `wrap_width` (0: the box's
   // width; narrower keeps the lines clear of a rule the box reaches over).
   bool memo = false;
-  Wrap wrap = Wrap::Words;
+  WrapMode wrap = WrapMode::Words;
   double wrap_width = 0;
   // One line: printed in a smaller size when it is too wide for its box, so it stays whole
   // (numbers in a narrow grid). Other single-line texts too wide are cut at their end with "…".

@@ -243,7 +243,7 @@ double LineHeight(const Font& font) { return (kAscentUnits + kDescentUnits) * Un
 
 // A line end at the very end of the text adds no empty line (as SplitLines in platform/base).
 std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, bool by_words) {
-  return WrapText(text, font, width, by_words ? Wrap::Words : Wrap::AnyCharacter);
+  return WrapText(text, font, width, by_words ? WrapMode::Words : WrapMode::AnyCharacter);
 }
 
 std::string FitText(const std::string& text, const Font& font, double width) {
@@ -266,7 +266,7 @@ std::string FitText(const std::string& text, const Font& font, double width) {
   return text.substr(0, keep) + kEllipsis;
 }
 
-std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, Wrap wrap) {
+std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, WrapMode wrap) {
   std::vector<std::string> lines;
   const double unit = UnitMm(font);
   // A little slack so a text measured to exactly the width still fits after rounding.
@@ -277,10 +277,10 @@ std::vector<std::string> WrapText(const std::string& text, const Font& font, dou
     std::size_t stop = all.find_first_of("\r\n", at);
     if (stop == std::string_view::npos) stop = all.size();
     ParagraphWrapper wrapper(all.substr(at, stop - at), font.bold, max_units, lines);
-    if (wrap == Wrap::AnyCharacter) {
+    if (wrap == WrapMode::AnyCharacter) {
       wrapper.ByCharacters();
     } else {
-      wrapper.ByWords(wrap == Wrap::AfterCommas);
+      wrapper.ByWords(wrap == WrapMode::AfterCommas);
     }
     if (stop == all.size()) break;
     at = stop + (all[stop] == '\r' && stop + 1 < all.size() && all[stop + 1] == '\n' ? 2 : 1);

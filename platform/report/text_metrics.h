@@ -18,10 +18,10 @@ double LineHeight(const Font& font);
 // Where a text may break into lines. Words: at blanks. AnyCharacter: anywhere. AfterCommas: at
 // blanks and after commas (lists of codes such as "103,104,1234" break between codes, never
 // inside one). A piece longer than the width is cut at any character in every mode.
-enum class Wrap { Words, AnyCharacter, AfterCommas };
+enum class WrapMode { Words, AnyCharacter, AfterCommas };
 
 // Breaks a text into lines that fit the width. Line ends in the text always break.
-std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, Wrap wrap);
+std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, WrapMode wrap);
 std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, bool by_words);
 
 // The text as one line within the width: whole when it fits, else cut at its end with "…"

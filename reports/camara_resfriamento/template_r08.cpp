@@ -223,7 +223,7 @@ void TemplateR08::Build() {
     DBText* text = AddText(row, &w.cds_classificado, c.field, c.text_left, 0, c.text_right - c.text_left, f7, c.align);
     if (c.list) {
       text->memo = true;
-      text->wrap = Wrap::AfterCommas;
+      text->wrap = WrapMode::AfterCommas;
     }
   }
   ppShapeConformePara = AddBox(row, 70.106, 0, 69.583, 2.91, true, kWhite);
@@ -231,7 +231,7 @@ void TemplateR08::Build() {
   ppShapeConformePara->region = ppRegionDadosConformePara;
   ppDBMemoStatus = AddText(row, &w.cds_classificado, "STATUS", 70.406, 0, 68.983, f7, Align::Center);
   ppDBMemoStatus->memo = true;
-  ppDBMemoStatus->wrap = Wrap::AfterCommas;
+  ppDBMemoStatus->wrap = WrapMode::AfterCommas;
   ppDBMemoStatus->region = ppRegionDadosConformePara;
 
   // Lot totals: group on SEQ_LOTE kept together, footer with the count.
@@ -290,12 +290,12 @@ void TemplateR08::Build() {
   // column's rule at 147.109: its lines end half a millimetre before it.
   DBText* status = AddText(rd, &w.cds_Resumo, "STATUS", 80.698, 0.5, 67.733, f8);
   status->memo = true;
-  status->wrap = Wrap::AfterCommas;
+  status->wrap = WrapMode::AfterCommas;
   status->wrap_width = 147.109 - 0.5 - 80.698;
   status->region = ppRegionResumoDadosConformePara;
   DBText* anomalias = AddText(rd, &w.cds_Resumo, "ANOMALIAS", 149.49, 0.5, 37.571, f8);
   anomalias->memo = true;
-  anomalias->wrap = Wrap::AfterCommas;
+  anomalias->wrap = WrapMode::AfterCommas;
   AddText(rd, &w.cds_Resumo, "TOTAL_CAMARA", 188.384, 0.5, 11.6, f8, Align::Right);
   AddText(rd, &w.cds_Resumo, "DESCLASSIFICADOS", 200.29, 0.5, 35.1, f8, Align::Right);
   AddText(rd, &w.cds_Resumo, "CLASSIFICADOS", 235.744, 0.5, 37.5, f8, Align::Right);
