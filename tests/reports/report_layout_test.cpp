@@ -631,17 +631,22 @@ namespace {
 
 // ---- a whole demo day: columns, lots broken over columns, the summary, continued chambers -------
 
-const double kSideColumns[2] = {kLeft, kLeft + 284.3 - 139.701};
-
-// The rows of one side-list column, top to bottom: "side" rows (with their lot) and "TOTAL:".
+// The rows of one side-list column, top to bottom: "side" rows (with their lot) and "TOTAL:". The
+// columns are found by their "SISBOV" headings.
 std::vector<std::pair<double, std::string>> ColumnRows(const report::Page& page, int c) {
-  std::vector<std::pair<double, std::string>> rows;
+  std::set<double> lefts;
   for (const TextRun* t : Texts(page)) {
-    if (std::abs(t->x - kSideColumns[c]) < 0.01 && std::abs(t->width - (6.085 - 0.5)) < 0.01 && !t->text.empty() &&
+    if (t->text == "SISBOV") lefts.insert(t->x - 34.128);
+  }
+  std::vector<std::pair<double, std::string>> rows;
+  if (static_cast<int>(lefts.size()) <= c) return rows;
+  const double left = *std::next(lefts.begin(), c);
+  for (const TextRun* t : Texts(page)) {
+    if (std::abs(t->x - left) < 0.01 && std::abs(t->width - (6.085 - 0.5)) < 0.01 && !t->text.empty() &&
         t->text != "Lote") {
       rows.push_back({t->y, t->text});
     }
-    if (t->text == "TOTAL:" && std::abs(t->x - (kSideColumns[c] + 1.323)) < 0.01) rows.push_back({t->y, "TOTAL:"});
+    if (t->text == "TOTAL:" && std::abs(t->x - (left + 1.323)) < 0.01) rows.push_back({t->y, "TOTAL:"});
   }
   std::sort(rows.begin(), rows.end());
   return rows;
