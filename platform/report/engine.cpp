@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/base/datetime.h"
+#include "platform/report/column_breaks.h"
 #include "platform/report/text_metrics.h"
 
 namespace r08::report {
@@ -438,17 +439,8 @@ class Engine {
     }
   }
 
-  // Rows of a unit broken over columns stay at least this many on each side of the break.
-  static constexpr std::size_t kMinRowsAtBreak = 3;
-
-  // Lays a child report down its columns, page after page:
-  // - a unit goes where it stands when it fits the rest of the column;
-  // - a kept-together unit that does not, moves whole to the next column when the current
-  //   column already holds rows of this child and the unit fits the next column whole;
-  // - otherwise it is broken between rows: it starts here when at least three of its rows fit
-  //   (else in the next column), and a break never carries fewer than three rows on;
-  // - so no column is left empty while rows remain, except a column too short for three rows
-  //   at the start of the list.
+  // Lays a child report down its columns, page after page, breaking its units as
+  // column_breaks.h says.
   void FlowChild(ChildReport& c, double x, double width) {
     if (!c.visible || !c.pipeline) return;
     const double column_width = c.columns.width > 0 ? c.columns.width : width;
@@ -527,38 +519,25 @@ class Engine {
       }
     }
     for (const Unit& unit : units) {
-      const double h = unit.Height();
-      if (h <= room() + eps) {
-        for (const Atom& a : unit.atoms) place(a);
-        continue;
+      switch (PlaceRun(unit.Height(), room(), next_room(), unit.keep_together, column_used)) {
+        case RunPlacement::NextColumn:
+          next_column();
+          [[fallthrough]];
+        case RunPlacement::Here:
+          for (const Atom& a : unit.atoms) place(a);
+          continue;
+        case RunPlacement::Broken:
+          break;
       }
-      if (unit.keep_together && column_used && h <= next_room() + eps) {
-        next_column();
-        for (const Atom& a : unit.atoms) place(a);
-        continue;
-      }
-      const std::size_t n = unit.atoms.size();
+      std::vector<double> rows;
+      for (const Atom& a : unit.atoms) rows.push_back(a.Height());
       std::size_t i = 0;
-      while (i < n) {
-        // The rows that fit the rest of this column.
-        std::size_t k = 0;
-        double used = 0;
-        while (i + k < n && used + unit.atoms[i + k].Height() <= room() + eps) used += unit.atoms[i + k++].Height();
-        if (i + k < n && n > 1) {
-          const std::size_t rest = n - i - k;
-          if (rest < kMinRowsAtBreak) k = n - i > kMinRowsAtBreak ? n - i - kMinRowsAtBreak : 0;
-          if (k < kMinRowsAtBreak && column_used) k = 0;
-        }
-        if (k == 0) {
-          if (column_used) {
-            next_column();
-            continue;
-          }
-          k = 1;  // a row taller than a whole column: printed where it stands
-        }
+      while (i < rows.size()) {
+        const std::vector<double> rest(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
+        const std::size_t k = RowsForColumn(rest, room(), column_used);
         for (std::size_t j = i; j < i + k; ++j) place(unit.atoms[j]);
         i += k;
-        if (i < n) next_column();
+        if (i < rows.size()) next_column();
       }
     }
     if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
