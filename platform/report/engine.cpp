@@ -137,8 +137,7 @@ class Engine {
     if (r_.summary.visible) {
       if (r_.summary_new_page && page_has_content_) NewPage();
       if (!r_.summary_outline_title.empty()) {
-        doc_.outline.push_back(
-            OutlineEntry{r_.summary_outline_title, static_cast<int>(doc_.pages.size()) - 1, y_});
+        doc_.outline.push_back(OutlineEntry{r_.summary_outline_title, static_cast<int>(doc_.pages.size()) - 1, y_});
       }
       PlaceMainBand(r_.summary);
     }
@@ -643,8 +642,8 @@ class Engine {
     const double x = item.left;
     if (auto* label = dynamic_cast<Label*>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
-      out.push_back(TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color,
-                            label->align});
+      out.push_back(
+          TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
     } else if (auto* text = dynamic_cast<DBText*>(&item)) {
       if (text->memo) {
         Append(out, drawn, x, top);

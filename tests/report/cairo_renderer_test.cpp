@@ -153,7 +153,8 @@ TEST_F(PdfTest, FileTitleAndOutlineShownOnOpening) {
   ASSERT_TRUE(std::regex_search(last_trailer, xref, std::regex("startxref\\s+([0-9]+)")));
   const std::string section = raw.substr(std::stoul(xref[1]), 64);
   std::smatch entry;
-  ASSERT_TRUE(std::regex_search(section, entry, std::regex("^xref\\s+" + std::string(root[1]) + " 1\\s+([0-9]{10}) 00000 n")))
+  ASSERT_TRUE(
+      std::regex_search(section, entry, std::regex("^xref\\s+" + std::string(root[1]) + " 1\\s+([0-9]{10}) 00000 n")))
       << section;
   EXPECT_EQ(std::stoul(entry[1]), catalog + 1);
 }

@@ -366,7 +366,8 @@ void ExpectInsideThePage(const Document& doc) {
   for (std::size_t p = 0; p < doc.pages.size() && faults < 20; ++p) {
     for (const report::Primitive& item : doc.pages[p].items) {
       const Extent e = ExtentOf(item);
-      const bool inside = e.left >= kLeft - eps && e.right <= kRight + eps && e.top >= kTop - eps && e.bottom <= kBottom + eps;
+      const bool inside =
+          e.left >= kLeft - eps && e.right <= kRight + eps && e.top >= kTop - eps && e.bottom <= kBottom + eps;
       const bool clear_of_footer = e.top >= kFooterTop - eps || e.bottom <= kFooterTop + eps;
       bool in_its_box = true;
       if (auto* t = std::get_if<TextRun>(&item); t && !t->text.empty()) {
@@ -375,7 +376,9 @@ void ExpectInsideThePage(const Document& doc) {
       if (!inside || !clear_of_footer || !in_its_box) {
         ++faults;
         ADD_FAILURE() << "page " << p + 1 << ": " << Describe(item)
-                      << (!inside ? " outside the printable area" : !clear_of_footer ? " over the footer" : " wider than its box");
+                      << (!inside            ? " outside the printable area"
+                          : !clear_of_footer ? " over the footer"
+                                             : " wider than its box");
       }
     }
   }
@@ -391,20 +394,21 @@ class ClosingAndCodeLists : public ReportLayout {
  protected:
   // n more export qualifications, Q01..Qn: every conforming side is conforming for them too.
   void ExtraQualifications(int n) {
-    std::string sql = "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-                      "PRIORIDADE, ATIVO) VALUES ";
+    std::string sql =
+        "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
+        "PRIORIDADE, ATIVO) VALUES ";
     for (int i = 1; i <= n; ++i) {
       char code[8];
       std::snprintf(code, sizeof code, "Q%02d", i);
       codes_.insert(code);
-      sql += (i > 1 ? ", (" : "(") + std::to_string(100 + i) + ", '" + code + "', 'Habilitação extra " + code + "', 'P', " +
-             std::to_string(10 + i) + ", 1)";
+      sql += (i > 1 ? ", (" : "(") + std::to_string(100 + i) + ", '" + code + "', 'Habilitação extra " + code +
+             "', 'P', " + std::to_string(10 + i) + ", 1)";
     }
     Exec((sql + ";").c_str());
   }
 
-  std::set<std::string> codes_{"UE", "CHN", "EUA", "CHL", "LST", "MI", "GRAX", "101", "102", "103", "104",
-                               "105", "106", "107", "108", "1234", "5678"};
+  std::set<std::string> codes_{"UE",  "CHN", "EUA", "CHL", "LST", "MI",  "GRAX", "101", "102",
+                               "103", "104", "105", "106", "107", "108", "1234", "5678"};
 };
 
 TEST_F(ClosingAndCodeLists, LegendsContinueWithTheirTitleAndSignaturesStayWholeOnTheLastPage) {
@@ -482,7 +486,8 @@ TEST_F(ClosingAndCodeLists, SignaturesMoveWholeToANewPageWhenTheyDoNotFit) {
 TEST_F(ClosingAndCodeLists, CodeListsWrapBetweenCodesInsideTheirCells) {
   ExtraQualifications(20);
   // Registration 3 (lot 2, its side A in chamber 1) gets eight anomaly codes at the chamber.
-  Exec(R"SQL(INSERT INTO "TARVO_PEC.HISTORICO_ANOMALIA" (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, PONTO_CONTROLE,
+  Exec(
+      R"SQL(INSERT INTO "TARVO_PEC.HISTORICO_ANOMALIA" (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, PONTO_CONTROLE,
     ID_MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO) VALUES
     (20, 3, 'A', 'CAM', 3, 'OK'), (21, 3, 'A', 'CAM', 4, 'OK'), (22, 3, 'A', 'CAM', 5, 'OK'), (23, 3, 'A', 'CAM', 6, 'OK'),
     (24, 3, 'A', 'CAM', 7, 'OK'), (25, 3, 'A', 'CAM', 8, 'OK'), (26, 3, 'A', 'CAM', 9, 'OK'), (27, 3, 'A', 'CAM', 10, 'OK');)SQL");
@@ -558,7 +563,8 @@ TEST_F(ClosingAndCodeLists, CodeListsWrapBetweenCodesInsideTheirCells) {
   ASSERT_NE(first, nullptr);
   bool grown = false;
   for (const report::Primitive& p : page.items) {
-    if (auto* r = std::get_if<report::Rect>(&p); r && std::abs(r->y - first->y) < 0.01 && std::abs(r->width - 21.7) < 0.01) {
+    if (auto* r = std::get_if<report::Rect>(&p);
+        r && std::abs(r->y - first->y) < 0.01 && std::abs(r->width - 21.7) < 0.01) {
       grown = r->height >= first->height * lines_of_list["side anomalies"].size() - 1e-6;
     }
   }
@@ -707,7 +713,8 @@ TEST_F(DemoDayLayout, NoEmptyColumnAndAtLeastThreeRowsOnEachSideOfABreak) {
                               << " row(s) at the bottom of a column";
       EXPECT_GE(leading + 0u, 3u) << name << ": lot " << columns[k].back().second << " carries " << leading
                                   << " row(s) to the next column";
-      EXPECT_EQ(columns[k + 1].front().second, columns[k].back().second) << name << ": another lot follows a broken one";
+      EXPECT_EQ(columns[k + 1].front().second, columns[k].back().second)
+          << name << ": another lot follows a broken one";
     }
   }
   EXPECT_GT(breaks, 0) << "the demo day breaks no lot: the rule is not exercised";
@@ -764,8 +771,8 @@ TEST_F(DemoDayLayout, ContinuedChamberPagesRepeatTheChamberBar) {
       bool bar = false;
       for (const report::Primitive& item : page.items) {
         if (auto* r = std::get_if<report::Rect>(&item); r && r->filled && r->fill == report::kSilver &&
-                                                          std::abs(r->y - kBodyTop) < 1e-6 &&
-                                                          std::abs(r->height - 5.556) < 1e-6) {
+                                                        std::abs(r->y - kBodyTop) < 1e-6 &&
+                                                        std::abs(r->height - 5.556) < 1e-6) {
           bar = true;
         }
       }

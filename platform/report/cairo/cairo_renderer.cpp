@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -303,7 +303,8 @@ void ShowOutlineOnOpening(const std::string& path) {
   if (catalog.find("/PageMode") != std::string::npos) return;
   catalog.insert(catalog.size() - 2, "   /PageMode /UseOutlines\n");
   std::string info;
-  if (std::regex_search(trailer, m, std::regex("/Info ([0-9]+) 0 R"))) info = "   /Info " + std::string(m[1]) + " 0 R\n";
+  if (std::regex_search(trailer, m, std::regex("/Info ([0-9]+) 0 R")))
+    info = "   /Info " + std::string(m[1]) + " 0 R\n";
 
   std::string update;
   if (pdf.back() != '\n') update += "\n";
@@ -313,8 +314,8 @@ void ShowOutlineOnOpening(const std::string& path) {
   std::string entry = std::to_string(object_offset);
   entry.insert(0, 10 - std::min<std::size_t>(10, entry.size()), '0');
   update += "xref\n" + catalog_id + " 1\n" + entry + " 00000 n\r\n";
-  update += "trailer\n<< /Size " + std::string(size[1]) + "\n   /Root " + catalog_id + " 0 R\n" + info +
-            "   /Prev " + previous_xref + "\n>>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
+  update += "trailer\n<< /Size " + std::string(size[1]) + "\n   /Root " + catalog_id + " 0 R\n" + info + "   /Prev " +
+            previous_xref + "\n>>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << update;
   out.close();
