@@ -502,13 +502,14 @@ class Engine {
       lowest = last_flow_.lowest;
       column_used = true;
     }
-    // A child that cannot start here with its heading and its first rows starts in the next
-    // column, or on the next page.
+    // Under other content, a child starts here only when its first unit fits here whole or
+    // breaks here by the rules (three rows at least at the bottom); otherwise in the next column,
+    // or on the next page.
     if (!units.empty() && page_has_content_) {
       const Unit& u = units.front();
-      double h = 0;
-      for (std::size_t i = 0; i < std::min(kMinRowsAtBreak, u.atoms.size()); ++i) h += u.atoms[i].Height();
-      if (h > room() + eps) {
+      std::vector<double> rows;
+      for (const Atom& a : u.atoms) rows.push_back(a.Height());
+      if (u.Height() > room() + eps && RowsForColumn(rows, room(), true) == 0) {
         if (resumed) {
           next_column();
         } else {
