@@ -56,6 +56,7 @@ void WriteDocument(const Document& doc, std::ostream& out) {
   out << "R08DOC 1\n";
   std::snprintf(buf, sizeof buf, "size %.17g %.17g\n", doc.page_width, doc.page_height);
   out << buf << "title " << Escape(doc.title) << "\n";
+  if (!doc.file_title.empty()) out << "file_title " << Escape(doc.file_title) << "\n";
   for (const OutlineEntry& e : doc.outline) {
     std::snprintf(buf, sizeof buf, "outline %d %.17g ", e.page, e.y);
     out << buf << Escape(e.title) << "\n";
@@ -107,6 +108,8 @@ Document ReadDocument(std::istream& in) {
       if (!(fields >> doc.page_width >> doc.page_height)) throw fail();
     } else if (kind == "title") {
       doc.title = Unescape(Rest(line, 1));
+    } else if (kind == "file_title") {
+      doc.file_title = Unescape(Rest(line, 1));
     } else if (kind == "outline") {
       OutlineEntry e;
       if (!(fields >> e.page >> e.y)) throw fail();

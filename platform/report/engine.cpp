@@ -7,12 +7,25 @@
 #include <map>
 
 #include "platform/base/datetime.h"
+#include "platform/report/column_breaks.h"
 #include "platform/report/text_metrics.h"
 
 namespace r08::report {
 namespace {
 
 constexpr const char* kPageDescMarker = "\x01PAGEDESC\x01";
+
+// Room left free beside a text shrunk to fit, so neighbouring numbers in a grid stay apart.
+constexpr double kShrinkClearance = 0.5;
+
+// The font, made smaller when the text is wider than `width`, so the text fits whole.
+Font ShrunkToFit(const std::string& text, Font font, double width) {
+  const double natural = TextWidth(text, font);
+  if (natural <= width || natural <= 0 || width <= 0) return font;
+  // Widths scale with the size; a tenth of a point below the exact fit absorbs rounding.
+  font.size_pt = std::floor(font.size_pt * width / natural * 10) / 10;
+  return font;
+}
 
 // A laid-out band or block: primitives relative to its top-left corner, and its height.
 struct Block {
@@ -94,11 +107,13 @@ class Engine {
         current[g] = main->FieldByName(r_.groups[g].field).AsString();
         Group& group = r_.groups[g];
         for (Calc* c : group.resets) c->value = 0;
+        open_groups_.resize(g);
         if (group.new_page && page_has_content_) NewPage();
         if (g == 0 && r_.outline_title) {
           doc_.outline.push_back(OutlineEntry{r_.outline_title(), static_cast<int>(doc_.pages.size()) - 1, y_});
         }
         PlaceBand(group.header);
+        open_groups_.push_back(&group);
       }
       first = false;
       PlaceMainBand(r_.detail);
@@ -114,11 +129,16 @@ class Engine {
       bool more = !main->Eof();
       main->GotoBookmark(mark);
       for (std::size_t g = r_.groups.size(); g-- > ending;) PlaceBand(r_.groups[g].footer);
+      open_groups_.resize(std::min(open_groups_.size(), ending));
       main->Next();
       if (!more) break;
     }
+    open_groups_.clear();
     if (r_.summary.visible) {
       if (r_.summary_new_page && page_has_content_) NewPage();
+      if (!r_.summary_outline_title.empty()) {
+        doc_.outline.push_back(OutlineEntry{r_.summary_outline_title, static_cast<int>(doc_.pages.size()) - 1, y_});
+      }
       PlaceMainBand(r_.summary);
     }
     FinishPage();
@@ -129,7 +149,7 @@ class Engine {
         if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
           char buf[96];
           std::snprintf(buf, sizeof buf, r_.page_desc_format.c_str(), p + 1, count);
-          text->text = buf;
+          text->text = FitText(buf, text->font, text->width);
         }
       }
     }
@@ -146,13 +166,34 @@ class Engine {
     doc_.pages.emplace_back();
     y_ = r_.margins.top;
     page_has_content_ = false;
+    page_header_height_ = 0;
     if (r_.page_header.visible) {
       if (r_.page_header.before_print) r_.page_header.before_print();
       Block header = LayBand(r_.page_header, body_width_);
       Append(doc_.pages.back().items, header.items, body_left_, y_);
       y_ += header.height;
+      page_header_height_ = header.height;
+    }
+    // The groups still open go on with their continued header (a chamber's bar).
+    for (Group* group : open_groups_) {
+      if (!group->continued_header.visible || group->continued_header.items.empty()) continue;
+      Block continued = LayBand(group->continued_header, body_width_);
+      Append(doc_.pages.back().items, continued.items, body_left_, y_);
+      y_ += continued.height;
     }
     body_top_ = y_;
+  }
+
+  // Where the body of the next page will start: under the page header and the continued
+  // headers of the groups still open.
+  double NextPageBodyTop() {
+    double top = r_.margins.top + page_header_height_;
+    for (Group* group : open_groups_) {
+      if (group->continued_header.visible && !group->continued_header.items.empty()) {
+        top += LayBand(group->continued_header, body_width_).height;
+      }
+    }
+    return top;
   }
 
   void FinishPage() {
@@ -181,75 +222,182 @@ class Engine {
     PlaceBlock(LayBand(band, body_width_), body_left_);
   }
 
+  // A band whose child reports flow: its other items print first, in a block as high as the first
+  // child's top; the children then flow one after the other over columns and pages, each at its
+  // design distance below the one before; items anchored to the band's bottom go last, whole, at
+  // the bottom of the page where the rest ends (a new page when they do not fit there).
+  struct FlowingBand {
+    Block head;
+    std::vector<SubReport*> children;
+    std::vector<Component*> anchored;
+  };
+
+  // Splits a band into its parts; no children when none of its child reports is visible (the
+  // band is then laid out whole, as `head`).
+  FlowingBand SplitFlowingBand(Band& band, double width) {
+    FlowingBand parts;
+    for (auto& item : band.items) {
+      if (auto* sub = dynamic_cast<SubReport*>(item.get()); sub && IsVisible(*sub) && sub->child) {
+        parts.children.push_back(sub);
+      }
+    }
+    if (parts.children.empty()) {
+      parts.head = LayBand(band, width);
+      return parts;
+    }
+    for (auto& item : band.items) {
+      if (item->anchor_bottom && IsVisible(*item)) parts.anchored.push_back(item.get());
+    }
+    std::vector<Component*> hidden = parts.anchored;
+    hidden.insert(hidden.end(), parts.children.begin(), parts.children.end());
+    for (Component* c : hidden) c->visible = false;
+    parts.head = LayBand(band, width);
+    for (Component* c : hidden) c->visible = true;
+    parts.head.height = parts.children.front()->top;
+    return parts;
+  }
+
+  // Flows the children of a split band from the current position, then places its anchored
+  // items at the bottom of the page.
+  void FlowBandChildren(const FlowingBand& parts, Band& band, double x, double width) {
+    const SubReport* previous = nullptr;
+    for (SubReport* sub : parts.children) {
+      if (previous) y_ += std::max(0.0, sub->top - (previous->top + previous->height));
+      FlowChild(*sub->child, x + sub->left, sub->width > 0 ? sub->width : width);
+      previous = sub;
+    }
+    if (parts.anchored.empty()) return;
+    double top = band.height;
+    for (const Component* c : parts.anchored) {
+      top = std::min(top, c->top);
+      // The region the items belong to keeps its clearance above them.
+      if (c->region && c->region->height > 0) top = std::min(top, c->region->top);
+    }
+    Block block;
+    block.height = band.height - top;
+    for (Component* c : parts.anchored) {
+      std::vector<Primitive> drawn;
+      const double h = Measure(*c, &drawn, width);
+      Draw(*c, c->top - top, h, drawn, block.items);
+    }
+    if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
+    Append(doc_.pages.back().items, block.items, x, std::max(y_, BodyBottom() - block.height));
+    y_ = std::max(y_ + block.height, BodyBottom());
+    page_has_content_ = true;
+  }
+
   // A main band: its child reports flow over columns and pages; its other items print at the
   // band's start.
   void PlaceMainBand(Band& band) {
     if (!band.visible) return;
-    SubReport* flowing = nullptr;
-    for (auto& item : band.items) {
-      if (auto* sub = dynamic_cast<SubReport*>(item.get()); sub && IsVisible(*sub) && sub->child) flowing = sub;
-    }
-    if (!flowing) {
-      PlaceBand(band);
-      return;
-    }
     if (band.before_print) band.before_print();
-    // The static part: every item but the flowing child, in a band as high as the child's top.
-    flowing->visible = false;
-    Block head = LayBand(band, body_width_);
-    flowing->visible = true;
-    head.height = flowing->top;
-    PlaceBlock(head, body_left_);
-    FlowChild(*flowing->child, body_left_ + flowing->left, flowing->width);
+    FlowingBand parts = SplitFlowingBand(band, body_width_);
+    PlaceBlock(parts.head, body_left_);
+    if (!parts.children.empty()) FlowBandChildren(parts, band, body_left_, body_width_);
   }
 
   // ---- child reports that flow ----------------------------------------------------------------
-  // A unit is a run of blocks that stays together unless it is taller than a whole column.
-  struct Unit {
+  // An atom is a row with what must stay with it: the headers before it and the footers (a lot's
+  // total, a list's closing band) after it. A unit is a run of atoms kept together where it can
+  // be (a lot, a kept-together child report) or a single atom.
+  struct Atom {
     std::vector<Block> blocks;
-    bool keep_together = false;
     double Height() const {
       double h = 0;
       for (const Block& b : blocks) h += b.height;
       return h;
     }
   };
+  struct Unit {
+    std::vector<Atom> atoms;
+    bool keep_together = false;
+    double Height() const {
+      double h = 0;
+      for (const Atom& a : atoms) h += a.Height();
+      return h;
+    }
+  };
 
-  std::vector<Unit> ChildUnits(ChildReport& c, double width) {
-    std::vector<Unit> units;
+  class UnitBuilder {
+   public:
+    // A block that goes with the next row (a title, a group header).
+    void Lead(Block b) { lead_.push_back(std::move(b)); }
+    void Row(Block b) {
+      Atom atom;
+      atom.blocks = std::move(lead_);
+      lead_.clear();
+      atom.blocks.push_back(std::move(b));
+      if (kept_) {
+        open_.atoms.push_back(std::move(atom));
+      } else {
+        units_.push_back(Unit{{std::move(atom)}, false});
+      }
+    }
+    // A block that goes with the row before it (a group footer, the closing band).
+    void Trail(Block b) {
+      Unit* unit = kept_ && !open_.atoms.empty() ? &open_ : !kept_ && !units_.empty() ? &units_.back() : nullptr;
+      if (!unit || unit->atoms.empty()) {
+        Row(std::move(b));
+        return;
+      }
+      unit->atoms.back().blocks.push_back(std::move(b));
+    }
+    void BeginKept() {
+      if (kept_) return;
+      kept_ = true;
+      open_ = Unit{{}, true};
+    }
+    void EndKept() {
+      if (!kept_) return;
+      kept_ = false;
+      if (!open_.atoms.empty()) units_.push_back(std::move(open_));
+      open_ = Unit{};
+    }
+    std::vector<Unit> Finish() {
+      EndKept();
+      if (!lead_.empty()) {
+        units_.push_back(Unit{{Atom{std::move(lead_)}}, false});
+        lead_.clear();
+      }
+      return std::move(units_);
+    }
+
+   private:
+    std::vector<Unit> units_;
+    std::vector<Block> lead_;
+    Unit open_;
+    bool kept_ = false;
+  };
+
+  // The child's rows as units; `closing` (its summary band, or the head of it when the summary
+  // holds flowing children) stays with the last row.
+  std::vector<Unit> ChildUnits(ChildReport& c, double width, FlowingBand* closing) {
+    UnitBuilder units;
     for (Calc* calc : c.calcs) calc->value = 0;
-    if (c.title.visible) units.push_back(Unit{{LayBand(c.title, width)}, false});
+    if (c.keep_together) units.BeginKept();
+    if (c.title.visible) units.Lead(LayBand(c.title, width));
     db::DataSet& ds = *c.pipeline;
     std::vector<std::string> current(c.groups.size());
     bool first = true;
-    Unit open;  // the unit of the innermost kept-together group being built
-    bool in_kept_group = false;
+    std::size_t kept_group = c.groups.size();  // the group whose rows are being kept together
     for (ds.First(); !ds.Eof(); ds.Next()) {
       for (std::size_t g = 0; g < c.groups.size(); ++g) {
         std::string value = ds.FieldByName(c.groups[g].field).AsString();
         if (first || value != current[g]) {
           current[g] = value;
           for (Calc* calc : c.groups[g].resets) calc->value = 0;
-          if (c.groups[g].keep_together) {
-            in_kept_group = true;
-            open = Unit{{}, true};
+          if (c.groups[g].keep_together && !c.keep_together && kept_group == c.groups.size()) {
+            kept_group = g;
+            units.BeginKept();
           }
-          if (c.groups[g].header.visible) {
-            Block b = LayBand(c.groups[g].header, width);
-            (in_kept_group ? open.blocks : (units.emplace_back(), units.back().blocks)).push_back(std::move(b));
-          }
+          if (c.groups[g].header.visible) units.Lead(LayBand(c.groups[g].header, width));
         }
       }
       first = false;
       Accumulate(c, ds);
       if (c.detail.visible) {
         if (c.detail.before_print) c.detail.before_print();
-        Block row = LayBand(c.detail, width);
-        if (in_kept_group) {
-          open.blocks.push_back(std::move(row));
-        } else {
-          units.push_back(Unit{{std::move(row)}, false});
-        }
+        units.Row(LayBand(c.detail, width));
       }
       // Group footers when the next row starts another group.
       db::DataSet::Bookmark mark = ds.GetBookmark();
@@ -261,23 +409,18 @@ class Engine {
       ds.GotoBookmark(mark);
       for (std::size_t g = c.groups.size(); g-- > 0;) {
         if (!ends[g]) continue;
-        if (c.groups[g].footer.visible) {
-          Block footer = LayBand(c.groups[g].footer, width);
-          if (in_kept_group) {
-            open.blocks.push_back(std::move(footer));
-          } else {
-            units.push_back(Unit{{std::move(footer)}, false});
-          }
-        }
-        if (c.groups[g].keep_together && in_kept_group) {
-          units.push_back(std::move(open));
-          open = Unit{};
-          in_kept_group = false;
+        if (c.groups[g].footer.visible) units.Trail(LayBand(c.groups[g].footer, width));
+        if (g == kept_group) {
+          units.EndKept();
+          kept_group = c.groups.size();
         }
       }
     }
-    if (c.summary.visible) units.push_back(Unit{{LayBand(c.summary, width)}, false});
-    return units;
+    if (closing) {
+      *closing = c.summary.visible ? SplitFlowingBand(c.summary, width) : FlowingBand{};
+      if (closing->head.height > 0 || !closing->head.items.empty()) units.Trail(std::move(closing->head));
+    }
+    return units.Finish();
   }
 
   void Accumulate(ChildReport& c, db::DataSet& ds) {
@@ -295,13 +438,17 @@ class Engine {
     }
   }
 
+  // Lays a child report down its columns, page after page, breaking its units as
+  // column_breaks.h says.
   void FlowChild(ChildReport& c, double x, double width) {
     if (!c.visible || !c.pipeline) return;
     const double column_width = c.columns.width > 0 ? c.columns.width : width;
-    std::vector<Unit> units = ChildUnits(c, column_width);
+    FlowingBand closing;
+    std::vector<Unit> units = ChildUnits(c, column_width, &closing);
     Block column_header = c.column_header.visible ? LayBand(c.column_header, column_width) : Block{};
     const std::vector<double>& columns = c.columns.positions;
     const double header_height = column_header.height;
+    constexpr double eps = 1e-6;
     std::size_t column = 0;
     double column_top = y_;
     double lowest = y_;
@@ -309,8 +456,13 @@ class Engine {
     // The heading goes at the top of a column with its first block, so a column that gets
     // nothing shows no heading either.
     bool header_pending = true;
+    bool column_used = false;  // the column holds rows of this child
 
-    auto need = [&](double h) { return cy + (header_pending ? header_height : 0) + h; };
+    auto room = [&]() { return BodyBottom() - cy - (header_pending ? header_height : 0); };
+    auto next_room = [&]() {
+      const double top = column + 1 < columns.size() ? column_top : NextPageBodyTop();
+      return BodyBottom() - top - header_height;
+    };
     auto next_column = [&]() {
       lowest = std::max(lowest, cy);
       if (column + 1 < columns.size()) {
@@ -324,45 +476,79 @@ class Engine {
       }
       cy = column_top;
       header_pending = true;
+      column_used = false;
     };
-    auto place = [&](const Block& b) {
-      if (header_pending) {
-        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
-        cy += header_height;
-        header_pending = false;
+    auto place = [&](const Atom& atom) {
+      for (const Block& b : atom.blocks) {
+        if (header_pending) {
+          Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
+          cy += header_height;
+          header_pending = false;
+        }
+        Append(doc_.pages.back().items, b.items, x + columns[column], cy);
+        cy += b.height;
       }
-      Append(doc_.pages.back().items, b.items, x + columns[column], cy);
-      cy += b.height;
       page_has_content_ = true;
+      column_used = true;
     };
-    // A child that cannot start with its heading and first block here starts on the next page.
-    if (!units.empty() && need(units.front().blocks.front().height) > BodyBottom() + 1e-6 && page_has_content_) {
-      NewPage();
-      column_top = cy = lowest = y_;
+    // The same list printed again right after itself (a second main row of the group) goes on in
+    // the columns where it ended, with its heading, so no column is left empty between the two.
+    const bool resumed = columns.size() > 1 && last_flow_.child == &c && last_flow_.page == doc_.pages.size() &&
+                         last_flow_.y_after == y_ && last_flow_.column < columns.size();
+    if (resumed) {
+      column = last_flow_.column;
+      column_top = last_flow_.column_top;
+      cy = last_flow_.cy;
+      lowest = last_flow_.lowest;
+      column_used = true;
     }
-    const double column_capacity = BodyBottom() - body_top_ - header_height;
-    for (const Unit& unit : units) {
-      const double h = unit.Height();
-      // Kept together: move whole to the first column where it fits (at the latest, a column of
-      // a new page); one taller than a whole column is split where it stands.
-      if (unit.keep_together && need(h) > BodyBottom() + 1e-6 && h <= column_capacity + 1e-6) {
-        do {
+    // Under other content, a child starts here only when its first unit fits here whole or
+    // breaks here by the rules (three rows at least at the bottom); otherwise in the next column,
+    // or on the next page.
+    if (!units.empty() && page_has_content_) {
+      const Unit& u = units.front();
+      std::vector<double> rows;
+      for (const Atom& a : u.atoms) rows.push_back(a.Height());
+      if (u.Height() > room() + eps && RowsForColumn(rows, room(), true) == 0) {
+        if (resumed) {
           next_column();
-        } while (need(h) > BodyBottom() + 1e-6);
+        } else {
+          NewPage();
+          column_top = cy = lowest = y_;
+        }
       }
-      for (const Block& b : unit.blocks) {
-        if (need(b.height) > BodyBottom() + 1e-6) next_column();
-        place(b);
+    }
+    for (const Unit& unit : units) {
+      switch (PlaceRun(unit.Height(), room(), next_room(), unit.keep_together, column_used)) {
+        case RunPlacement::NextColumn:
+          next_column();
+          [[fallthrough]];
+        case RunPlacement::Here:
+          for (const Atom& a : unit.atoms) place(a);
+          continue;
+        case RunPlacement::Broken:
+          break;
+      }
+      std::vector<double> rows;
+      for (const Atom& a : unit.atoms) rows.push_back(a.Height());
+      std::size_t i = 0;
+      while (i < rows.size()) {
+        const std::vector<double> rest(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
+        const std::size_t k = RowsForColumn(rest, room(), column_used);
+        for (std::size_t j = i; j < i + k; ++j) place(unit.atoms[j]);
+        i += k;
+        if (i < rows.size()) next_column();
       }
     }
     if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
       // An empty list still shows its heading once.
-      place(Block{});
+      place(Atom{{Block{}}});
     }
     lowest = std::max(lowest, cy);
     y_ = lowest;
+    last_flow_ = FlowEnd{&c, doc_.pages.size(), column, column_top, cy, lowest, y_};
+    if (!closing.children.empty()) FlowBandChildren(closing, c.summary, x + columns[column], column_width);
   }
-
   // ---- bands and items ------------------------------------------------------------------------
   struct Placed {
     double top = 0, bottom = 0;  // actual
@@ -436,7 +622,8 @@ class Engine {
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
     if (auto* text = dynamic_cast<DBText*>(&item); text && text->memo) {
       std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
-      std::vector<std::string> lines = WrapText(value, text->font, text->width, text->wrap_by_words);
+      const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
+      std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
       const double lh = LineHeight(text->font);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         drawn->push_back(TextRun{0, lh * i, text->width, lh, lines[i], text->font, text->color, text->align});
@@ -456,13 +643,20 @@ class Engine {
     const double x = item.left;
     if (auto* label = dynamic_cast<Label*>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
-      out.push_back(TextRun{x, top, w, height, label->caption, label->font, label->color, label->align});
+      out.push_back(
+          TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
     } else if (auto* text = dynamic_cast<DBText*>(&item)) {
       if (text->memo) {
         Append(out, drawn, x, top);
       } else {
         std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
-        out.push_back(TextRun{x, top, text->width, height, value, text->font, text->color, text->align});
+        Font font = text->font;
+        if (text->shrink_to_fit) {
+          font = ShrunkToFit(value, font, text->width - kShrinkClearance);
+        } else {
+          value = FitText(value, font, text->width);
+        }
+        out.push_back(TextRun{x, top, text->width, height, value, font, text->color, text->align});
       }
     } else if (auto* shape = dynamic_cast<Shape*>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
@@ -475,11 +669,13 @@ class Engine {
     } else if (auto* picture = dynamic_cast<Picture*>(&item)) {
       if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
     } else if (auto* sys = dynamic_cast<SystemVariable*>(&item)) {
-      std::string value = sys->kind == SystemVariable::Kind::PageSetDesc ? std::string(kPageDescMarker)
-                                                                         : FormatPattern(print_time_, r_.print_datetime_pattern);
+      std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
+                              ? std::string(kPageDescMarker)
+                              : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
       out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
     } else if (auto* calc = dynamic_cast<Calc*>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
+      value = FitText(value, calc->font, calc->width);
       out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
     } else if (dynamic_cast<SubReport*>(&item)) {
       Append(out, drawn, x, top);
@@ -536,6 +732,14 @@ class Engine {
   double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
   bool page_has_content_ = false;
   std::size_t page_finished_ = 0;
+  double page_header_height_ = 0;
+  // Where the last child report that flowed ended.
+  struct FlowEnd {
+    const ChildReport* child = nullptr;
+    std::size_t page = 0, column = 0;
+    double column_top = 0, cy = 0, lowest = 0, y_after = 0;
+  } last_flow_;
+  std::vector<Group*> open_groups_;  // groups whose header printed and whose rows go on
 };
 
 }  // namespace

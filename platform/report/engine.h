@@ -1,7 +1,11 @@
 // The report engine: walks the template's pipelines and lays the bands out into pages of
-// primitives — page header and footer, groups (new page, kept together), detail and summary
-// bands that grow, child reports in columns (down then across, or across then down), hidden
-// regions giving back their space, items moving down with the item above, page X of Y.
+// primitives — page header and footer, groups (new page, kept together, a header repeated on the
+// pages a group runs onto), detail and summary bands that grow, child reports in columns (down
+// then across, or across then down) broken between rows with at least three rows on each side,
+// headings repeated at the top of every column, several child reports of a band flowing one
+// after the other, items anchored to a band's bottom kept whole at the bottom of a page, hidden
+// regions giving back their space, items moving down with the item above, texts that overflow a
+// single line cut with "…", page X of Y.
 #pragma once
 
 #include "platform/report/prepared.h"

@@ -74,7 +74,8 @@ struct OutlineEntry {
 struct Document {
   double page_width = 297;   // millimetres
   double page_height = 210;
-  std::string title;
+  std::string title;       // the document name (print job)
+  std::string file_title;  // what a file of it says it is (a PDF's Title); `title` when empty
   std::vector<Page> pages;
   std::vector<OutlineEntry> outline;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/report/prepared.h"
+#include "platform/report/text_metrics.h"
 
 namespace r08::report {
 
@@ -49,9 +50,14 @@ struct DBText : Component {
   Color color = kBlack;
   std::string format;
   bool blank_when_zero = false;
-  // Memo behaviour: grows with its text, wrapped at blanks or at any character.
+  // Memo behaviour: grows with its text, wrapped as `wrap` says to `wrap_width` (0: the box's
+  // width; narrower keeps the lines clear of a rule the box reaches over).
   bool memo = false;
-  bool wrap_by_words = true;
+  WrapMode wrap = WrapMode::Words;
+  double wrap_width = 0;
+  // One line: printed in a smaller size when it is too wide for its box, so it stays whole
+  // (numbers in a narrow grid). Other single-line texts too wide are cut at their end with "…".
+  bool shrink_to_fit = false;
 };
 
 struct Shape : Component {
@@ -117,6 +123,8 @@ struct Group {
   bool new_page = false;
   bool keep_together = false;
   Band header, footer;
+  // Printed under the page header of every further page the group runs onto (none when empty).
+  Band continued_header;
   std::vector<Calc*> resets;  // calculations reset at each new group
 };
 
@@ -154,6 +162,8 @@ struct Report {
   std::function<void()> before_print;
   // Text of the outline entry that starts with each first group's header; none when empty.
   std::function<std::string()> outline_title;
+  // Text of the outline entry of the summary band; none when empty.
+  std::string summary_outline_title;
   // "Página %d de %d" and the print date and time format.
   std::string page_desc_format = "Página %d de %d";
   std::string print_datetime_pattern = "dd/mm/yyyy hh:nn";

@@ -128,7 +128,8 @@ class ParagraphWrapper {
     Flush();
   }
 
-  void ByWords() {
+  // Pieces end at blanks and, with after_commas, right after a comma.
+  void ByWords(bool after_commas = false) {
     std::size_t i = 0;
     while (i < glyphs_.size()) {
       const std::size_t blanks_begin = i;
@@ -136,7 +137,11 @@ class ParagraphWrapper {
       while (i < glyphs_.size() && IsBlank(glyphs_[i].cp)) blanks += glyphs_[i++].advance;
       const std::size_t word_begin = i;
       long word = 0;
-      while (i < glyphs_.size() && !IsBlank(glyphs_[i].cp)) word += glyphs_[i++].advance;
+      while (i < glyphs_.size() && !IsBlank(glyphs_[i].cp)) {
+        const bool comma = glyphs_[i].cp == ',';
+        word += glyphs_[i++].advance;
+        if (comma && after_commas) break;
+      }
       if (word_begin == i) break;  // only blanks left: they trail the last line
       if (has_content_) {
         if (Fits(width_ + pending_ + blanks + word)) {
@@ -238,6 +243,30 @@ double LineHeight(const Font& font) { return (kAscentUnits + kDescentUnits) * Un
 
 // A line end at the very end of the text adds no empty line (as SplitLines in platform/base).
 std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, bool by_words) {
+  return WrapText(text, font, width, by_words ? WrapMode::Words : WrapMode::AnyCharacter);
+}
+
+std::string FitText(const std::string& text, const Font& font, double width) {
+  // A text over its box by less than this (a rounding in the design) prints whole.
+  constexpr double slack = 0.05;
+  if (TextWidth(text, font) <= width + slack) return text;
+  static const std::string kEllipsis = "\u2026";
+  const double room = width - TextWidth(kEllipsis, font) + slack;
+  if (room < 0) return {};
+  std::size_t keep = 0;
+  double used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const double w = static_cast<double>(Advance(NextCodePoint(text, at), font.bold)) * UnitMm(font);
+    if (used + w > room) break;
+    used += w;
+    keep = at;
+  }
+  // No blank left dangling before the ellipsis.
+  while (keep > 0 && text[keep - 1] == ' ') --keep;
+  return text.substr(0, keep) + kEllipsis;
+}
+
+std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, WrapMode wrap) {
   std::vector<std::string> lines;
   const double unit = UnitMm(font);
   // A little slack so a text measured to exactly the width still fits after rounding.
@@ -248,10 +277,10 @@ std::vector<std::string> WrapText(const std::string& text, const Font& font, dou
     std::size_t stop = all.find_first_of("\r\n", at);
     if (stop == std::string_view::npos) stop = all.size();
     ParagraphWrapper wrapper(all.substr(at, stop - at), font.bold, max_units, lines);
-    if (by_words) {
-      wrapper.ByWords();
-    } else {
+    if (wrap == WrapMode::AnyCharacter) {
       wrapper.ByCharacters();
+    } else {
+      wrapper.ByWords(wrap == WrapMode::AfterCommas);
     }
     if (stop == all.size()) break;
     at = stop + (all[stop] == '\r' && stop + 1 < all.size() && all[stop + 1] == '\n' ? 2 : 1);

@@ -15,9 +15,17 @@ double TextWidth(const std::string& text, const Font& font);
 double FontAscent(const Font& font);
 double LineHeight(const Font& font);
 
-// Breaks a text into lines that fit the width: at blanks (a word longer than the width is cut
-// at any character), or at any character when by_words is false. Line ends in the text
-// always break.
+// Where a text may break into lines. Words: at blanks. AnyCharacter: anywhere. AfterCommas: at
+// blanks and after commas (lists of codes such as "103,104,1234" break between codes, never
+// inside one). A piece longer than the width is cut at any character in every mode.
+enum class WrapMode { Words, AnyCharacter, AfterCommas };
+
+// Breaks a text into lines that fit the width. Line ends in the text always break.
+std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, WrapMode wrap);
 std::vector<std::string> WrapText(const std::string& text, const Font& font, double width, bool by_words);
+
+// The text as one line within the width: whole when it fits, else cut at its end with "…"
+// (only "…", or nothing, when not even that fits).
+std::string FitText(const std::string& text, const Font& font, double width);
 
 }  // namespace r08::report

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "platform/base/datetime.h"
 #include "platform/report/engine.h"
 #include "platform/report/text_metrics.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
@@ -93,6 +94,7 @@ void TemplateR08::Build() {
   r.pipeline = &w.cds_Relatorio;
   r.before_print = Event("ppRelBeforePrint");
   r.outline_title = [&w] { return w.cds_Relatorio.FieldByName("CAMARA").AsString(); };
+  r.summary_outline_title = "Resumo";
   const Font f8 = Arial(8), f8b = Arial(8, true), f7 = Arial(7), f7b = Arial(7, true);
 
   // ---- page header ----
@@ -126,11 +128,19 @@ void TemplateR08::Build() {
   gh.height = 17.463;
   Shape* frame = AddBox(gh, 0, 0, kWidth, 17.463);
   frame->stretch_with_band = true;
-  AddBox(gh, 0.265, 0, 249.503, 5.556, true, kSilver, 0);
-  AddCaption(gh, "Câmara:", 14.817, Inset(5.556, f8b), f8b);
-  AddText(gh, &w.cds_Relatorio, "CAMARA", 15.61, Inset(5.556, f8b), 88.106, f8b);
-  AddBox(gh, 248.973, 0, 35.454, 5.556, true, kBlack, 0);
-  DBText* maturacao = AddText(gh, &w.cds_Relatorio, "DESC_MATURACAO", 248.973, Inset(5.556, f8b), 35.454, f8b, Align::Center);
+  // The chamber bar, also repeated alone on every further page of the chamber.
+  for (Band* band : {&gh, &chamber.continued_header}) {
+    AddBox(*band, 0.265, 0, 249.503, 5.556, true, kSilver, 0);
+    AddCaption(*band, "Câmara:", 14.817, Inset(5.556, f8b), f8b);
+    AddText(*band, &w.cds_Relatorio, "CAMARA", 15.61, Inset(5.556, f8b), 88.106, f8b);
+  }
+  chamber.continued_header.height = 5.556;
+  chamber.continued_header.grows = false;
+  // The maturation box ends at the right margin.
+  const double maturacao_width = kWidth - 248.973;
+  AddBox(gh, 248.973, 0, maturacao_width, 5.556, true, kBlack, 0);
+  DBText* maturacao =
+      AddText(gh, &w.cds_Relatorio, "DESC_MATURACAO", 248.973, Inset(5.556, f8b), maturacao_width, f8b, Align::Center);
   maturacao->color = kWhite;
   AddCaption(gh, "Data Fechamento:", 28.311, 6.35, f8b);
   DBText* fechamento = AddText(gh, &w.cds_Relatorio, "DATA_FECHAMENTO_CAMARA", 29.898, 6.35, 40, f8b);
@@ -150,6 +160,7 @@ void TemplateR08::Build() {
   lots->detail.grows = false;
   DBText* lote = AddText(lots->detail, &w.cds_lotes, "LOTE", 0, Inset(3.969, f7), 5.033, f7, Align::Right);
   lote->blank_when_zero = true;
+  lote->shrink_to_fit = true;  // a lot number over 999 stays whole and apart from its neighbours
   SubReport* lots_item = Add<SubReport>(gh, 146.315, 10.054, 48.683, 3.969, "ppSubReportLotes");
   lots_item->child = lots.get();
   children_["lotes"] = std::move(lots);
@@ -160,7 +171,10 @@ void TemplateR08::Build() {
   auto sides = std::make_unique<ChildReport>();
   ChildReport& s = *sides;
   s.pipeline = &w.cds_classificado;
-  s.columns.positions = {0, 145.325};
+  // The second column ends with the lot total's box (the widest item of a side row) at the right
+  // margin.
+  constexpr double kSideRowWidth = 139.701;
+  s.columns.positions = {0, kWidth - kSideRowWidth};
   s.columns.width = 145.325;
   s.title.visible = s.summary.visible = false;
   Band& head = s.column_header;
@@ -191,27 +205,33 @@ void TemplateR08::Build() {
   row.height = 2.91;
   row.before_print = Event("ppDetailBand6BeforePrint");
   ppRegionDadosConformePara = AddRegion(row, "ppRegionDadosConformePara");
+  // Each text stays inside its cell, clear of the borders it shares with its neighbours (the
+  // cells overlap a little); the code lists wrap after their commas and the row grows.
   struct Cell {
     const char* field;
-    double left, width, text_left;
+    double left, width, text_left, text_right;
     Align align;
-  } cells[] = {{"SEQ_LOTE", 0, 6.085, 0, Align::Right},
-               {"SEQUENCIA_ABATE", 5.821, 8.202, 5.821, Align::Right},
-               {"BANDA", 13.758, 8.202, 13.758, Align::Right},
-               {"CLASSIFICACAO", 21.696, 12.7, 24.53, Align::Left},
-               {"NUMERO_DIA", 34.128, 21.7, 34.128, Align::Center},
-               {"ANOMALIAS", 55.297, 15.084, 55.297, Align::Center}};
+    bool list;
+  } cells[] = {{"SEQ_LOTE", 0, 6.085, 0, 5.585, Align::Right, false},
+               {"SEQUENCIA_ABATE", 5.821, 8.202, 5.821, 13.523, Align::Right, false},
+               {"BANDA", 13.758, 8.202, 13.758, 21.46, Align::Right, false},
+               {"CLASSIFICACAO", 21.696, 12.7, 24.53, 33.878, Align::Left, false},
+               {"NUMERO_DIA", 34.128, 21.7, 34.378, 55.047, Align::Center, false},
+               {"ANOMALIAS", 55.297, 15.084, 55.547, 69.856, Align::Center, true}};
   for (const Cell& c : cells) {
     AddBox(row, c.left, 0, c.width, 2.91)->stretch_with_band = true;
-    double text_width = c.width - (c.text_left - c.left) - (c.align == Align::Right ? 0.5 : 0);
-    AddText(row, &w.cds_classificado, c.field, c.text_left, 0, text_width, f7, c.align);
+    DBText* text = AddText(row, &w.cds_classificado, c.field, c.text_left, 0, c.text_right - c.text_left, f7, c.align);
+    if (c.list) {
+      text->memo = true;
+      text->wrap = WrapMode::AfterCommas;
+    }
   }
   ppShapeConformePara = AddBox(row, 70.106, 0, 69.583, 2.91, true, kWhite);
   ppShapeConformePara->stretch_with_band = true;
   ppShapeConformePara->region = ppRegionDadosConformePara;
-  ppDBMemoStatus = AddText(row, &w.cds_classificado, "STATUS", 70.106, 0, 69.583, f7, Align::Center);
+  ppDBMemoStatus = AddText(row, &w.cds_classificado, "STATUS", 70.406, 0, 68.983, f7, Align::Center);
   ppDBMemoStatus->memo = true;
-  ppDBMemoStatus->wrap_by_words = true;
+  ppDBMemoStatus->wrap = WrapMode::AfterCommas;
   ppDBMemoStatus->region = ppRegionDadosConformePara;
 
   // Lot totals: group on SEQ_LOTE kept together, footer with the count.
@@ -250,12 +270,15 @@ void TemplateR08::Build() {
                  {"Conforme Para", 77.57, 69.491},  {"Motivo Desclassificação", 147.109, 41.54},
                  {"Total", 188.384, 12.172},        {"Desclassificadas Abate", 200.29, 35.719},
                  {"Habilitadas p/ Exportação", 235.744, 38.1}};
-  rs.title.height = 8.467;
-  rs.title.grows = false;
-  ppRegionResumoConformePara = AddRegion(rs.title, "ppRegionResumoConformePara");
+  // The heading row, at the top of every page the summary runs onto.
+  rs.title.visible = false;
+  Band& rh = rs.column_header;
+  rh.height = 8.467;
+  rh.grows = false;
+  ppRegionResumoConformePara = AddRegion(rh, "ppRegionResumoConformePara");
   for (const Column& c : columns) {
-    Shape* cell = AddBox(rs.title, c.left, 0, c.width, 8.467, true, kSilver);
-    Label* caption = AddLabel(rs.title, c.caption, c.left, Inset(8.467, f8b), c.width, f8b, Align::Center);
+    Shape* cell = AddBox(rh, c.left, 0, c.width, 8.467, true, kSilver);
+    Label* caption = AddLabel(rh, c.caption, c.left, Inset(8.467, f8b), c.width, f8b, Align::Center);
     if (std::string(c.caption) == "Conforme Para") cell->region = caption->region = ppRegionResumoConformePara;
   }
   Band& rd = rs.detail;
@@ -263,13 +286,16 @@ void TemplateR08::Build() {
   ppRegionResumoDadosConformePara = AddRegion(rd, "ppRegionResumoDadosConformePara");
   AddText(rd, &w.cds_Resumo, "CAMARA", 2.646, 0.5, 50.006, f8);
   AddText(rd, &w.cds_Resumo, "CLASSIFICACAO_RASTREABILIDADE", 56.092, 0.5, 20.9, f8);
-  DBText* status = AddText(rd, &w.cds_Resumo, "STATUS", 80.698, 0.5, 65.8, f8);
+  // The code lists wrap after their commas. The "Conforme Para" memo's box reaches over the
+  // column's rule at 147.109: its lines end half a millimetre before it.
+  DBText* status = AddText(rd, &w.cds_Resumo, "STATUS", 80.698, 0.5, 67.733, f8);
   status->memo = true;
-  status->wrap_by_words = false;
+  status->wrap = WrapMode::AfterCommas;
+  status->wrap_width = 147.109 - 0.5 - 80.698;
   status->region = ppRegionResumoDadosConformePara;
   DBText* anomalias = AddText(rd, &w.cds_Resumo, "ANOMALIAS", 149.49, 0.5, 37.571, f8);
   anomalias->memo = true;
-  anomalias->wrap_by_words = false;
+  anomalias->wrap = WrapMode::AfterCommas;
   AddText(rd, &w.cds_Resumo, "TOTAL_CAMARA", 188.384, 0.5, 11.6, f8, Align::Right);
   AddText(rd, &w.cds_Resumo, "DESCLASSIFICADOS", 200.29, 0.5, 35.1, f8, Align::Right);
   AddText(rd, &w.cds_Resumo, "CLASSIFICADOS", 235.744, 0.5, 37.5, f8, Align::Right);
@@ -280,16 +306,20 @@ void TemplateR08::Build() {
 
   Band& closing = rs.summary;
   closing.height = 68.527;
-  AddBox(closing, 0.265, 0, 54.767, 5.556);
+  // Totals row: each box under its heading, as wide as it.
+  const Column& camara = columns[0];
+  AddBox(closing, camara.left, 0, camara.width, 5.556);
   AddLabel(closing, "Total", 2.646, Inset(5.556, f8b), 50, f8b);
-  AddBox(closing, 55.032, 0, 22.538, 5.556);
+  AddBox(closing, columns[1].left, 0, columns[1].width, 5.556);
   ppRegionResumoTotalConformePara = AddRegion(closing, "ppRegionResumoTotalConformePara");
-  AddBox(closing, 77.57, 0, 69.539, 5.556)->region = ppRegionResumoTotalConformePara;
-  AddBox(closing, 147.109, 0, 41.275, 5.556);
+  AddBox(closing, columns[2].left, 0, columns[2].width, 5.556)->region = ppRegionResumoTotalConformePara;
+  AddBox(closing, columns[3].left, 0, columns[3].width, 5.556);
   struct Sum {
     const char* field;
     double left, width;
-  } sums[] = {{"TOTAL_CAMARA", 188.384, 11.906}, {"DESCLASSIFICADOS", 200.29, 35.454}, {"CLASSIFICADOS", 235.744, 38.1}};
+  } sums[] = {{"TOTAL_CAMARA", columns[4].left, columns[4].width},
+              {"DESCLASSIFICADOS", columns[5].left, columns[5].width},
+              {"CLASSIFICADOS", columns[6].left, columns[6].width}};
   for (const Sum& sum : sums) {
     AddBox(closing, sum.left, 0, sum.width, 5.556);
     Calc* c = Add<Calc>(closing, sum.left, Inset(5.556, f8b), sum.width - 0.6, LineHeight(f8b), std::string("Soma") + sum.field);
@@ -313,10 +343,13 @@ void TemplateR08::Build() {
     auto child = std::make_unique<ChildReport>();
     child->pipeline = l.pipeline;
     child->keep_together = true;
-    child->title.height = 5.027;
-    child->title.grows = false;
-    AddBox(child->title, 0, 0, 107.156, 5.027, true, kSilver);
-    AddLabel(child->title, l.caption, 1.5, Inset(5.027, Arial(9, true)), 104, Arial(9, true));
+    // The title box heads the legend on every page it runs onto.
+    child->title.visible = false;
+    Band& title = child->column_header;
+    title.height = 5.027;
+    title.grows = false;
+    AddBox(title, 0, 0, 107.156, 5.027, true, kSilver);
+    AddLabel(title, l.caption, 1.5, Inset(5.027, Arial(9, true)), 104, Arial(9, true));
     child->detail.height = 3.969;
     child->detail.grows = false;
     AddRule(child->detail, 0, 0, 3.969, true)->stretch_with_band = true;
@@ -335,6 +368,9 @@ void TemplateR08::Build() {
   }
   // Signature block, anchored to the bottom of the band.
   ppRegionAssinatura = AddRegion(closing, "ppRegionAssinatura");
+  ppRegionAssinatura->top = 36.778;
+  ppRegionAssinatura->width = 273.844;
+  ppRegionAssinatura->height = 22.49;
   ppRegionAssinatura->visible = false;
   for (double x : {8.658, 185.483}) {
     Rule* line = AddRule(closing, x, 36.778 + 14, 81.756, false);
@@ -370,7 +406,19 @@ void TemplateR08::Build() {
 }
 
 report::Document TemplateR08::Prepare(double print_time) {
+  // What a file of the report says it is: the report, its line and its slaughter date (as the
+  // page header shows them).
+  db::DataSet& main = window_.cds_Relatorio;
+  std::string file_title = "R08 - Mapeamento de Câmaras de Resfriamento";
+  if (main.Active() && !main.IsEmpty()) {
+    main.First();
+    const std::string line = main.FieldByName("DESCRICAO_LINHA").AsString();
+    if (!line.empty()) file_title += " - " + line;
+    const db::Field date = main.FieldByName("DATA_ABATE");
+    if (!date.IsNull()) file_title += " - " + FormatPattern(date.AsDateTime(), "dd/mm/yyyy");
+  }
   report::Document doc = report::Fill(report_, print_time);
+  doc.file_title = file_title;
   return doc;
 }
 

@@ -118,6 +118,56 @@ TEST_F(PdfTest, PagesSizeAndTitle) {
   EXPECT_NEAR(std::stod(size[2]), 595.28, 0.01);
 }
 
+// The file says what it is (its own title over the print job's name) and a viewer opens it with
+// the outline showing: the catalog that the last trailer names asks for /UseOutlines, and the
+// poppler tools still read every page and the outline.
+TEST_F(PdfTest, FileTitleAndOutlineShownOnOpening) {
+  Document doc = TwoPages();
+  doc.title = "Report";
+  doc.file_title = "R08 - Mapeamento de Câmaras de Resfriamento - 10 - Abate de Bovinos - 05/03/2024";
+  const std::string pdf = Path("titled.pdf");
+  WritePdf(doc, pdf);
+  const std::string info = RunTool("pdfinfo -enc UTF-8 '" + pdf + "'");
+  std::smatch title;
+  ASSERT_TRUE(std::regex_search(info, title, std::regex("(^|\n)Title: +([^\n]*)\n"))) << info;
+  EXPECT_EQ(title[2], doc.file_title);
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +2\n"))) << info;
+  EXPECT_NE(RunTool("pdftotext -enc UTF-8 -f 2 -l 2 '" + pdf + "' -").find("Câmara 2"), std::string::npos);
+
+  const std::string raw = ReadFile(pdf);
+  const std::size_t trailer = raw.rfind("trailer");
+  ASSERT_NE(trailer, std::string::npos);
+  std::smatch root;
+  const std::string last_trailer = raw.substr(trailer);
+  ASSERT_TRUE(std::regex_search(last_trailer, root, std::regex("/Root ([0-9]+) 0 R"))) << last_trailer;
+  // The last definition of the catalog object is the one in force.
+  const std::string head = "\n" + std::string(root[1]) + " 0 obj";
+  const std::size_t catalog = raw.rfind(head);
+  ASSERT_NE(catalog, std::string::npos);
+  const std::string object = raw.substr(catalog, raw.find("endobj", catalog) - catalog);
+  EXPECT_NE(object.find("/Type /Catalog"), std::string::npos) << object;
+  EXPECT_TRUE(std::regex_search(object, std::regex("/PageMode\\s*/UseOutlines"))) << object;
+  EXPECT_NE(object.find("/Outlines"), std::string::npos) << object;
+  // The cross-reference entry of the new catalog points at it.
+  std::smatch xref;
+  ASSERT_TRUE(std::regex_search(last_trailer, xref, std::regex("startxref\\s+([0-9]+)")));
+  const std::string section = raw.substr(std::stoul(xref[1]), 64);
+  std::smatch entry;
+  ASSERT_TRUE(
+      std::regex_search(section, entry, std::regex("^xref\\s+" + std::string(root[1]) + " 1\\s+([0-9]{10}) 00000 n")))
+      << section;
+  EXPECT_EQ(std::stoul(entry[1]), catalog + 1);
+}
+
+TEST_F(PdfTest, NoOutlineNoPageMode) {
+  Document doc = TwoPages();
+  doc.outline.clear();
+  const std::string pdf = Path("plain.pdf");
+  WritePdf(doc, pdf);
+  EXPECT_EQ(ReadFile(pdf).find("/PageMode"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(RunTool("pdfinfo '" + pdf + "'"), std::regex("\nPages: +2\n")));
+}
+
 TEST_F(PdfTest, OtherPageSizesAreKept) {
   Document doc = TwoPages();
   doc.page_width = 210, doc.page_height = 297;

@@ -11,6 +11,7 @@ namespace {
 TEST(DocumentIo, RoundTripKeepsEveryPrimitive) {
   Document doc;
   doc.title = "R08 \\ teste";
+  doc.file_title = "R08 - Mapeamento de Câmaras de Resfriamento - 10 - Abate";
   doc.outline.push_back({"1 - Câmara Fria 01", 0, 48.6});
   doc.pages.emplace_back();
   auto bitmap = std::make_shared<Bitmap>();
@@ -26,6 +27,7 @@ TEST(DocumentIo, RoundTripKeepsEveryPrimitive) {
   Document back = ReadDocument(text);
   ASSERT_EQ(back.pages.size(), 2u);
   EXPECT_EQ(back.title, doc.title);
+  EXPECT_EQ(back.file_title, doc.file_title);
   EXPECT_EQ(back.outline[0].title, "1 - Câmara Fria 01");
   const auto& t = std::get<TextRun>(back.pages[0].items[0]);
   EXPECT_EQ(t.text, "Câmara:\tA\\B\nC");

@@ -177,5 +177,46 @@ TEST(Wrap, EveryLineFitsAndNothingIsLost) {
   }
 }
 
+// Code lists break after a comma (or at a blank), never inside a code; a code wider than the
+// whole line is the only thing ever cut.
+TEST(WrapCodeLists, BreakAfterCommasOnly) {
+  const Font f = Arial(8);
+  struct Case {
+    const char* text;
+    const char* fits;  // the line is as wide as this text
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"103,104,105,106,107,108,1234,5678", "103,104,105,106,107,108,12", {"103,104,105,106,107,108,", "1234,5678"}},
+      {"103,104,1234,5678", "103,104,12", {"103,104,", "1234,5678"}},
+      {"UE,CHN,EUA,CHL,LST", "UE,CHN,EUA,CHL,LST", {"UE,CHN,EUA,CHL,LST"}},
+      {"12, 15, 17", "12, 15,", {"12, 15,", "17"}},
+      {"GRAXARIA POR CONTUSAO", "GRAXARIA POR", {"GRAXARIA POR", "CONTUSAO"}},
+      {"1,123456789", "1,1234", {"1,", "12345", "6789"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapText(c.text, f, TextWidth(c.fits, f), WrapMode::AfterCommas), c.lines) << c.text;
+  }
+}
+
+TEST(FitText, CutAtTheEndWithAnEllipsis) {
+  const Font f = Arial(8);
+  const std::string sif = "Serviço de Inspeção Federal - 1234 - Rio Claro-SP";
+  EXPECT_EQ(FitText(sif, f, TextWidth(sif, f)), sif);
+  EXPECT_EQ(FitText(sif, f, 1000), sif);
+  for (double width : {5.0, 20.0, 40.0, TextWidth(sif, f) - 0.1}) {
+    const std::string cut = FitText(sif, f, width);
+    ASSERT_GE(cut.size(), 3u) << width;
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026") << width;
+    EXPECT_LE(TextWidth(cut, f), width + 1e-9) << cut;
+    const std::string kept = cut.substr(0, cut.size() - 3);
+    EXPECT_EQ(sif.compare(0, kept.size(), kept), 0) << "keeps the start: " << cut;
+    EXPECT_NE(kept.back(), ' ');
+  }
+  // "Serviço de I…": the longest start that fits with the ellipsis, never half a character.
+  const std::string start = "Serviço de I";
+  EXPECT_EQ(FitText(sif, f, TextWidth(start + "\u2026", f)), start + "\u2026");
+  EXPECT_EQ(FitText(sif, f, TextWidth("\u2026", f) / 2), "");
+}
+
 }  // namespace
 }  // namespace r08::report
