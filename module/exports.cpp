@@ -12,8 +12,10 @@
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
 #include "module/module_error.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/win32/application.h"
 #include "platform/win32/win32.h"
+#include "suite/suite_server.h"
 
 namespace {
 
@@ -60,7 +62,9 @@ void StartUp(HINSTANCE instance) {
   // 2. Deferred unit initialization of the component library.
   r08::module::RunDeferredInitialization();
   g_application = new r08::win32::Application(instance);
-  // 3. The global data module; its connections stay closed until DBSyncXE.
+  // 3. The global data module; its connections stay closed until DBSyncXE. Its embedded
+  // backend (Backend=sqlite) plays the suite's server.
+  r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }

@@ -135,6 +135,17 @@ FieldType FieldTypeFromDeclared(const std::string& declared) {
   return FieldType::Unknown;
 }
 
+namespace {
+SessionSetup& RegisteredServer() {
+  static SessionSetup server;
+  return server;
+}
+}  // namespace
+
+void RegisterEmbeddedServer(SessionSetup setup) { RegisteredServer() = std::move(setup); }
+
+SessionSetup EmbeddedServer() { return RegisteredServer(); }
+
 SqliteBackend::SqliteBackend(SessionSetup setup) : setup_(std::move(setup)) {}
 
 SqliteBackend::~SqliteBackend() { Close(); }

@@ -59,6 +59,12 @@ class SqliteBackend : public Backend {
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
+// The server that the embedded engine plays for the module's own connections. The data module
+// does not know it: the program that composes the module (its start-up, the r08 command, the
+// tests, the benchmarks) registers it once, before the first connect. Empty until then.
+void RegisterEmbeddedServer(SessionSetup setup);
+SessionSetup EmbeddedServer();
+
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, WM_CONCAT,
 // ORA_SYSDATE and ORA_USER (the connection's user) on a database handle.
 // SYSDATE reads *statement_time, which the caller keeps current for each statement.
