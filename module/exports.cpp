@@ -12,6 +12,7 @@
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
 #include "module/module_error.h"
+#include "platform/base/text.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/win32/application.h"
 #include "platform/win32/win32.h"
@@ -33,7 +34,8 @@ bool RunGuarded(Body&& body) noexcept {
     return true;
   } catch (const std::exception& e) {
     try {
-      g_last_error = r08::win32::Wide(e.what());
+      // Bounded whatever the layers below echoed: the host shows it in a message box.
+      g_last_error = r08::win32::Wide(r08::Abbreviated(e.what(), 2000));
     } catch (...) {
       g_last_error.clear();
     }

@@ -70,8 +70,18 @@ TEST(OracleAdapter, ConcatenationWithoutARightOperandIsAMissingExpression) {
       EXPECT_NE(std::string(e.what()).find("ORA-00936"), std::string::npos) << sql << ": " << e.what();
     }
   }
-  // A signed operand is still an operand.
+  // A signed operand is still an operand, a dotted name after the sign included.
   EXPECT_EQ(a.Rewrite("SELECT a || -1 FROM T"), std::vector<std::string>{"SELECT IFNULL(a, '') || IFNULL(-1, '') FROM T"});
+  EXPECT_EQ(a.Rewrite("SELECT a || - T.B FROM T"),
+            std::vector<std::string>{"SELECT IFNULL(a, '') || IFNULL(- T.B, '') FROM T"});
+  // A sign followed by a dot once moved past the end too: rewritten (SQLite refuses it later)
+  // or refused, never a crash.
+  for (const char* sql : {"SELECT a || -.b", " \xD8|| -.\x9E"}) {
+    try {
+      a.Rewrite(sql);
+    } catch (const DbError&) {
+    }
+  }
 }
 
 TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {

@@ -94,10 +94,6 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
     // Right operand starts at k + 1.
     first = k + 1;
     last = first;
-    while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
-           (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
-      last += 2;
-    }
     if (SameName(tokens[sig[first]].text, "CASE")) {
       int depth = 0;
       for (std::size_t j = first; j < sig.size(); ++j) {
@@ -113,7 +109,11 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
     if (tokens[sig[first]].text == "-" || tokens[sig[first]].text == "+") {
       // A signed operand: the sign needs something after it.
       if (first + 1 >= sig.size()) throw DbError("ORA-00936: missing expression");
-      ++last;
+      last = first + 1;
+    }
+    while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
+           (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
+      last += 2;
     }
     if (last + 1 < sig.size() && tokens[sig[last + 1]].text == "(" &&
         (tokens[sig[last]].kind == TokenKind::Word || tokens[sig[last]].text == "(")) {

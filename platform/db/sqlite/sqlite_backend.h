@@ -51,6 +51,7 @@ class SqliteBackend : public Backend {
 
   SessionSetup setup_;
   sqlite3* db_ = nullptr;
+  std::string path_;  // the database file, named in errors
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
