@@ -1,8 +1,11 @@
 // Fuzz target: any statement text through the tokenizer, the Oracle-dialect adapter and the
-// trace mask. Refusing a statement (DbError) is fine; a crash, a sanitizer report or any other
-// exception is a fault.
+// trace mask, and the same text as a role password, which the trace must hide whole. Refusing a
+// statement (DbError) is fine; a crash, a sanitizer report, any other exception or a password
+// that shows in the trace is a fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/db/connection.h"
@@ -40,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static r08::db::Connection connection("fuzz");
   connection.MaskedTrace(sql, {});
+
+  // The same text as a password on one line: the trace shows none of it, whatever it holds.
+  if (sql.find_first_of("\r\n") == std::string::npos && sql.find_first_not_of(" \t\v\f") != std::string::npos) {
+    const std::string prefix = "SET ROLE TARVO_USER IDENTIFIED BY ";
+    const std::string trace = connection.MaskedTrace(prefix + sql, {});
+    std::string shown = trace.substr(trace.find('\n') + 1);
+    if (shown.rfind(prefix, 0) != 0) std::abort();
+    shown = shown.substr(prefix.size());
+    shown = shown.substr(std::min(shown.size(), shown.find_first_not_of(" \t\v\f")));
+    if (shown != "********\n") std::abort();
+  }
   return 0;
 }
