@@ -11,9 +11,9 @@
 #include "platform/base/text.h"
 #include "platform/db/error.h"
 #include "platform/db/odbc/odbc_backend.h"
-#include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_lexer.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 
 namespace r08::data {
 
