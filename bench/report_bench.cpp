@@ -22,6 +22,7 @@
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
+#include "suite/suite_server.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  db::sqlite::RegisterEmbeddedServer(suite::SuiteSessionSetup());
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--data-only") {

@@ -12,7 +12,8 @@
 #include "platform/db/error.h"
 #include "platform/db/odbc/odbc_backend.h"
 #include "platform/db/query.h"
-#include "suite/suite_server.h"
+#include "platform/db/sql_lexer.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 
 namespace r08::data {
 
@@ -57,7 +58,15 @@ void TGlobal_Library::Configure(const ModuleSettings& settings) {
       if (!driver.empty()) c->Params().Set("ODBC DRIVER", driver);
     }
   } else {
-    SetBackendFactory([](const db::ParamList&) { return suite::MakeSuiteBackend(); });
+    // The server the embedded engine plays is the composition root's choice, not ours.
+    SetBackendFactory([](const db::ParamList&) -> std::unique_ptr<db::Backend> {
+      db::sqlite::SessionSetup server = db::sqlite::EmbeddedServer();
+      if (!server) {
+        throw db::DbError("The embedded database engine has no server registered: the program that loads "
+                          "the module must register one before the first connect");
+      }
+      return std::make_unique<db::sqlite::SqliteBackend>(std::move(server));
+    });
   }
   std::shared_ptr<db::StatementTrace> trace;
   if (!settings.trace_path.empty()) trace = std::make_shared<db::FileTrace>(settings.trace_path);
@@ -77,8 +86,12 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection& sender) {
   if (role_password_.empty()) {
     throw db::DbError("The role password is not configured: set it in the module's settings");
   }
+  // Quoted, so that a password starting with a digit or holding punctuation reaches the server
+  // whole; one that cannot be quoted is refused before anything is sent.
+  const std::string problem = db::QuotedIdentifierProblem(role_password_);
+  if (!problem.empty()) throw db::DbError("The role password cannot be used: " + problem);
   db::Query query(sender);
-  query.SetSQL({"SET ROLE TARVO_USER IDENTIFIED BY " + role_password_});
+  query.SetSQL({"SET ROLE TARVO_USER IDENTIFIED BY " + db::QuoteIdentifier(role_password_)});
   query.ExecSQL();
   query.SetSQL({"BEGIN TARVO.SET_NLS_PARAMETERS; END;"});
   query.ExecSQL();

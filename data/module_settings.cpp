@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/base/text.h"
+#include "platform/db/sql_lexer.h"
 
 namespace r08::data {
 namespace {
@@ -48,6 +49,14 @@ bool IniText::Has(const std::string& section, const std::string& name) const {
   return false;
 }
 
+void CheckRolePassword(const std::string& password, const std::string& where) {
+  const std::string problem = db::QuotedIdentifierProblem(password);
+  if (!problem.empty()) {
+    throw std::runtime_error("The role password in " + where + " cannot be used: " + problem +
+                             "; store one without it");
+  }
+}
+
 ModuleSettings ReadModuleSettings(const IniText& ini) {
   ModuleSettings s;
   std::string backend = ini.Get("Database", "Backend");
@@ -58,13 +67,14 @@ ModuleSettings ReadModuleSettings(const IniText& ini) {
       s.backend = "odbc";
     } else {
       throw std::runtime_error("R08 settings: [Database] Backend must be sqlite or odbc, not '" +
-                               backend + "'");
+                               Abbreviated(backend) + "'");
     }
   }
   s.odbc_connection = ini.Get("Database", "OdbcConnection");
   s.odbc_driver = ini.Get("Database", "OdbcDriver");
   s.trace_path = ini.Get("Database", "Trace");
   s.role_password = ini.Get("Database", "RolePassword");
+  if (!s.role_password.empty()) CheckRolePassword(s.role_password, "[Database] RolePassword");
   if (s.backend == "odbc" && s.odbc_connection.empty() && s.odbc_driver.empty()) {
     throw std::runtime_error("R08 settings: the odbc backend needs [Database] OdbcConnection or OdbcDriver");
   }

@@ -29,6 +29,11 @@ class IniText {
   std::vector<Entry> entries_;
 };
 
+// Refuses a role password that the session set-up could not send: it goes to the server as a
+// quoted identifier (IDENTIFIED BY "password"), which holds neither a double quote nor a control
+// character. Raises std::runtime_error naming `where` it came from and why, never the password.
+void CheckRolePassword(const std::string& password, const std::string& where);
+
 // Reads [Database] Backend, OdbcConnection, OdbcDriver, Trace and RolePassword (in clear; the
 // Windows module reads the protected form itself). Raises std::runtime_error naming a bad value.
 ModuleSettings ReadModuleSettings(const IniText& ini);

@@ -63,6 +63,7 @@ data::ModuleSettings ReadDeploymentSettings(const std::wstring& ini_path) {
     } catch (const std::exception& e) {
       throw std::runtime_error("RolePasswordProtected in " + where + ": " + e.what());
     }
+    data::CheckRolePassword(settings.role_password, "RolePasswordProtected of " + where);
   }
   return settings;
 }

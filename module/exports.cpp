@@ -12,8 +12,11 @@
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
 #include "module/module_error.h"
+#include "platform/base/text.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/win32/application.h"
 #include "platform/win32/win32.h"
+#include "suite/suite_server.h"
 
 namespace {
 
@@ -31,7 +34,8 @@ bool RunGuarded(Body&& body) noexcept {
     return true;
   } catch (const std::exception& e) {
     try {
-      g_last_error = r08::win32::Wide(e.what());
+      // Bounded whatever the layers below echoed: the host shows it in a message box.
+      g_last_error = r08::win32::Wide(r08::Abbreviated(e.what(), 2000));
     } catch (...) {
       g_last_error.clear();
     }
@@ -60,7 +64,9 @@ void StartUp(HINSTANCE instance) {
   // 2. Deferred unit initialization of the component library.
   r08::module::RunDeferredInitialization();
   g_application = new r08::win32::Application(instance);
-  // 3. The global data module; its connections stay closed until DBSyncXE.
+  // 3. The global data module; its connections stay closed until DBSyncXE. Its embedded
+  // backend (Backend=sqlite) plays the suite's server.
+  r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "data/module_settings.h"
 #include "module/deployment_settings.h"
 #include "platform/win32/protected_data.h"
 #include "platform/win32/win32.h"
@@ -34,6 +35,8 @@ int wmain(int argc, wchar_t** argv) {
       std::fputs("R08Config: no password on standard input\n", stderr);
       return 1;
     }
+    // Refused here rather than at the next connect: the session set-up could not send it.
+    r08::data::CheckRolePassword(password, "standard input");
     std::string hex = r08::win32::ProtectToHex(password, r08::module::kRolePasswordDescription);
     if (!WritePrivateProfileStringW(L"Database", L"RolePasswordProtected", r08::win32::Wide(hex).c_str(),
                                     ini.c_str())) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/datetime.h"
+#include "platform/base/text.h"
 #include "platform/db/error.h"
 
 namespace r08::suite {
@@ -626,7 +627,7 @@ class Connection {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
-      throw DbError("Demo data: cannot open the database " + path + ": " + message);
+      throw DbError("Demo data: cannot open the database " + Abbreviated(path) + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "platform/db/sql_lexer.h"
 #include "suite/reference_data.h"
 #include "suite/suite_server.h"
 
@@ -187,7 +188,7 @@ class Database {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
-      throw DbError("Cannot create database " + path + ": " + message);
+      throw DbError("Cannot create database " + Abbreviated(path) + ": " + message);
     }
   }
   ~Database() { sqlite3_close(db_); }
@@ -217,10 +218,8 @@ class Database {
 }  // namespace
 
 std::string RandomRolePassword() {
-  // The server reads it as an identifier: it must start with a letter.
-  std::string password = RandomSecret(29);
-  while (password[0] >= '0' && password[0] <= '9') password = RandomSecret(1) + password.substr(1);
-  return password;
+  // Sent quoted (IDENTIFIED BY "..."), so it may start with a digit like any other character.
+  return RandomSecret(29);
 }
 
 std::string RandomSecret(std::size_t length) {
@@ -234,8 +233,11 @@ std::string RandomSecret(std::size_t length) {
 
 void CreateSuiteDatabase(const std::string& path, const SuiteCredentials& credentials) {
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) throw DbError("Database file already exists: " + path);
+  if (std::filesystem::exists(path, ec)) throw DbError("Database file already exists: " + Abbreviated(path));
   if (credentials.role_password.empty()) throw DbError("The role password must not be empty");
+  // A role whose password no session could send (IDENTIFIED BY "...") would be unusable.
+  const std::string problem = db::QuotedIdentifierProblem(credentials.role_password);
+  if (!problem.empty()) throw DbError("The role password cannot be used: " + problem);
   try {
     Database db(path);
     db.Exec("BEGIN;");

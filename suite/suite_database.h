@@ -19,12 +19,13 @@ struct SuiteCredentials {
 };
 
 // Creates a new database file (fails when the file exists) with the schema and the given
-// users and role password. Raises db::DbError on failure.
+// users and role password. Raises db::DbError on failure, also for a role password that cannot
+// be sent as a quoted identifier (a double quote or a control character in it).
 void CreateSuiteDatabase(const std::string& path, const SuiteCredentials& credentials);
 
 // A random text of upper-case letters and digits, from the system's random source.
 std::string RandomSecret(std::size_t length);
-// A role password: 29 upper-case letters and digits, starting with a letter.
+// A role password: 29 upper-case letters and digits.
 std::string RandomRolePassword();
 
 }  // namespace r08::suite

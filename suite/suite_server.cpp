@@ -261,7 +261,7 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
       "SELECT count(*) FROM sqlite_schema WHERE name IN ('SYS.USERS', 'SYS.ROLES')");
   if (catalog.rows[0][0].AsInt64() != 2) {
     throw DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" +
-                      params.Get("Database") + " is not a suite database)",
+                      Abbreviated(params.Get("Database")) + " is not a suite database)",
                   12154);
   }
   db::RowSet user = backend.QueryRaw("SELECT SALT, PASSWORD_HASH FROM \"SYS.USERS\" WHERE NAME = ?",

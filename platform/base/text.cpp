@@ -173,4 +173,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
 }
 
+std::string Abbreviated(std::string_view utf8, std::size_t max_chars) {
+  if (max_chars == 0) return {};
+  // Offset of each character start, up to the first one past the limit.
+  std::size_t chars = 0, cut = utf8.size();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (chars == max_chars - 1) cut = i;
+    if (++chars > max_chars) return std::string(utf8.substr(0, cut)) + "\xE2\x80\xA6";  // …
+  }
+  return std::string(utf8);
+}
+
 }  // namespace r08

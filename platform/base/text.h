@@ -25,4 +25,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 bool Contains(std::string_view text, std::string_view part);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// A value echoed into a message: at most max_chars characters, a longer text cut at a
+// character boundary and ended with "…" (so a 1 MB value never makes a 1 MB message).
+std::string Abbreviated(std::string_view utf8, std::size_t max_chars = 120);
+
 }  // namespace r08

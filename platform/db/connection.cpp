@@ -14,30 +14,48 @@ namespace {
 
 constexpr const char* kMask = "********";
 
-// Masks the word after IDENTIFIED BY, whatever it is: it is always a password.
+// Masks what follows IDENTIFIED BY (outside literals and comments): it is always a password,
+// quoted or not, whatever characters it holds. Everything from the first token after BY to the
+// end of that token's line goes, so a password the tokenizer splits (1ABC, abc-def, a--b) never
+// shows in part. When the statement cannot be tokenized (an unterminated quote may be in the
+// password itself), everything after the first IDENTIFIED BY goes.
 std::string MaskIdentifiedBy(const std::string& sql) {
+  auto line_end = [&](std::size_t from) {
+    std::size_t end = sql.find_first_of("\r\n", from);
+    return end == std::string::npos ? sql.size() : end;
+  };
   std::vector<Token> tokens;
   try {
     tokens = Tokenize(sql);
   } catch (const DbError&) {
+    std::string upper = sql;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (std::size_t at = upper.find("IDENTIFIED"); at != std::string::npos; at = upper.find("IDENTIFIED", at + 1)) {
+      std::size_t by = upper.find_first_not_of(" \t\r\n", at + 10);
+      if (by == std::string::npos || upper.compare(by, 2, "BY") != 0) continue;
+      std::size_t from = upper.find_first_not_of(" \t\r\n", by + 2);
+      return from == std::string::npos ? sql : sql.substr(0, from) + kMask;
+    }
     return sql;
   }
   std::string out;
-  int state = 0;  // 0: nothing, 1: saw IDENTIFIED, 2: saw IDENTIFIED BY
+  std::size_t copied = 0;  // sql[0, copied) is decided
+  int state = 0;           // 0: nothing, 1: saw IDENTIFIED, 2: saw IDENTIFIED BY
   for (const Token& t : tokens) {
-    if (t.kind == TokenKind::Space || t.kind == TokenKind::Comment) {
-      out += t.text;
-      continue;
-    }
+    if (t.offset < copied || t.kind == TokenKind::Space) continue;
     if (state == 2) {
-      out += kMask;
+      const std::size_t end = std::max(line_end(t.offset + t.text.size()), t.offset + t.text.size());
+      out += sql.substr(copied, t.offset - copied) + kMask;
+      copied = end;
       state = 0;
       continue;
     }
+    if (t.kind == TokenKind::Comment) continue;
     state = SameName(t.text, "IDENTIFIED") ? 1 : (state == 1 && SameName(t.text, "BY")) ? 2 : 0;
-    out += t.text;
   }
-  return out;
+  return out + sql.substr(copied);
 }
 
 }  // namespace
@@ -98,11 +116,12 @@ void Connection::Close() {
 }
 
 std::string Connection::MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const {
-  std::string text = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n" + sql + "\n";
+  // Known secrets first, while they are whole; then whatever follows IDENTIFIED BY.
+  std::string text = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n" + MaskIdentifiedBy(Mask(sql)) + "\n";
   for (const BoundParam& p : params) {
-    text += "   :" + p.name + " = " + p.value.ToDisplay() + " (" + VarTypeName(p.value.type()) + ")\n";
+    text += "   :" + p.name + " = " + Mask(p.value.ToDisplay()) + " (" + VarTypeName(p.value.type()) + ")\n";
   }
-  return Mask(MaskIdentifiedBy(text));
+  return text;
 }
 
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {

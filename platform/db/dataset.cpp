@@ -53,7 +53,7 @@ int DataSet::FieldIndex(std::string_view name) const {
 
 Field DataSet::FieldByName(std::string_view name) {
   int i = FieldIndex(name);
-  if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
+  if (i < 0) throw DbError("Field '" + Abbreviated(name) + "' not found");
   return Field(this, i);
 }
 
@@ -209,7 +209,7 @@ std::vector<DataSet::Term> DataSet::ParseFilter(const std::string& expression) c
   std::vector<Term> terms;
   std::size_t i = 0;
   auto fail = [&]() -> DbError {
-    return DbError("Invalid filter expression: " + expression);
+    return DbError("Invalid filter expression: " + Abbreviated(expression));
   };
   while (i < tokens.size()) {
     if (!terms.empty()) {
@@ -225,7 +225,7 @@ std::vector<DataSet::Term> DataSet::ParseFilter(const std::string& expression) c
       throw fail();
     }
     int field = FieldIndex(field_name);
-    if (field < 0) throw DbError("Field '" + field_name + "' not found");
+    if (field < 0) throw DbError("Field '" + Abbreviated(field_name) + "' not found");
     const Token& op = tokens[i + 1];
     bool negate;
     if (op.text == "=") {

@@ -110,4 +110,22 @@ std::string MarkersToPositional(std::string_view sql, std::vector<std::string>* 
   return out;
 }
 
+std::string QuotedIdentifierProblem(std::string_view text) {
+  if (text.empty()) return "it is empty";
+  for (char c : text) {
+    if (c == '"') return "it holds a double quote (\"), which no quoted identifier can hold";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return "it holds a control character (code " + std::to_string(static_cast<unsigned char>(c)) +
+             "), which no quoted identifier can hold";
+    }
+  }
+  return {};
+}
+
+std::string QuoteIdentifier(std::string_view text) {
+  const std::string problem = QuotedIdentifierProblem(text);
+  if (!problem.empty()) throw DbError("Cannot quote the identifier: " + problem);
+  return "\"" + std::string(text) + "\"";
+}
+
 }  // namespace r08::db

@@ -26,4 +26,12 @@ std::vector<std::string> MarkerNames(std::string_view sql);
 // and comments are left alone.
 std::string MarkersToPositional(std::string_view sql, std::vector<std::string>* names);
 
+// Why `text` cannot be written as an Oracle quoted identifier ("..."), the form a password
+// needs when it starts with a digit or holds punctuation; empty when it can. A quoted
+// identifier is never empty and holds neither a double quote nor a control character (NUL,
+// line breaks). The text itself is never part of the answer: it may be a secret.
+std::string QuotedIdentifierProblem(std::string_view text);
+// `text` in double quotes; raises DbError with the problem when it cannot be quoted.
+std::string QuoteIdentifier(std::string_view text);
+
 }  // namespace r08::db

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/base/datetime.h"
+#include "platform/base/text.h"
 #include "platform/db/error.h"
 
 namespace r08::db {
@@ -87,7 +88,7 @@ double Value::AsFloat() const {
     double v = std::strtod(begin, &end);
     while (end && *end == ' ') ++end;
     if (text_.empty() || end == begin || *end != '\0' || errno == ERANGE) {
-      throw DbError("'" + text_ + "' is not a valid floating point value");
+      throw DbError("'" + Abbreviated(text_) + "' is not a valid floating point value");
     }
     return v;
   }
@@ -105,7 +106,7 @@ std::int64_t Value::AsInt64() const {
     errno = 0;
     long long v = std::strtoll(begin, &end, 10);
     if (text_.empty() || end == begin || *end != '\0' || errno == ERANGE) {
-      throw DbError("'" + text_ + "' is not a valid integer value");
+      throw DbError("'" + Abbreviated(text_) + "' is not a valid integer value");
     }
     return v;
   }
@@ -116,7 +117,7 @@ std::int64_t Value::AsInt64() const {
 std::int32_t Value::AsInteger() const {
   std::int64_t v = AsInt64();
   if (v < INT32_MIN || v > INT32_MAX) {
-    throw DbError("'" + AsString() + "' is not a valid integer value");
+    throw DbError("'" + Abbreviated(AsString()) + "' is not a valid integer value");
   }
   return static_cast<std::int32_t>(v);
 }
@@ -125,7 +126,7 @@ double Value::AsDateTime() const {
   if (IsText()) {
     double days = 0;
     if (ParseDate(text_.substr(0, 10), &days)) return days;
-    throw DbError("'" + text_ + "' is not a valid date");
+    throw DbError("'" + Abbreviated(text_) + "' is not a valid date");
   }
   return AsFloat();
 }

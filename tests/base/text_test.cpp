@@ -29,6 +29,22 @@ TEST(SameName, IgnoresCaseIncludingAccentedLetters) {
   EXPECT_FALSE(SameName("SERVER  NAME", "SERVER NAME"));
 }
 
+TEST(Abbreviated, CutsLongValuesAtACharacterWithAnEllipsis) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"", 5, ""},
+      {"abcde", 5, "abcde"},
+      {"abcdef", 5, "abcd\xE2\x80\xA6"},
+      {"ação é", 4, "açã\xE2\x80\xA6"},  // counted in characters, never cut inside one
+      {"ãããã", 3, "ãã\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Abbreviated(c.text, c.max), c.expected) << c.text;
+  EXPECT_EQ(Abbreviated(std::string(1 << 20, 'x')).size(), 119u + 3u);
+}
+
 TEST(Encodings, Cp1252RoundTripAndUtf16Surrogates) {
   const std::string utf8 = "Câmara de Resfriamento – €";
   EXPECT_EQ(Cp1252ToUtf8(Utf8ToCp1252(utf8)), utf8);

@@ -6,6 +6,7 @@
 #include "data/global_library.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "suite/suite_server.h"
 #include "tests/support/temp_suite.h"
 
@@ -138,6 +139,84 @@ TEST_F(GlobalLibraryTest, MissingRolePasswordIsAClearError) {
     EXPECT_NE(std::string(e.what()).find("role password is not configured"), std::string::npos);
   }
   EXPECT_FALSE(library.DBXConnection.Connected());
+}
+
+// Role passwords the deployment may hold: upper-case letters and digits in any order (a digit
+// first was once sent unquoted, which the server refuses), and punctuation. Each connects, and
+// the trace shows the statement with the password masked whole.
+TEST(GlobalLibraryRolePassword, AnyQuotablePasswordEnablesTheRoleAndStaysOutOfTheTrace) {
+  for (const std::string& role : std::vector<std::string>{"1QJJY1R40WEOZGCDTK3S02OD0UVEI", "9ABCDEFGHIJKLMNOPQRSTUVWXYZ01",
+                                                          "abc-def", "p@ss w0rd;--x/*", "Ção'1.2,3"}) {
+    testing::TempSuite suite(role);
+    TGlobal_Library library;
+    ModuleSettings settings;
+    settings.role_password = role;
+    library.Configure(settings);
+    auto trace = std::make_shared<RecordingTrace>();
+    library.DBXConnection.SetTrace(trace);
+    ApplyConnectionSettings(ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
+                                                    "\r\nPASSWORD=" + suite.password + "\r\n"),
+                            library.DBXConnection.Params());
+    ASSERT_NO_THROW(library.DBXConnection.Open()) << role;
+    EXPECT_TRUE(library.DBXConnection.Connected()) << role;
+    ASSERT_EQ(trace->entries.size(), 3u) << role;
+    const std::string& first = trace->entries[0];
+    EXPECT_EQ(first.substr(first.find('\n') + 1), "SET ROLE TARVO_USER IDENTIFIED BY ********\n") << role;
+    EXPECT_EQ(trace->All().find(role), std::string::npos) << role;
+  }
+}
+
+TEST(GlobalLibraryRolePassword, AnUnquotablePasswordIsRefusedBeforeAnythingIsSent) {
+  testing::TempSuite suite;
+  for (const std::string& role : std::vector<std::string>{"AB\"CD", "ABC\nDEF"}) {
+    TGlobal_Library library;
+    ModuleSettings settings;
+    settings.role_password = role;
+    library.Configure(settings);
+    auto trace = std::make_shared<RecordingTrace>();
+    library.DBXConnection.SetTrace(trace);
+    ApplyConnectionSettings(ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
+                                                    "\r\nPASSWORD=" + suite.password + "\r\n"),
+                            library.DBXConnection.Params());
+    try {
+      library.DBXConnection.Open();
+      ADD_FAILURE() << "connected with an unquotable role password";
+    } catch (const db::DbError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("role password cannot be used"), std::string::npos) << message;
+      EXPECT_EQ(message.find(role), std::string::npos) << message;
+    }
+    EXPECT_TRUE(trace->entries.empty());
+    EXPECT_FALSE(library.DBXConnection.Connected());
+  }
+}
+
+// The data module does not know the embedded suite: its embedded connections play the server
+// that the composition root registered, and without one they are refused, clearly.
+TEST_F(GlobalLibraryTest, TheEmbeddedBackendPlaysTheRegisteredServer) {
+  struct Restore {
+    db::sqlite::SessionSetup saved = db::sqlite::EmbeddedServer();
+    ~Restore() { db::sqlite::RegisterEmbeddedServer(saved); }
+  } restore;
+  ASSERT_TRUE(restore.saved);
+  int setups = 0;
+  db::sqlite::RegisterEmbeddedServer([&](db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
+    ++setups;
+    restore.saved(backend, params);
+  });
+  Settings("");
+  library_.DBXConnection.Open();
+  EXPECT_EQ(setups, 1);
+  library_.DBXConnection.Close();
+
+  db::sqlite::RegisterEmbeddedServer({});
+  try {
+    library_.DBXConnection.Open();
+    ADD_FAILURE() << "connected without a server";
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("no server registered"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(library_.DBXConnection.Connected());
 }
 
 TEST_F(GlobalLibraryTest, SecondConnectionCopiesTheParametersBeforeConnecting) {

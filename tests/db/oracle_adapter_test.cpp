@@ -23,6 +23,8 @@ TEST(OracleAdapter, RewritesTheConstructsTheModuleUses) {
     std::vector<std::string> sqlite;
   } cases[] = {
       {"SET ROLE TARVO_USER IDENTIFIED BY ABC123", {"SELECT ORA_SET_ROLE('TARVO_USER', 'ABC123')"}},
+      // A quoted password is taken whole, case and all.
+      {"SET ROLE TARVO_USER IDENTIFIED BY \"1ABC-d'e;f\"", {"SELECT ORA_SET_ROLE('TARVO_USER', '1ABC-d''e;f')"}},
       {"BEGIN TARVO.SET_NLS_PARAMETERS; END;", {"SELECT TARVO__SET_NLS_PARAMETERS()"}},
       {"BEGIN TARVO.PKG_TARVO.SET_EMPRESA(:empresa); END;", {"SELECT TARVO__PKG_TARVO__SET_EMPRESA(:empresa)"}},
       {"begin tarvo.set_nls_parameters; tarvo.pkg_tarvo.set_empresa(1); end;",
@@ -91,6 +93,36 @@ TEST(OracleAdapter, InListsOfMoreThan1000ExpressionsAreRefused) {
   }
 }
 
+// An operator of || with nothing after it (the first of these once ran past the end of the
+// statement's tokens) is a missing expression, never a crash.
+TEST(OracleAdapter, ConcatenationWithoutARightOperandIsAMissingExpression) {
+  const char* cases[] = {
+      "SELECT a || -", "SELECT a || +", "SELECT a || - ", "SELECT a ||", "SELECT a || -- a comment\n",
+      "SELECT a || + /* x */", "|| a", "SELECT (a) || -;",
+  };
+  OracleAdapter a = Adapter();
+  for (const char* sql : cases) {
+    try {
+      a.Rewrite(sql);
+      ADD_FAILURE() << "accepted: " << sql;
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find("ORA-00936"), std::string::npos) << sql << ": " << e.what();
+    }
+  }
+  // A signed operand is still an operand, a dotted name after the sign included.
+  EXPECT_EQ(a.Rewrite("SELECT a || -1 FROM T"), std::vector<std::string>{"SELECT IFNULL(a, '') || IFNULL(-1, '') FROM T"});
+  EXPECT_EQ(a.Rewrite("SELECT a || - T.B FROM T"),
+            std::vector<std::string>{"SELECT IFNULL(a, '') || IFNULL(- T.B, '') FROM T"});
+  // A sign followed by a dot once moved past the end too: rewritten (SQLite refuses it later)
+  // or refused, never a crash.
+  for (const char* sql : {"SELECT a || -.b", " \xD8|| -.\x9E"}) {
+    try {
+      a.Rewrite(sql);
+    } catch (const DbError&) {
+    }
+  }
+}
+
 TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {
   struct Case {
     const char* oracle;
@@ -112,6 +144,10 @@ TEST(OracleAdapter, RefusesWhatItCannotRunTheSameWay) {
       {"SELECT LISTAGG(A, ',') FROM T", "ORA-02000"},
       {"SELECT LISTAGG(A, ',') WITHIN GROUP (ORDER BY A) OVER (PARTITION BY B) FROM T", "analytic"},
       {"SELECT LISTAGG(A, ',', 'x') WITHIN GROUP (ORDER BY A) FROM T", "ORA-00909"},
+      // An unquoted password the server cannot read is its error, not an unsupported feature.
+      {"SET ROLE TARVO_USER IDENTIFIED BY 1ABC", "ORA-00988"},
+      {"SET ROLE TARVO_USER IDENTIFIED BY abc-def", "ORA-00988"},
+      {"SET ROLE TARVO_USER IDENTIFIED BY", "ORA-00988"},
   };
   OracleAdapter a = Adapter();
   for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 // The embedded suite through the SQLite backend: login, role, session package, the private
 // filter-value table, and typed parameters in and out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
 
 #include "platform/base/datetime.h"
 #include "platform/db/connection.h"
@@ -20,9 +23,9 @@ using db::Value;
 
 class SuiteConnection : public ::testing::Test {
  protected:
-  void Connect(Connection& c, const std::string& user, const std::string& password) {
+  void Connect(Connection& c, const std::string& user, const std::string& password, const std::string& file = {}) {
     c.SetBackendFactory([](const db::ParamList&) { return suite::MakeSuiteBackend(); });
-    c.Params().Set("Database", suite_.path);
+    c.Params().Set("Database", file.empty() ? suite_.path : file);
     c.Params().Set("User_Name", user);
     c.Params().Set("Password", password);
     c.Open();
@@ -432,6 +435,89 @@ TEST(DeclaredTextLength, ReadsTheLengthAndItsUnit) {
     EXPECT_EQ(maximum, k.maximum) << k.declared;
     EXPECT_EQ(in_characters, k.in_characters) << k.declared;
   }
+}
+
+}  // namespace
+}  // namespace r08
+
+namespace r08 {
+namespace {
+
+// The message of the DbError that `body` raises; a failure when it raises none.
+template <class Body>
+std::string ErrorOf(Body&& body) {
+  try {
+    body();
+  } catch (const db::DbError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
+// Errors of the engine and of its file say, with an ORA code, what failed and in which file,
+// and stay short whatever they echo.
+TEST_F(SuiteConnection, FileErrorsNameTheFileWithAServerCode) {
+  const std::string not_a_database = (suite_.folder / "notes.db").string();
+  std::ofstream(not_a_database) << std::string(4096, 'x');
+  Connection c;
+  std::string message = ErrorOf([&] { Connect(c, suite_.user, suite_.password, not_a_database); });
+  EXPECT_EQ(message.rfind("ORA-12154", 0), 0u) << message;
+  EXPECT_NE(message.find(not_a_database), std::string::npos) << message;
+  EXPECT_NE(message.find("not a database"), std::string::npos) << message;
+  EXPECT_FALSE(c.Connected());
+
+  // A SERVER NAME of 1 MB is echoed cut short.
+  const std::string huge = (suite_.folder / std::string(1 << 20, 'n')).string();
+  message = ErrorOf([&] { Connect(c, suite_.user, suite_.password, huge); });
+  EXPECT_EQ(message.rfind("ORA-12154", 0), 0u) << message.substr(0, 200);
+  EXPECT_LT(message.size(), 600u);
+  EXPECT_NE(message.find(suite_.folder.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("nnn\xE2\x80\xA6"), std::string::npos) << message;
+}
+
+TEST_F(SuiteConnection, ALockedDatabaseIsNamedWithTheServersLockError) {
+  Connection c;
+  Connect(c, suite_.user, suite_.password);
+  EnableRole(c);
+  // Another program holds the file locked for longer than the engine waits (5 s).
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(suite_.path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string message = ErrorOf([&] { Scalar(c, "SELECT COUNT(*) FROM TARVO_FIS.EMPRESA"); });
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(message.rfind("ORA-00054", 0), 0u) << message;
+  EXPECT_NE(message.find(suite_.path), std::string::npos) << message;
+  EXPECT_NE(message.find("locked"), std::string::npos) << message;
+  EXPECT_EQ(Scalar(c, "SELECT COUNT(*) FROM TARVO_FIS.EMPRESA"), "3");  // usable once the lock is gone
+}
+
+TEST_F(SuiteConnection, StatementErrorsCarryTheServersCodes) {
+  Connection c;
+  Connect(c, suite_.user, suite_.password);
+  struct Case {
+    const char* sql;
+    const char* code;
+    const char* names;
+  } cases[] = {
+      {"SELECT 1 FROM TARVO_FIS.EMPRESA", "ORA-01031", "not authorized"},  // the role is not enabled yet
+      {"SELECT 1 FROM NAO_EXISTE", "ORA-00942", "NAO_EXISTE"},
+      {"SELECT NAO_EXISTE FROM DUAL", "ORA-00904", "NAO_EXISTE"},
+      {"SELECT FROM WHERE", "ORA-00900", "syntax error"},
+      {"BEGIN TARVO.SET_NLS_PARAMETERS; END;", "ORA-01031", "insufficient privileges"},  // the server's own
+  };
+  for (const Case& k : cases) {
+    const std::string message = ErrorOf([&] { Exec(c, k.sql); });
+    EXPECT_EQ(message.rfind(k.code, 0), 0u) << k.sql << ": " << message;
+    EXPECT_NE(message.find(k.names), std::string::npos) << k.sql << ": " << message;
+  }
+  EnableRole(c);
+  const std::string message = ErrorOf([&] {
+    Exec(c, "INSERT INTO TARVO_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, SEQUENCIA, DATA, QUANTIDADE) "
+            "VALUES (1, 999, 1, 45000, 1)");
+  });
+  EXPECT_EQ(message.rfind("ORA-02291", 0), 0u) << message;
 }
 
 }  // namespace

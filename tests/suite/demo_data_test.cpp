@@ -16,6 +16,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "suite/suite_database.h"
 #include "suite/suite_server.h"
 #include "tests/support/temp_suite.h"
 
@@ -673,6 +674,31 @@ TEST(DemoData, BadOptionsAndDatabasesAreRejectedWithoutWriting) {
     EXPECT_NE(std::string(e.what()).find("already"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(Reader(suite.path).Dump() == before);
+}
+
+// A role password that no session could send (IDENTIFIED BY "…" holds no double quote) makes
+// no database; random role passwords may start with a digit, like any the deployment holds.
+TEST(SuiteDatabase, RolePasswordsAreThoseASessionCanSend) {
+  testing::TempSuite suite;
+  suite::SuiteCredentials credentials;
+  credentials.users.push_back(suite::SuiteUser{"U", "p", {1}});
+  credentials.role_password = "AB\"CD";
+  const std::string path = (suite.folder / "unusable.db").string();
+  try {
+    suite::CreateSuiteDatabase(path, credentials);
+    ADD_FAILURE() << "accepted a role password with a double quote";
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("double quote"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("AB\"CD"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  bool digit_first = false;
+  for (int i = 0; i < 400 && !digit_first; ++i) {
+    const std::string password = suite::RandomRolePassword();
+    ASSERT_EQ(password.size(), 29u);
+    digit_first = password[0] >= '0' && password[0] <= '9';
+  }
+  EXPECT_TRUE(digit_first);
 }
 
 }  // namespace

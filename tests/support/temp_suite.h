@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "suite/suite_database.h"
@@ -14,9 +15,10 @@ struct TempSuite {
   std::string path;
   std::string user = "TESTER";
   std::string password = "s3cret-Pass";
-  std::string role_password = "ROLEPASSWORD0123456789ABCDEFG";
+  std::string role_password;
 
-  TempSuite() {
+  TempSuite() : TempSuite("ROLEPASSWORD0123456789ABCDEFG") {}
+  explicit TempSuite(std::string role) : role_password(std::move(role)) {
     static int counter = 0;
     folder = std::filesystem::temp_directory_path() /
              ("r08-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));

@@ -15,6 +15,7 @@ std::string SettingsPathFor(const std::string& database) { return database + ".i
 
 void WriteDemoSettings(const std::string& path, const std::string& database, const std::string& user,
                        const std::string& password, const std::string& role_password, int company) {
+  data::CheckRolePassword(role_password, "the settings of " + database);
   // Created private before anything secret is written into it.
   {
     std::ofstream create(path, std::ios::trunc);

@@ -20,6 +20,7 @@
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
+#include "suite/suite_server.h"
 #include "tools/r08/demo_settings.h"
 #include "tools/r08/document_dump.h"
 #include "tools/r08/json_output.h"
@@ -321,6 +322,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1];
+  // The embedded databases this command works on play the suite's server.
+  db::sqlite::RegisterEmbeddedServer(suite::SuiteSessionSetup());
   try {
     Options o = Parse(argc, argv, 2);
     if (command == "demo-db") return DemoDb(o);

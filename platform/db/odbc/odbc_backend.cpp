@@ -83,7 +83,8 @@ Diagnostics ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   Diagnostics d = ReadDiagnostics(handle_type, handle);
   if (d.text.empty()) d.text = std::string(call) + " failed with return code " + std::to_string(rc);
   ReplaceAll(d.text, secret, "***");
-  throw DbError(d.text, d.native_code);
+  // A driver may echo what it was given (a huge server name): the message stays bounded.
+  throw DbError(Abbreviated(d.text, 2000), d.native_code);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle, const char* call) {

@@ -95,10 +95,6 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
     // Right operand starts at k + 1.
     first = k + 1;
     last = first;
-    while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
-           (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
-      last += 2;
-    }
     if (SameName(tokens[sig[first]].text, "CASE")) {
       int depth = 0;
       for (std::size_t j = first; j < sig.size(); ++j) {
@@ -111,7 +107,15 @@ void ConcatOperandWraps(const std::vector<Token>& tokens, std::vector<std::strin
       wrap(first, last);
       continue;
     }
-    if (tokens[sig[first]].text == "-" || tokens[sig[first]].text == "+") ++last;  // a signed number
+    if (tokens[sig[first]].text == "-" || tokens[sig[first]].text == "+") {
+      // A signed operand: the sign needs something after it.
+      if (first + 1 >= sig.size()) throw DbError("ORA-00936: missing expression");
+      last = first + 1;
+    }
+    while (last + 2 < sig.size() && tokens[sig[last + 1]].text == "." &&
+           (tokens[sig[last + 2]].kind == TokenKind::Word || tokens[sig[last + 2]].kind == TokenKind::QuotedName)) {
+      last += 2;
+    }
     if (last + 1 < sig.size() && tokens[sig[last + 1]].text == "(" &&
         (tokens[sig[last]].kind == TokenKind::Word || tokens[sig[last]].text == "(")) {
       ++last;
@@ -170,6 +174,12 @@ std::vector<std::string> OracleAdapter::Rewrite(const std::string& oracle_sql) c
                                  : sig[5]->text;
       return {std::string("SELECT ") + kSetRoleFunction + "(" + quote(NamePart(*sig[2])) + ", " +
               quote(password) + ")"};
+    }
+    // As the server: a password that is neither one word nor one quoted identifier (it starts
+    // with a digit, holds punctuation, or is missing) is not a password.
+    if (sig.size() >= 5 && SameName(sig[1]->text, "ROLE") && SameName(sig[3]->text, "IDENTIFIED") &&
+        SameName(sig[4]->text, "BY")) {
+      throw DbError("ORA-00988: missing or invalid password(s)", 988);
     }
     Unsupported("this form of SET");
   }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -16,12 +17,74 @@
 namespace r08::db::sqlite {
 namespace {
 
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+constexpr int kLockWaitMs = 5000;
+
+// An engine error as the server reports one: an ORA code, what failed and, for faults of the
+// file itself, which database file. SQLite's own texts carry neither ("database is locked",
+// "file is not a database"). A text that already carries a server code (the suite's routines
+// raise those) passes unchanged. Echoed texts are cut short, so no message grows with its input.
+DbError EngineError(int rc, const std::string& text, const std::string& file) {
+  const std::string detail = Abbreviated(text, 300);
+  if (text.rfind("ORA-", 0) == 0 || text.rfind("PLS-", 0) == 0) return DbError(detail, std::atoi(text.c_str() + 4));
+  const std::string in_file = "the database file " + Abbreviated(file, 120);
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return DbError("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired (" + in_file +
+                         " is locked by another session; gave up after " + std::to_string(kLockWaitMs / 1000) + " s)",
+                     54);
+    case SQLITE_NOTADB:
+      return DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" + in_file +
+                         ": " + detail + ")",
+                     12154);
+    case SQLITE_CORRUPT:
+      return DbError("ORA-01578: ORACLE data block corrupted (" + in_file + ": " + detail + ")", 1578);
+    case SQLITE_READONLY:
+      return DbError("ORA-16000: database open for read-only access (" + in_file + ": " + detail + ")", 16000);
+    case SQLITE_FULL:
+      return DbError("ORA-01653: unable to extend table (" + in_file + ": " + detail + ")", 1653);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return DbError("ORA-01115: IO error reading block from file (" + in_file + ": " + detail + ")", 1115);
+    case SQLITE_AUTH:
+      return DbError("ORA-01031: insufficient privileges (" + detail + ")", 1031);
+    case SQLITE_CONSTRAINT:
+      switch (rc) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+        case SQLITE_CONSTRAINT_UNIQUE:
+          return DbError("ORA-00001: unique constraint violated (" + detail + ")", 1);
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+          return DbError("ORA-02291: integrity constraint violated - parent key not found (" + detail + ")", 2291);
+        case SQLITE_CONSTRAINT_NOTNULL:
+          return DbError("ORA-01400: cannot insert NULL (" + detail + ")", 1400);
+        default:
+          return DbError("ORA-02290: check constraint violated (" + detail + ")", 2290);
+      }
+    default:
+      break;
+  }
+  if ((rc & 0xFF) != SQLITE_ERROR) {
+    return DbError("ORA-00600: internal error code, arguments: [embedded engine " + std::to_string(rc) + "], [" +
+                       detail + "] (" + in_file + ")",
+                   600);
+  }
+  if (Contains(text, "no such table")) return DbError("ORA-00942: table or view does not exist (" + detail + ")", 942);
+  if (Contains(text, "no such column") || Contains(text, "no such function")) {
+    return DbError("ORA-00904: invalid identifier (" + detail + ")", 904);
+  }
+  return DbError("ORA-00900: invalid SQL statement (" + detail + ")", 900);
+}
+
+DbError EngineError(sqlite3* db, const std::string& file) {
+  return EngineError(sqlite3_extended_errcode(db), sqlite3_errmsg(db), file);
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql, const std::string& file) {
   const char* tail = nullptr;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
       SQLITE_OK) {
-    throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    throw EngineError(db, file);
   }
   if (!stmt) throw DbError("ORA-00900: invalid SQL statement (empty statement)");
   for (; tail && *tail; ++tail) {
@@ -33,7 +96,7 @@ sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
   return stmt;
 }
 
-void BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
+void BindValue(sqlite3_stmt* stmt, int index, const Value& v, const std::string& file) {
   int rc;
   switch (v.type()) {
     case VarType::Empty:
@@ -60,7 +123,7 @@ void BindValue(sqlite3_stmt* stmt, int index, const Value& v) {
       rc = sqlite3_bind_int64(stmt, index, v.AsInt64());
       break;
   }
-  if (rc != SQLITE_OK) throw DbError(sqlite3_errstr(rc), rc);
+  if (rc != SQLITE_OK) throw EngineError(rc, sqlite3_errstr(rc), file);
 }
 
 Value ColumnValue(sqlite3_stmt* stmt, int i) {
@@ -90,7 +153,7 @@ double TextToDays(const std::string& text) {
   if (std::sscanf(text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
     return EncodeDateTime(CivilTime{y, mo, d, h, mi, s});
   }
-  throw DbError("ORA-01861: literal does not match format string ('" + text + "')");
+  throw DbError("ORA-01861: literal does not match format string ('" + Abbreviated(text) + "')", 1861);
 }
 
 Value Convert(const Value& raw, FieldType type) {
@@ -157,6 +220,16 @@ bool DeclaredTextLength(const std::string& declared, int* maximum, bool* in_char
   *in_characters = national || u == "CHAR";
   return true;
 }
+namespace {
+SessionSetup& RegisteredServer() {
+  static SessionSetup server;
+  return server;
+}
+}  // namespace
+
+void RegisterEmbeddedServer(SessionSetup setup) { RegisteredServer() = std::move(setup); }
+
+SessionSetup EmbeddedServer() { return RegisteredServer(); }
 
 SqliteBackend::SqliteBackend(SessionSetup setup) : setup_(std::move(setup)) {}
 
@@ -171,7 +244,7 @@ class SqliteBackend::Lease {
       stmt_ = it->second;
       backend_.idle_.erase(it);
     } else {
-      stmt_ = Prepare(backend_.db_, sql);
+      stmt_ = Prepare(backend_.db_, sql, backend_.path_);
     }
   }
   ~Lease() {
@@ -203,14 +276,15 @@ void SqliteBackend::Open(const ParamList& params) {
   if (rc != SQLITE_OK) {
     std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
-    throw DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" + path +
-                      ": " + detail + ")",
+    throw DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" + Abbreviated(path) +
+                      ": " + Abbreviated(detail) + ")",
                   12154);
   }
   db_ = db;
+  path_ = path;
   adapter_ = OracleAdapter();
   try {
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kLockWaitMs);
     // A file that is not a database fails here rather than at the first statement.
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
@@ -299,6 +373,7 @@ void SqliteBackend::EnforceDeclaredLengths() {
 }
 
 void SqliteBackend::Close() {
+  path_.clear();
   for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
   idle_.clear();
   rewrites_.clear();
@@ -314,14 +389,14 @@ void SqliteBackend::ExecRaw(const std::string& sql) {
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    throw DbError(text, sqlite3_extended_errcode(db_));
+    throw EngineError(sqlite3_extended_errcode(db_), text, path_);
   }
 }
 
 RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   Lease stmt(*this, sql);
-  for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i], path_);
   RowSet out;
   int columns = sqlite3_column_count(stmt.get());
   for (int i = 0; i < columns; ++i) out.fields.push_back(FieldDef{sqlite3_column_name(stmt.get(), i), FieldType::Unknown});
@@ -331,7 +406,7 @@ RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>&
     for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(stmt.get(), i));
     out.rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  if (rc != SQLITE_DONE) throw EngineError(db_, path_);
   return out;
 }
 
@@ -365,8 +440,8 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
         break;
       }
     }
-    if (!found) throw DbError("ORA-01008: not all variables bound (:" + name + ")");
-    BindValue(stmt.get(), i, found->value);
+    if (!found) throw DbError("ORA-01008: not all variables bound (:" + Abbreviated(name) + ")", 1008);
+    BindValue(stmt.get(), i, found->value, path_);
   }
 
   RowSet out;
@@ -383,7 +458,7 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
     for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(stmt.get(), i));
     out.rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  if (rc != SQLITE_DONE) throw EngineError(db_, path_);
   if (columns == 0) out.rows_affected = sqlite3_changes(db_);
 
   // Columns without a declared type (expressions) take the type of their values.

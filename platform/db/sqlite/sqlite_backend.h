@@ -52,6 +52,7 @@ class SqliteBackend : public Backend {
 
   SessionSetup setup_;
   sqlite3* db_ = nullptr;
+  std::string path_;  // the database file, named in errors
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
@@ -59,6 +60,12 @@ class SqliteBackend : public Backend {
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
+
+// The server that the embedded engine plays for the module's own connections. The data module
+// does not know it: the program that composes the module (its start-up, the r08 command, the
+// tests, the benchmarks) registers it once, before the first connect. Empty until then.
+void RegisterEmbeddedServer(SessionSetup setup);
+SessionSetup EmbeddedServer();
 
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, ORA_LISTAGG,
 // ORA_SYSDATE, ORA_USER (the connection's user) and ORA_CHECK_LENGTH on a database handle,
