@@ -1,6 +1,9 @@
 // Host-side tests of the module boundary: R08Camaras.dll loaded from a work folder and driven
 // through its exports with the contract's calling conventions, as the host application does.
 // Usage: r08_test_host.exe <work folder> <demo database ini>   (Windows paths)
+//        r08_test_host.exe --cycles N <work folder> <demo database ini>
+//          prints what the process holds before and after N cycles of LoadLibrary, DBSyncXE,
+//          LibExit and FreeLibrary (a benchmark: it prints figures and fails only when a call does)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "process_usage.h"
 
 namespace r08::wintest {
 namespace {
@@ -490,6 +494,129 @@ void ModuleLibExitTwiceThenFreeLibrary() {
   CHECK_MSG(GetModuleHandleW(dll.c_str()) == nullptr, "the module is still loaded after FreeLibrary");
 }
 
+// ---- load and unload cycles ------------------------------------------------------------------
+
+// The address range of a loaded image.
+struct ImageRange {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+};
+
+ImageRange ImageRangeOf(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return {base, base + nt->OptionalHeader.SizeOfImage};
+}
+
+// One life of the module as a host gives it: LoadLibrary, DBSyncXE with a wrong password (which
+// must fail: the module's failure path runs too), DBSyncXE with the demo settings, LibExit,
+// FreeLibrary. The R08Camaras.ini beside it is written beforehand. Returns an empty text when
+// every call did as expected, else what did not; *image is where the module was mapped.
+std::string RunModuleCycle(const std::string& wrong_settings, const std::string& settings, ImageRange* image) {
+  const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
+  HMODULE module = LoadLibraryW(dll.c_str());
+  if (!module) return "LoadLibraryW failed, error " + std::to_string(GetLastError());
+  *image = ImageRangeOf(module);
+  std::string failure;
+  const auto dbsync =
+      reinterpret_cast<DBSyncXEFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DBSyncXE")));
+  const auto lib_exit = reinterpret_cast<LibExitFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "LibExit")));
+  if (!dbsync || !lib_exit) {
+    failure = "the module lacks DBSyncXE or LibExit";
+  } else {
+    StructuredException e = CallCatchingSeh([&] { dbsync(0, 0, wrong_settings.c_str()); });
+    if (!e.raised) failure = "DBSyncXE with a wrong password returned normally";
+    e = CallCatchingSeh([&] { dbsync(0, 0, settings.c_str()); });
+    if (e.raised && failure.empty()) failure = "DBSyncXE: " + Explain(e);
+    e = CallCatchingSeh([&] { lib_exit(); });
+    if (e.raised && failure.empty()) failure = "LibExit: " + Explain(e);
+  }
+  if (!FreeLibrary(module) && failure.empty()) failure = "FreeLibrary failed, error " + std::to_string(GetLastError());
+  if (failure.empty() && GetModuleHandleW(dll.c_str()) != nullptr) failure = "the module is still loaded";
+  return failure;
+}
+
+// Heap the system itself may keep or free between two measures (caches of the loader and of the
+// driver manager); the module's own leaks were several KB per cycle.
+constexpr long long kHeapSlackBytes = 4096;
+
+void ModuleLoadUnloadCyclesLeaveNothingBehind() {
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password});
+  const std::string settings = SettingsText(g_host.password);
+  const std::string wrong_settings = SettingsText(g_host.password + L"x");
+  ImageRange image;
+  auto cycles = [&](int count, const char* batch) {
+    for (int cycle = 1; cycle <= count; ++cycle) {
+      const std::string failure = RunModuleCycle(wrong_settings, settings, &image);
+      REQUIRE_MSG(failure.empty(), std::string(batch) + " cycle " + std::to_string(cycle) + ": " + failure);
+      const int left = CriticalSectionsWithin(image.begin, image.end);
+      REQUIRE_MSG(left <= 0, std::to_string(left) + " critical sections in the lock list point into the unloaded module");
+    }
+  };
+  // The first lives fill what the system keeps once per process (window classes, caches, a
+  // table that grows once); a leak shows as growth over the second batch as well.
+  cycles(3, "warm-up");
+  const ProcessUsage start = MeasureProcess();
+  constexpr int kBatch = 15;
+  cycles(kBatch, "first batch");
+  const ProcessUsage middle = MeasureProcess();
+  cycles(kBatch, "second batch");
+  const ProcessUsage end = MeasureProcess();
+  const std::string figures = "after warm-up: " + Describe(start) + "; after " + std::to_string(kBatch) +
+                              " cycles: " + Describe(middle) + "; after " + std::to_string(2 * kBatch) +
+                              " cycles: " + Describe(end);
+  CHECK_MSG(end.handles <= start.handles, figures);
+  CHECK_MSG(end.tls_slots_used <= start.tls_slots_used, figures);
+  CHECK_MSG(static_cast<long long>(end.heap_bytes) - static_cast<long long>(middle.heap_bytes) <= kHeapSlackBytes,
+            figures);
+  CHECK_MSG(end.critical_sections <= start.critical_sections, figures);
+}
+
+// The benchmark: N cycles, with what the process holds before, after the first and after all.
+int RunCycleBenchmark(int cycles) {
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password});
+  const std::string settings = SettingsText(g_host.password);
+  const std::string wrong_settings = SettingsText(g_host.password + L"x");
+  ImageRange image;
+  auto print = [](const char* when, const ProcessUsage& usage) {
+    std::printf("%-22s %s\n", when, Describe(usage).c_str());
+  };
+  const ProcessUsage start = MeasureProcess();
+  print("before:", start);
+  ProcessUsage first;
+  const DWORD started = GetTickCount();
+  int left_in_image = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const std::string failure = RunModuleCycle(wrong_settings, settings, &image);
+    if (!failure.empty()) {
+      std::printf("cycle %d failed: %s\n", cycle, failure.c_str());
+      return 1;
+    }
+    left_in_image = CriticalSectionsWithin(image.begin, image.end);
+    if (cycle == 1) {
+      first = MeasureProcess();
+      print("after cycle 1:", first);
+    }
+  }
+  const DWORD elapsed = GetTickCount() - started;
+  const ProcessUsage end = MeasureProcess();
+  const std::string label = "after cycle " + std::to_string(cycles) + ":";
+  print(label.c_str(), end);
+  if (cycles > 1) {
+    const double per_cycle = (static_cast<double>(end.heap_bytes) - static_cast<double>(first.heap_bytes)) / (cycles - 1);
+    std::printf("cycles 2..%d: handles %+ld, heap %+lld bytes (%+.1f per cycle), private %+lld KB, TLS slots %+d\n",
+                cycles, static_cast<long>(end.handles) - static_cast<long>(first.handles),
+                static_cast<long long>(end.heap_bytes) - static_cast<long long>(first.heap_bytes), per_cycle,
+                (static_cast<long long>(end.private_bytes) - static_cast<long long>(first.private_bytes)) / 1024,
+                end.tls_slots_used - first.tls_slots_used);
+  }
+  std::printf("critical sections left in the last unloaded image: %s\n",
+              left_in_image < 0 ? "(not listed by this system)" : std::to_string(left_in_image).c_str());
+  std::printf("%d cycles in %lu ms\n", cycles, static_cast<unsigned long>(elapsed));
+  return 0;
+}
+
 const TestCase kCases[] = {
     {"HarnessSurvivesRepeatedStructuredExceptions", &HarnessSurvivesRepeatedStructuredExceptions},
     {"HarnessCatchesFaultsAndOtherCodes", &HarnessCatchesFaultsAndOtherCodes},
@@ -503,6 +630,7 @@ const TestCase kCases[] = {
     {"ModuleWrongPasswordRaisesOra01017ThenRightOneConnects", &ModuleWrongPasswordRaisesOra01017ThenRightOneConnects},
     {"ModuleEntryPointsLeaveTheStackAsAgreed", &ModuleEntryPointsLeaveTheStackAsAgreed},
     {"ModuleLibExitTwiceThenFreeLibrary", &ModuleLibExitTwiceThenFreeLibrary},
+    {"ModuleLoadUnloadCyclesLeaveNothingBehind", &ModuleLoadUnloadCyclesLeaveNothingBehind},
 };
 
 // Reads the demo database's ini; an empty string when everything needed is there, else what is missing.
@@ -529,8 +657,14 @@ std::string LoadHostContext(const std::wstring& work_dir, const std::wstring& de
 
 int wmain(int argc, wchar_t** argv) {
   using namespace r08::wintest;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: r08_test_host.exe <work folder> <demo database ini>\n");
+  int cycles = 0;
+  if (argc == 5 && std::wstring(argv[1]) == L"--cycles") {
+    cycles = _wtoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 3 || cycles < 0) {
+    std::fprintf(stderr, "usage: r08_test_host.exe [--cycles N] <work folder> <demo database ini>\n");
     return 2;
   }
   const std::string missing = LoadHostContext(argv[1], argv[2]);
@@ -538,5 +672,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "r08_test_host: %s lacks:%s\n", Utf8(argv[2]).c_str(), missing.c_str());
     return 2;
   }
+  if (cycles > 0) return RunCycleBenchmark(cycles);
   return RunTests(kCases);
 }

@@ -354,4 +354,6 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
   return out;
 }
 
+void ShutdownEngine() { sqlite3_shutdown(); }
+
 }  // namespace r08::db::sqlite

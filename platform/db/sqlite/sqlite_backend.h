@@ -69,4 +69,9 @@ double StatementTimeNow();
 // The declared column type ("NUMBER(8)", "DATE", "VARCHAR2(40)", ...) as a field type.
 FieldType FieldTypeFromDeclared(const std::string& declared);
 
+// Frees what SQLite keeps for the whole process (its static mutexes, whose critical sections
+// live inside the module's image, the page cache, the memory statistics). For a module that is
+// being unloaded, after its connections closed; a later connection starts SQLite again.
+void ShutdownEngine();
+
 }  // namespace r08::db::sqlite
