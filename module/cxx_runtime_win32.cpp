@@ -15,8 +15,10 @@
 // nothing at destruction; TLS indexes are recorded and given back at unload, with the unloading
 // thread's value destroyed first. It also replaces libstdc++'s eh_globals.o, the one user of
 // emulated TLS (libgcc's emutls.o, which creates its semaphore and TLS index itself): the
-// per-thread exception globals live under a TLS index of their own. At unload the emergency pool
-// is freed as well. It must be linked into the module as an object file, not through a static
+// per-thread exception globals live under a TLS index of their own. On i686 the unwinder's frame
+// registry (libgcc's unwind-dw2-fde.o, needed by the exceptions) creates the semaphore of its
+// mutex itself: its calls of CreateSemaphoreW are routed here (see the end of the file) and the
+// semaphores closed at unload. At unload the emergency pool is freed as well. It must be linked into the module as an object file, not through a static
 // library, so that its routines are defined before libstdc++ and libgcc are searched.
 #include <windows.h>
 
@@ -54,7 +56,12 @@ TlsKey g_keys[kMaxKeys];
 int g_key_count = 0;
 SRWLOCK g_keys_lock = SRWLOCK_INIT;
 
-// Gives back the TLS indexes and the emergency pool. Runs after the runtime's other static
+// Semaphores the runtime created through CreateSemaphoreW (i686 only), closed at unload.
+constexpr int kMaxSemaphores = 16;
+HANDLE g_semaphores[kMaxSemaphores];
+int g_semaphore_count = 0;
+
+// Gives back the TLS indexes, the semaphores and the emergency pool. Runs after the runtime's other static
 // destructors (see below), when no more exceptions are thrown in the module. A value still in
 // the unloading thread's slot is destroyed first; the destructors must empty the slot they
 // destroy, since the C runtime may already have called them (see FreeGlobals).
@@ -69,6 +76,10 @@ void ReleaseRuntime() {
     TlsFree(g_keys[i].index);
   }
   g_key_count = 0;
+  // The unwinder's mutex may still be locked once more while its frames are deregistered; a
+  // lock that nobody contends never waits on its semaphore, so it may be closed in any order.
+  for (int i = 0; i < g_semaphore_count; ++i) CloseHandle(g_semaphores[i]);
+  g_semaphore_count = 0;
   ReleaseSRWLockExclusive(&g_keys_lock);
   __gnu_cxx::__freeres();
 }
@@ -243,3 +254,29 @@ namespace __cxxabiv1 {
 extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return ThreadGlobals(); }
 extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return ThreadGlobals(); }
 }  // namespace __cxxabiv1
+
+// ---- the unwinder's semaphore (i686) ---------------------------------------------------------------
+
+#if defined(__i386__)
+namespace {
+
+HANDLE WINAPI RuntimeCreateSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name) {
+  const HANDLE semaphore = CreateSemaphoreExW(attributes, initial, maximum, name, 0, SEMAPHORE_ALL_ACCESS);
+  if (semaphore) {
+    AcquireSRWLockExclusive(&g_keys_lock);
+    if (g_semaphore_count < kMaxSemaphores) g_semaphores[g_semaphore_count++] = semaphore;
+    ReleaseSRWLockExclusive(&g_keys_lock);
+  }
+  return semaphore;
+}
+
+}  // namespace
+
+// The import pointer through which code of this module calls CreateSemaphoreW: defined here, it
+// takes the place of kernel32's, so such semaphores are recorded and closed at unload. The
+// module's own code therefore creates no semaphore with CreateSemaphoreW.
+extern "C" {
+extern decltype(&CreateSemaphoreW) const runtime_create_semaphore_import __asm__("__imp__CreateSemaphoreW@16");
+decltype(&CreateSemaphoreW) const runtime_create_semaphore_import = RuntimeCreateSemaphore;
+}
+#endif
