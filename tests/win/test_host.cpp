@@ -81,7 +81,7 @@ class ModuleUnderTest {
 
   void Load() {
     DeleteFileW(trace_path_.c_str());
-    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", trace_path_, g_host.role_password});
+    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", trace_path_, g_host.role_password, L""});
     const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
     module_ = LoadLibraryW(dll.c_str());
     REQUIRE_MSG(module_ != nullptr, "LoadLibraryW(" + Utf8(dll) + ") failed, error " + std::to_string(GetLastError()));
@@ -369,7 +369,7 @@ void HarnessWritesTheProtectedRolePassword() {
   const std::string role = "R08ROLEPASSWORD0123456789ABCD";
   const std::wstring ini = g_host.InWork(L"harness-check.ini");
   DeleteFileW(ini.c_str());
-  WriteModuleIni(ini, ModuleIni{L"sqlite", L"Z:\\tmp\\trace.log", role});
+  WriteModuleIni(ini, ModuleIni{L"sqlite", L"Z:\\tmp\\trace.log", role, L""});
   CHECK_EQ(ReadProfileString(ini, L"Database", L"Backend"), std::wstring(L"sqlite"));
   CHECK_EQ(ReadProfileString(ini, L"Database", L"Trace"), std::wstring(L"Z:\\tmp\\trace.log"));
   const std::string hex = Utf8(ReadProfileString(ini, L"Database", L"RolePasswordProtected"));
@@ -494,6 +494,64 @@ void ModuleLibExitTwiceThenFreeLibrary() {
   CHECK_MSG(GetModuleHandleW(dll.c_str()) == nullptr, "the module is still loaded after FreeLibrary");
 }
 
+// ---- the ODBC backend of the module -----------------------------------------------------------
+
+// The Linux path of a file under Wine (the ODBC driver of the Linux side opens Linux paths);
+// empty when not running under Wine.
+std::wstring LinuxPathOf(const std::wstring& windows_path) {
+  using UnixFileName = char* (*)(const wchar_t*);
+  const FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+  if (!proc) return {};
+  char* name = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(proc))(windows_path.c_str());
+  if (!name) return {};
+  const std::wstring path = Wide(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
+}
+
+// The module's own ODBC code, as the production path to the server takes it: Backend=odbc sends
+// the session set-up through odbc32 (under Wine to unixODBC and the SQLite ODBC driver, which
+// refuses Oracle's SET ROLE with its own text), and an unknown driver fails with the driver
+// manager's text. Either way the failure comes back whole and without the role password.
+void ModuleOdbcBackendReachesTheDriverWithItsErrorTexts() {
+  const std::wstring database = LinuxPathOf(g_host.server_name);
+  REQUIRE_MSG(!database.empty(), "not running under Wine: no Linux path for " + Utf8(g_host.server_name));
+  struct Case {
+    std::wstring connection;
+    const char* expected;  // in the error text
+  };
+  const Case cases[] = {
+      {L"DRIVER={SQLite3};Database=" + database, "near \"SET\": syntax error"},
+      {L"DRIVER={NoSuchOdbcDriver};Database=" + database, "NoSuchOdbcDriver"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring trace_path = g_host.InWork(L"trace-odbc.log");
+    DeleteFileW(trace_path.c_str());
+    const ModuleIni ini{L"odbc", trace_path, g_host.role_password, c.connection};
+    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ini);
+    const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
+    HMODULE module = LoadLibraryW(dll.c_str());
+    REQUIRE_MSG(module != nullptr, "LoadLibraryW failed, error " + std::to_string(GetLastError()));
+    const auto dbsync =
+        reinterpret_cast<DBSyncXEFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DBSyncXE")));
+    const auto lib_exit = reinterpret_cast<LibExitFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "LibExit")));
+    const std::string settings = SettingsText(g_host.password);
+    const StructuredException e = CallCatchingSeh([&] { dbsync(0, 0, settings.c_str()); });
+    const StructuredException exit = CallCatchingSeh([&] { lib_exit(); });
+    FreeLibrary(module);
+    const std::string text = Utf8(e.text);
+    CHECK_MSG(e.raised && e.code == kModuleExceptionCode, Utf8(c.connection) + ": " + Explain(e));
+    CHECK_MSG(text.find(c.expected) != std::string::npos,
+              Utf8(c.connection) + ": the error text lacks " + Describe(c.expected) + ": " + Describe(text));
+    CHECK_MSG(text.find(g_host.role_password) == std::string::npos, "the role password is in the error: " + text);
+    CHECK_MSG(!exit.raised, "LibExit: " + Explain(exit));
+  }
+  // The trace of the last case holds no secret either.
+  std::string trace;
+  ReadWholeFile(g_host.InWork(L"trace-odbc.log"), &trace);
+  CheckNoSecrets(trace, {Wide(g_host.role_password), g_host.password});
+}
+
 // ---- load and unload cycles ------------------------------------------------------------------
 
 // The address range of a loaded image.
@@ -542,7 +600,7 @@ std::string RunModuleCycle(const std::string& wrong_settings, const std::string&
 constexpr long long kHeapSlackBytes = 4096;
 
 void ModuleLoadUnloadCyclesLeaveNothingBehind() {
-  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password});
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password, L""});
   const std::string settings = SettingsText(g_host.password);
   const std::string wrong_settings = SettingsText(g_host.password + L"x");
   ImageRange image;
@@ -575,7 +633,7 @@ void ModuleLoadUnloadCyclesLeaveNothingBehind() {
 
 // The benchmark: N cycles, with what the process holds before, after the first and after all.
 int RunCycleBenchmark(int cycles) {
-  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password});
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password, L""});
   const std::string settings = SettingsText(g_host.password);
   const std::string wrong_settings = SettingsText(g_host.password + L"x");
   ImageRange image;
@@ -630,6 +688,7 @@ const TestCase kCases[] = {
     {"ModuleWrongPasswordRaisesOra01017ThenRightOneConnects", &ModuleWrongPasswordRaisesOra01017ThenRightOneConnects},
     {"ModuleEntryPointsLeaveTheStackAsAgreed", &ModuleEntryPointsLeaveTheStackAsAgreed},
     {"ModuleLibExitTwiceThenFreeLibrary", &ModuleLibExitTwiceThenFreeLibrary},
+    {"ModuleOdbcBackendReachesTheDriverWithItsErrorTexts", &ModuleOdbcBackendReachesTheDriverWithItsErrorTexts},
     {"ModuleLoadUnloadCyclesLeaveNothingBehind", &ModuleLoadUnloadCyclesLeaveNothingBehind},
 };
 
