@@ -32,7 +32,12 @@ result() {  # $1: test name, $2: 0 for pass, $3: detail
 
 # ---- the i686 module's calling conventions, read from its machine code ----
 dll32="$build32/module/R08Camaras.dll"
-disassemble() { i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" | grep -P '^\s*[0-9a-f]+:\t'; }
+# The function's own instructions: objdump's --disassemble=NAME goes on into the local functions
+# that follow it, up to the next global symbol.
+disassemble() {
+  i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" |
+    awk -v header="<$1>:" '/^[0-9a-f]+ <.*>:$/ { inside = ($2 == header); next } inside && /^ *[0-9a-f]+:\t/'
+}
 exports=$(i686-w64-mingw32-objdump -p "$dll32" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 | grep -oP '\]\s+\K\S+' | sort | tr '\n' ' ')
 [ "$exports" = "DBSyncXE Ex_F_RMapeamentoCamaraResfriamentoV6 LibExit SetEmpresa " ]
 result "I686ExportsExactlyTheFourEntryPoints" $? "$exports"
