@@ -7,8 +7,8 @@
 // emulated TLS, on i686 the lock of the unwinder's frame registry), so each load and unload of
 // the module left semaphores in the host. The emulated TLS of the runtime (the per-thread
 // exception globals) also takes a TLS index that is never given back: after about a thousand
-// loads the process runs out of TLS indexes. And the emergency exception pool (64 KB on x86-64,
-// 16 KB on i686) is allocated at load time and never freed.
+// loads the process runs out of TLS indexes. And the emergency exception pool (about 73 KB on
+// x86-64, 18 KB on i686) is allocated at load time and never freed.
 //
 // This file replaces all of gthr-win32.o (the linker then takes none of it from libgcc): mutexes
 // are slim reader/writer locks held in the mutex's own storage, which need no kernel object and
@@ -18,14 +18,18 @@
 // per-thread exception globals live under a TLS index of their own. On i686 the unwinder's frame
 // registry (libgcc's unwind-dw2-fde.o, needed by the exceptions) creates the semaphore of its
 // mutex itself: its calls of CreateSemaphoreW are routed here (see the end of the file) and the
-// semaphores closed at unload. At unload the emergency pool is freed as well. It must be linked into the module as an object file, not through a static
-// library, so that its routines are defined before libstdc++ and libgcc are searched.
+// semaphores closed at unload. At unload the emergency pool is freed as well.
+//
+// It must be linked into the module as an object file, not through a static library, so that its
+// routines are defined before libstdc++ and libgcc are searched.
 #include <windows.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <exception>  // before bits/gthr.h: brings the runtime's configuration
+#include <exception>
+// clang-format off
+#include <cstddef>  // before bits/gthr.h: brings the runtime's configuration
 #include <bits/gthr.h>
+// clang-format on
 
 namespace __gnu_cxx {
 void __freeres() noexcept;  // libstdc++: frees the emergency exception pool
@@ -61,10 +65,10 @@ constexpr int kMaxSemaphores = 16;
 HANDLE g_semaphores[kMaxSemaphores];
 int g_semaphore_count = 0;
 
-// Gives back the TLS indexes, the semaphores and the emergency pool. Runs after the runtime's other static
-// destructors (see below), when no more exceptions are thrown in the module. A value still in
-// the unloading thread's slot is destroyed first; the destructors must empty the slot they
-// destroy, since the C runtime may already have called them (see FreeGlobals).
+// Gives back the TLS indexes, the semaphores and the emergency pool. Runs after the runtime's
+// other static destructors (see below), when no more exceptions are thrown in the module. A value
+// still in the unloading thread's slot is destroyed first; the destructors must empty the slot
+// they destroy, since the C runtime may already have called them (see FreeGlobals).
 void ReleaseRuntime() {
   AcquireSRWLockExclusive(&g_keys_lock);
   for (int i = 0; i < g_key_count; ++i) {

@@ -2,11 +2,11 @@
 // :name markers, fetching every column type, and the driver's error texts. Built natively they
 // run through unixODBC; built for Windows (tests/win) they run under Wine, through Wine's odbc32
 // to the same unixODBC and driver on the Linux side.
+#include "platform/db/odbc/odbc_backend.h"
+
 #ifdef _WIN32
 #include <windows.h>  // sql.h needs the Windows types
 #endif
-#include "platform/db/odbc/odbc_backend.h"
-
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>

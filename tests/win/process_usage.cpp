@@ -42,8 +42,8 @@ bool WalkLockList(Visit&& visit) {
   InitializeCriticalSection(&probe);
   bool kept = false;
   const PRTL_CRITICAL_SECTION_DEBUG debug = probe.DebugInfo;
-  if (debug && debug != reinterpret_cast<PRTL_CRITICAL_SECTION_DEBUG>(-1) &&
-      debug->ProcessLocksList.Flink && debug->ProcessLocksList.Flink != &debug->ProcessLocksList) {
+  if (debug && debug != reinterpret_cast<PRTL_CRITICAL_SECTION_DEBUG>(-1) && debug->ProcessLocksList.Flink &&
+      debug->ProcessLocksList.Flink != &debug->ProcessLocksList) {
     kept = true;
     const LIST_ENTRY* head = &debug->ProcessLocksList;
     int guard = 0;

@@ -11,12 +11,12 @@
 namespace r08::wintest {
 
 struct ProcessUsage {
-  DWORD handles = 0;                 // open handles of the process
-  std::uint64_t heap_bytes = 0;      // busy bytes in every heap of the process (HeapWalk)
-  std::uint64_t heap_blocks = 0;     // busy blocks in every heap
-  std::uint64_t private_bytes = 0;   // committed private memory
-  int tls_slots_used = 0;            // TLS indexes in use (of TLS_MINIMUM_AVAILABLE + 1024)
-  int critical_sections = -1;        // entries of the process's lock list; -1: the system keeps none
+  DWORD handles = 0;                // open handles of the process
+  std::uint64_t heap_bytes = 0;     // busy bytes in every heap of the process (HeapWalk)
+  std::uint64_t heap_blocks = 0;    // busy blocks in every heap
+  std::uint64_t private_bytes = 0;  // committed private memory
+  int tls_slots_used = 0;           // TLS indexes in use (of TLS_MINIMUM_AVAILABLE + 1024)
+  int critical_sections = -1;       // entries of the process's lock list; -1: the system keeps none
 };
 
 ProcessUsage MeasureProcess();

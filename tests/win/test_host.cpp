@@ -609,7 +609,8 @@ void ModuleLoadUnloadCyclesLeaveNothingBehind() {
       const std::string failure = RunModuleCycle(wrong_settings, settings, &image);
       REQUIRE_MSG(failure.empty(), std::string(batch) + " cycle " + std::to_string(cycle) + ": " + failure);
       const int left = CriticalSectionsWithin(image.begin, image.end);
-      REQUIRE_MSG(left <= 0, std::to_string(left) + " critical sections in the lock list point into the unloaded module");
+      REQUIRE_MSG(left <= 0,
+                  std::to_string(left) + " critical sections in the lock list point into the unloaded module");
     }
   };
   // The first lives fill what the system keeps once per process (window classes, caches, a
