@@ -87,6 +87,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         r08::integration::FinalizarMapasAPI();
         delete g_application;
         g_application = nullptr;
+        // SQLite's static mutexes are critical sections inside this image: they must leave the
+        // process's lock list before the image goes. (The C++ runtime is released after the
+        // static destructors, see cxx_runtime_win32.cpp.)
+        r08::db::sqlite::ShutdownEngine();
       }
       return TRUE;
     default:

@@ -15,9 +15,12 @@ SQLITE_DIR64="$CACHE/sqlite-3.53.2-x86_64"
 
 log() { echo "bootstrap: $*" >&2; }
 
+# googletest: GoogleTest's sources, also built for Windows (the ODBC backend's tests under Wine).
+# Wine's odbc32 loads the Linux side's unixODBC (libodbc2, of the architecture of the Wine
+# process) and its drivers (libsqliteodbc registers [SQLite3] in /etc/odbcinst.ini).
 PACKAGES=(
-  cmake g++ make pkg-config libgtest-dev libgmock-dev
-  libsqlite3-dev unixodbc-dev libsqliteodbc libcairo2-dev poppler-utils
+  cmake g++ make pkg-config libgtest-dev libgmock-dev googletest
+  libsqlite3-dev unixodbc-dev libodbc2 libsqliteodbc libcairo2-dev poppler-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
   libodbc2:i386 libsqliteodbc:i386 locales qemu-user-static
   clang libclang-rt-dev

@@ -1,7 +1,12 @@
-// Tests of the ODBC backend against unixODBC and the SQLite ODBC driver: connecting, binding
-// every value type, :name markers, fetching every column type, and the driver's error texts.
+// Tests of the ODBC backend against the SQLite ODBC driver: connecting, binding every value type,
+// :name markers, fetching every column type, and the driver's error texts. Built natively they
+// run through unixODBC; built for Windows (tests/win) they run under Wine, through Wine's odbc32
+// to the same unixODBC and driver on the Linux side.
 #include "platform/db/odbc/odbc_backend.h"
 
+#ifdef _WIN32
+#include <windows.h>  // sql.h needs the Windows types
+#endif
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -21,6 +26,42 @@ namespace r08::db {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A new empty folder in the temporary folder.
+fs::path MakeTemporaryFolder() {
+#ifdef _WIN32
+  for (unsigned attempt = 0;; ++attempt) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("r08-odbc-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
+    std::error_code error;
+    if (fs::create_directory(path, error)) return path;
+    if (error || attempt > 1000) throw std::runtime_error("cannot create a folder in " + path.parent_path().string());
+  }
+#else
+  std::string pattern = (fs::temp_directory_path() / "r08-odbc-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+  return pattern;
+#endif
+}
+
+// The file name as the ODBC driver opens it. Under Wine the driver is a Linux library that takes
+// a Linux path, which Wine's kernel32 gives for a Windows one.
+std::string DriverPath(const fs::path& path) {
+#ifdef _WIN32
+  using UnixFileName = char* (*)(const wchar_t*);
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC proc = kernel32 ? GetProcAddress(kernel32, "wine_get_unix_file_name") : nullptr;
+  if (proc) {
+    const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(proc));
+    if (char* name = unix_file_name(path.wstring().c_str())) {
+      std::string linux_path = name;
+      HeapFree(GetProcessHeap(), 0, name);
+      return linux_path;
+    }
+  }
+#endif
+  return path.string();
+}
 
 double Days(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
   return EncodeDateTime(CivilTime{year, month, day, hour, minute, second, ms});
@@ -69,10 +110,9 @@ class SqliteFile {
 class OdbcBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "r08-odbc-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTemporaryFolder();
     db_path_ = (dir_ / "fixture.db").string();
+    driver_db_path_ = DriverPath(dir_ / "fixture.db");
   }
 
   void TearDown() override {
@@ -84,7 +124,7 @@ class OdbcBackendTest : public ::testing::Test {
   ParamList Params() const {
     ParamList p;
     p.Set("ODBC CONNECTION", "DRIVER={SQLite3};Database=%DATABASE%");
-    p.Set("Database", db_path_);
+    p.Set("Database", driver_db_path_);
     return p;
   }
 
@@ -132,7 +172,8 @@ class OdbcBackendTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string db_path_;
+  std::string db_path_;         // for SQLite's own API in this process
+  std::string driver_db_path_;  // the same file for the ODBC driver
   OdbcBackend backend_;
 };
 
@@ -216,7 +257,7 @@ TEST(OdbcConnectionStringTest, FillsTheTemplateAndBracesValuesThatNeedIt) {
   const ConnectionStringCase cases[] = {
       {"default template",
        {"ODBC DRIVER=Oracle in OraClient11g_home1", "Database=PROD", "User_Name=R08", "Password=pw"},
-       "DRIVER={Oracle in OraClient11g_home1};DBQ=PROD;UID=R08;PWD=pw"},
+       "DRIVER={Oracle in OraClient11g_home1};DBQ=PROD;UID=R08;PWD=pw;BTD=T"},
       {"own template",
        {"ODBC CONNECTION=DSN=Suite;UID=%USER%;PWD=%PASSWORD%;DB=%DATABASE%", "Database=d", "User_Name=u", "Password=p"},
        "DSN=Suite;UID=u;PWD=p;DB=d"},
@@ -225,8 +266,8 @@ TEST(OdbcConnectionStringTest, FillsTheTemplateAndBracesValuesThatNeedIt) {
       {"leading blank", {"ODBC CONNECTION=PWD=%PASSWORD%", "Password= pw"}, "PWD={ pw}"},
       {"trailing blank", {"ODBC CONNECTION=PWD=%PASSWORD%", "Password=pw "}, "PWD={pw }"},
       {"inner blank", {"ODBC CONNECTION=DBQ=%DATABASE%", "Database=C:\\Dados R08\\x.db"}, "DBQ=C:\\Dados R08\\x.db"},
-      {"empty values", {"ODBC DRIVER=D"}, "DRIVER={D};DBQ=;UID=;PWD="},
-      {"driver with brace", {"ODBC DRIVER=A}B"}, "DRIVER={A}}B};DBQ=;UID=;PWD="},
+      {"empty values", {"ODBC DRIVER=D"}, "DRIVER={D};DBQ=;UID=;PWD=;BTD=T"},
+      {"driver with brace", {"ODBC DRIVER=A}B"}, "DRIVER={A}}B};DBQ=;UID=;PWD=;BTD=T"},
       {"a value is never expanded again",
        {"ODBC CONNECTION=UID=%USER%;PWD=%PASSWORD%", "User_Name=%PASSWORD%", "Password=s"},
        "UID=%PASSWORD%;PWD=s"},

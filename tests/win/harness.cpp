@@ -351,6 +351,10 @@ void WriteModuleIni(const std::wstring& ini_path, const ModuleIni& settings) {
     WritePrivateProfileStringW(L"Database", L"Trace", nullptr, ini_path.c_str());  // absent is fine too
   else
     write(L"Trace", settings.trace_file.c_str());
+  if (settings.odbc_connection.empty())
+    WritePrivateProfileStringW(L"Database", L"OdbcConnection", nullptr, ini_path.c_str());
+  else
+    write(L"OdbcConnection", settings.odbc_connection.c_str());
   write(L"RolePasswordProtected", protected_hex.c_str());
   // Flush the profile cache so the module reads the file as written.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini_path.c_str());

@@ -116,6 +116,7 @@ struct ModuleIni {
   std::wstring backend = L"sqlite";
   std::wstring trace_file;          // empty: no Trace key
   std::string role_password_utf8;   // written protected
+  std::wstring odbc_connection;     // empty: no OdbcConnection key
 };
 
 // Writes [Database] of R08Camaras.ini with WritePrivateProfileStringW. Throws std::runtime_error.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows tests: the i686 DLL's calling conventions read from its machine code; the test
 # host against an x86-64 build of the same sources under 64-bit Wine, with GDI's page compared
-# to cairo's; and the i686 host against the real i686 DLL under 32-bit Wine — directly where the
-# kernel runs 32-bit programs, on qemu-user where it has no IA-32 emulation.
+# to cairo's, and the ODBC backend's tests as Windows code through Wine's ODBC; and the i686 host
+# (and the i686 ODBC backend tests) against the real i686 DLL under 32-bit Wine — directly where
+# the kernel runs 32-bit programs, on qemu-user where it has no IA-32 emulation.
 # Usage: tests/win/run-windows-tests.sh <i686 build dir> <x86-64 build dir> <native build dir>
 # Ends with "N passed, N failed"; exit code 0 only when everything passed.
 set -uo pipefail
@@ -31,7 +32,12 @@ result() {  # $1: test name, $2: 0 for pass, $3: detail
 
 # ---- the i686 module's calling conventions, read from its machine code ----
 dll32="$build32/module/R08Camaras.dll"
-disassemble() { i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" | grep -P '^\s*[0-9a-f]+:\t'; }
+# The function's own instructions: objdump's --disassemble=NAME goes on into the local functions
+# that follow it, up to the next global symbol.
+disassemble() {
+  i686-w64-mingw32-objdump -d --no-show-raw-insn --disassemble="$1" "$dll32" |
+    awk -v header="<$1>:" '/^[0-9a-f]+ <.*>:$/ { inside = ($2 == header); next } inside && /^ *[0-9a-f]+:\t/'
+}
 exports=$(i686-w64-mingw32-objdump -p "$dll32" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | tail -n +2 | grep -oP '\]\s+\K\S+' | sort | tr '\n' ' ')
 [ "$exports" = "DBSyncXE Ex_F_RMapeamentoCamaraResfriamentoV6 LibExit SetEmpresa " ]
 result "I686ExportsExactlyTheFourEntryPoints" $? "$exports"
@@ -109,11 +115,33 @@ run_host() {  # $1: label, $2: build dir, $3: wine
   [ "$status" = 0 ] || [ "$f" != 0 ] || result "$1.TestHostExitCode" 1 "exit $status"
 }
 
+# The ODBC backend's tests as Windows code: through Wine's odbc32 to unixODBC and the SQLite ODBC
+# driver of the Linux side (the [SQLite3] driver of /etc/odbcinst.ini).
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+run_odbc_tests() {  # $1: label, $2: build dir, $3: wine
+  local exe="$2/tests/win/odbc_backend_test.exe" log="$work/odbc-$1.log" line p f
+  if [ ! -f "$exe" ]; then
+    result "$1.OdbcBackendTestsBuilt" 1 "no $exe"
+    return
+  fi
+  cp "$exe" "$work/"
+  (cd "$work" && timeout 300 "$3" ./odbc_backend_test.exe) >"$log" 2>&1
+  awk -f "$here/gtest-summary.awk" "$log" >"$log.summary"
+  grep -E '^\[|^    ' "$log.summary" | sed "s/\] /] $1./"
+  line=$(tail -n 1 "$log.summary")
+  p=${line%% passed*}
+  f=${line#*, }
+  f=${f%% failed*}
+  passed=$((passed + p))
+  failed=$((failed + f))
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/r08-windows-tests.XXXXXX")
 "$r08" demo-db "$work/demo.db" --date 2026-12-14 >/dev/null || { result DemoDatabase 1 "r08 demo-db failed"; }
 
 prepare_prefix "$cache/wine64-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64
 run_host x86_64 "$build64" /usr/lib/wine/wine64
+run_odbc_tests x86_64 "$build64" /usr/lib/wine/wine64
 
 # GDI draws the report's first page as cairo does.
 "$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/report.r08doc" >/dev/null &&
@@ -123,10 +151,15 @@ cp "$build64/tests/win/gdi_page.exe" "$work/"
 if [ -f "$work/page1-gdi.bmp" ]; then
   size=$(identify -format '%w %h' "$work/page1.png")
   gdi_size=$(identify -format '%w %h' "$work/page1-gdi.bmp")
-  differing=$(compare -metric AE -fuzz 35% "$work/page1.png" "$work/page1-gdi.bmp" null: 2>&1)
+  # The two libraries rasterise text differently (Wine draws small sizes from the font's
+  # embedded bitmaps: aliased, without synthetic bold), and a rule may land one pixel apart;
+  # the layout must not differ. Both pages are softened the same way before comparing, so
+  # only what stands more than a pixel or two apart counts.
+  convert "$work/page1.png" -colorspace gray -blur 0x1.5 "$work/page1-soft.png" &&
+    convert "$work/page1-gdi.bmp" -colorspace gray -blur 0x1.5 "$work/page1-gdi-soft.png"
+  differing=$(compare -metric AE -fuzz 30% "$work/page1-soft.png" "$work/page1-gdi-soft.png" null: 2>&1)
   total=$(( ${size% *} * ${size#* } ))
-  # Antialiasing differs between the two libraries; the layout must not.
-  [ "$size" = "$gdi_size" ] && [ "${differing%%.*}" -lt $((total / 20)) ]
+  [ "$size" = "$gdi_size" ] && [ "${differing%%.*}" -lt $((total / 100)) ]
   result GdiPageMatchesCairoPage $? "$differing of $total pixels differ beyond antialiasing"
   mkdir -p "$native/screenshots" && cp "$work/page1.png" "$native/screenshots/page1-cairo.png" &&
     convert "$work/page1-gdi.bmp" "$native/screenshots/page1-gdi.png"
@@ -137,24 +170,26 @@ fi
 
 # The i686 host itself with the real i686 DLL: under 32-bit Wine where the kernel runs 32-bit
 # programs, otherwise under 32-bit Wine on qemu-user (scripts/wine-env.sh sets that up).
+# (The host's summary line comes first; the ODBC backend tests' follows when they ran.)
 count_host_log() {  # $1: label, $2: log; adds the log's counts; false when the host did not finish
   local line p f
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$2" | tail -n 1)
-  [ -n "$line" ] || return 1
+  grep -qE '^[0-9]+ passed, [0-9]+ failed' "$2" || return 1
   grep -E '^\[ +(OK|FAILED) +\]|^    ' "$2" | sed "s/\] /] $1./"
-  p=${line%% passed*}
-  f=${line#*, }
-  f=${f%% failed*}
-  passed=$((passed + p))
-  failed=$((failed + f))
+  while read -r line; do
+    p=${line%% passed*}
+    f=${line#*, }
+    f=${f%% failed*}
+    passed=$((passed + p))
+    failed=$((failed + f))
+  done < <(grep -E '^[0-9]+ passed, [0-9]+ failed' "$2")
 }
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   prepare_prefix "$cache/wine32-prefix" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32
   run_host i686 "$build32" /usr/lib/wine/wine
+  run_odbc_tests i686 "$build32" /usr/lib/wine/wine
   "$wineserver_bin" -k >/dev/null 2>&1
 else
   echo "This kernel runs no 32-bit programs: the i686 host runs under 32-bit Wine on qemu-user"
-  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   # Wine on qemu-user is slow to start and its service processes sometimes crash: a host that
   # did not get to its summary is run once more; failing cases are never retried away.
   ok=1

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows test host under Wine: builds the demo database with the native r08 command,
-# copies R08Camaras.dll and r08_test_host.exe into a fresh work folder and runs the host there.
+# copies R08Camaras.dll and r08_test_host.exe into a fresh work folder and runs the host there;
+# then, when the build has it, odbc_backend_test.exe (the ODBC backend's tests, through Wine's
+# odbc32 to unixODBC and the SQLite ODBC driver), its results in the host's format.
 # Usage: tests/win/run-wine-tests.sh <windows build dir> <native build dir>
-# Exits with the host's exit code (0: every case passed).
+# Exits with 0 when every case passed.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -49,4 +51,14 @@ status=0
 (cd "$work" && wine ./r08_test_host.exe "$(r08_windows_path "$work")" "$(r08_windows_path "$work/demo.db.ini")") ||
   status=$?
 echo "r08_test_host.exe exited with $status"
+
+odbc_tests="$windows_build/tests/win/odbc_backend_test.exe"
+if [ -f "$odbc_tests" ]; then
+  cp "$odbc_tests" "$work/"
+  odbc_status=0
+  (cd "$work" && wine ./odbc_backend_test.exe) >"$work/odbc.log" 2>&1 || odbc_status=$?
+  awk -f "$here/gtest-summary.awk" "$work/odbc.log"
+  echo "odbc_backend_test.exe exited with $odbc_status"
+  [ "$odbc_status" = 0 ] || status=$odbc_status
+fi
 exit "$status"

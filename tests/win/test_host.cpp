@@ -1,6 +1,9 @@
 // Host-side tests of the module boundary: R08Camaras.dll loaded from a work folder and driven
 // through its exports with the contract's calling conventions, as the host application does.
 // Usage: r08_test_host.exe <work folder> <demo database ini>   (Windows paths)
+//        r08_test_host.exe --cycles N <work folder> <demo database ini>
+//          prints what the process holds before and after N cycles of LoadLibrary, DBSyncXE,
+//          LibExit and FreeLibrary (a benchmark: it prints figures and fails only when a call does)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "process_usage.h"
 
 namespace r08::wintest {
 namespace {
@@ -77,7 +81,7 @@ class ModuleUnderTest {
 
   void Load() {
     DeleteFileW(trace_path_.c_str());
-    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", trace_path_, g_host.role_password});
+    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", trace_path_, g_host.role_password, L""});
     const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
     module_ = LoadLibraryW(dll.c_str());
     REQUIRE_MSG(module_ != nullptr, "LoadLibraryW(" + Utf8(dll) + ") failed, error " + std::to_string(GetLastError()));
@@ -365,7 +369,7 @@ void HarnessWritesTheProtectedRolePassword() {
   const std::string role = "R08ROLEPASSWORD0123456789ABCD";
   const std::wstring ini = g_host.InWork(L"harness-check.ini");
   DeleteFileW(ini.c_str());
-  WriteModuleIni(ini, ModuleIni{L"sqlite", L"Z:\\tmp\\trace.log", role});
+  WriteModuleIni(ini, ModuleIni{L"sqlite", L"Z:\\tmp\\trace.log", role, L""});
   CHECK_EQ(ReadProfileString(ini, L"Database", L"Backend"), std::wstring(L"sqlite"));
   CHECK_EQ(ReadProfileString(ini, L"Database", L"Trace"), std::wstring(L"Z:\\tmp\\trace.log"));
   const std::string hex = Utf8(ReadProfileString(ini, L"Database", L"RolePasswordProtected"));
@@ -490,6 +494,188 @@ void ModuleLibExitTwiceThenFreeLibrary() {
   CHECK_MSG(GetModuleHandleW(dll.c_str()) == nullptr, "the module is still loaded after FreeLibrary");
 }
 
+// ---- the ODBC backend of the module -----------------------------------------------------------
+
+// The Linux path of a file under Wine (the ODBC driver of the Linux side opens Linux paths);
+// empty when not running under Wine.
+std::wstring LinuxPathOf(const std::wstring& windows_path) {
+  using UnixFileName = char* (*)(const wchar_t*);
+  const FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+  if (!proc) return {};
+  char* name = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(proc))(windows_path.c_str());
+  if (!name) return {};
+  const std::wstring path = Wide(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
+}
+
+// The module's own ODBC code, as the production path to the server takes it: Backend=odbc sends
+// the session set-up through odbc32 (under Wine to unixODBC and the SQLite ODBC driver, which
+// refuses Oracle's SET ROLE with its own text), and an unknown driver fails with the driver
+// manager's text. Either way the failure comes back whole and without the role password.
+void ModuleOdbcBackendReachesTheDriverWithItsErrorTexts() {
+  const std::wstring database = LinuxPathOf(g_host.server_name);
+  REQUIRE_MSG(!database.empty(), "not running under Wine: no Linux path for " + Utf8(g_host.server_name));
+  struct Case {
+    std::wstring connection;
+    const char* expected;  // in the error text
+  };
+  const Case cases[] = {
+      {L"DRIVER={SQLite3};Database=" + database, "near \"SET\": syntax error"},
+      {L"DRIVER={NoSuchOdbcDriver};Database=" + database, "NoSuchOdbcDriver"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring trace_path = g_host.InWork(L"trace-odbc.log");
+    DeleteFileW(trace_path.c_str());
+    const ModuleIni ini{L"odbc", trace_path, g_host.role_password, c.connection};
+    WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ini);
+    const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
+    HMODULE module = LoadLibraryW(dll.c_str());
+    REQUIRE_MSG(module != nullptr, "LoadLibraryW failed, error " + std::to_string(GetLastError()));
+    const auto dbsync =
+        reinterpret_cast<DBSyncXEFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DBSyncXE")));
+    const auto lib_exit = reinterpret_cast<LibExitFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "LibExit")));
+    const std::string settings = SettingsText(g_host.password);
+    const StructuredException e = CallCatchingSeh([&] { dbsync(0, 0, settings.c_str()); });
+    const StructuredException exit = CallCatchingSeh([&] { lib_exit(); });
+    FreeLibrary(module);
+    const std::string text = Utf8(e.text);
+    CHECK_MSG(e.raised && e.code == kModuleExceptionCode, Utf8(c.connection) + ": " + Explain(e));
+    CHECK_MSG(text.find(c.expected) != std::string::npos,
+              Utf8(c.connection) + ": the error text lacks " + Describe(c.expected) + ": " + Describe(text));
+    CHECK_MSG(text.find(g_host.role_password) == std::string::npos, "the role password is in the error: " + text);
+    CHECK_MSG(!exit.raised, "LibExit: " + Explain(exit));
+  }
+  // The trace of the last case holds no secret either.
+  std::string trace;
+  ReadWholeFile(g_host.InWork(L"trace-odbc.log"), &trace);
+  CheckNoSecrets(trace, {Wide(g_host.role_password), g_host.password});
+}
+
+// ---- load and unload cycles ------------------------------------------------------------------
+
+// The address range of a loaded image.
+struct ImageRange {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+};
+
+ImageRange ImageRangeOf(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return {base, base + nt->OptionalHeader.SizeOfImage};
+}
+
+// One life of the module as a host gives it: LoadLibrary, DBSyncXE with a wrong password (which
+// must fail: the module's failure path runs too), DBSyncXE with the demo settings, LibExit,
+// FreeLibrary. The R08Camaras.ini beside it is written beforehand. Returns an empty text when
+// every call did as expected, else what did not; *image is where the module was mapped.
+std::string RunModuleCycle(const std::string& wrong_settings, const std::string& settings, ImageRange* image) {
+  const std::wstring dll = g_host.InWork(L"R08Camaras.dll");
+  HMODULE module = LoadLibraryW(dll.c_str());
+  if (!module) return "LoadLibraryW failed, error " + std::to_string(GetLastError());
+  *image = ImageRangeOf(module);
+  std::string failure;
+  const auto dbsync =
+      reinterpret_cast<DBSyncXEFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DBSyncXE")));
+  const auto lib_exit = reinterpret_cast<LibExitFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "LibExit")));
+  if (!dbsync || !lib_exit) {
+    failure = "the module lacks DBSyncXE or LibExit";
+  } else {
+    StructuredException e = CallCatchingSeh([&] { dbsync(0, 0, wrong_settings.c_str()); });
+    if (!e.raised) failure = "DBSyncXE with a wrong password returned normally";
+    e = CallCatchingSeh([&] { dbsync(0, 0, settings.c_str()); });
+    if (e.raised && failure.empty()) failure = "DBSyncXE: " + Explain(e);
+    e = CallCatchingSeh([&] { lib_exit(); });
+    if (e.raised && failure.empty()) failure = "LibExit: " + Explain(e);
+  }
+  if (!FreeLibrary(module) && failure.empty()) failure = "FreeLibrary failed, error " + std::to_string(GetLastError());
+  if (failure.empty() && GetModuleHandleW(dll.c_str()) != nullptr) failure = "the module is still loaded";
+  return failure;
+}
+
+// Heap the system itself may keep or free between two measures (caches of the loader and of the
+// driver manager); the module's own leaks were several KB per cycle.
+constexpr long long kHeapSlackBytes = 4096;
+
+void ModuleLoadUnloadCyclesLeaveNothingBehind() {
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password, L""});
+  const std::string settings = SettingsText(g_host.password);
+  const std::string wrong_settings = SettingsText(g_host.password + L"x");
+  ImageRange image;
+  auto cycles = [&](int count, const char* batch) {
+    for (int cycle = 1; cycle <= count; ++cycle) {
+      const std::string failure = RunModuleCycle(wrong_settings, settings, &image);
+      REQUIRE_MSG(failure.empty(), std::string(batch) + " cycle " + std::to_string(cycle) + ": " + failure);
+      const int left = CriticalSectionsWithin(image.begin, image.end);
+      REQUIRE_MSG(left <= 0,
+                  std::to_string(left) + " critical sections in the lock list point into the unloaded module");
+    }
+  };
+  // The first lives fill what the system keeps once per process (window classes, caches, a
+  // table that grows once); a leak shows as growth over the second batch as well.
+  cycles(3, "warm-up");
+  const ProcessUsage start = MeasureProcess();
+  constexpr int kBatch = 15;
+  cycles(kBatch, "first batch");
+  const ProcessUsage middle = MeasureProcess();
+  cycles(kBatch, "second batch");
+  const ProcessUsage end = MeasureProcess();
+  const std::string figures = "after warm-up: " + Describe(start) + "; after " + std::to_string(kBatch) +
+                              " cycles: " + Describe(middle) + "; after " + std::to_string(2 * kBatch) +
+                              " cycles: " + Describe(end);
+  CHECK_MSG(end.handles <= start.handles, figures);
+  CHECK_MSG(end.tls_slots_used <= start.tls_slots_used, figures);
+  CHECK_MSG(static_cast<long long>(end.heap_bytes) - static_cast<long long>(middle.heap_bytes) <= kHeapSlackBytes,
+            figures);
+  CHECK_MSG(end.critical_sections <= start.critical_sections, figures);
+}
+
+// The benchmark: N cycles, with what the process holds before, after the first and after all.
+int RunCycleBenchmark(int cycles) {
+  WriteModuleIni(g_host.InWork(L"R08Camaras.ini"), ModuleIni{L"sqlite", L"", g_host.role_password, L""});
+  const std::string settings = SettingsText(g_host.password);
+  const std::string wrong_settings = SettingsText(g_host.password + L"x");
+  ImageRange image;
+  auto print = [](const char* when, const ProcessUsage& usage) {
+    std::printf("%-22s %s\n", when, Describe(usage).c_str());
+  };
+  const ProcessUsage start = MeasureProcess();
+  print("before:", start);
+  ProcessUsage first;
+  const DWORD started = GetTickCount();
+  int left_in_image = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const std::string failure = RunModuleCycle(wrong_settings, settings, &image);
+    if (!failure.empty()) {
+      std::printf("cycle %d failed: %s\n", cycle, failure.c_str());
+      return 1;
+    }
+    left_in_image = CriticalSectionsWithin(image.begin, image.end);
+    if (cycle == 1) {
+      first = MeasureProcess();
+      print("after cycle 1:", first);
+    }
+  }
+  const DWORD elapsed = GetTickCount() - started;
+  const ProcessUsage end = MeasureProcess();
+  const std::string label = "after cycle " + std::to_string(cycles) + ":";
+  print(label.c_str(), end);
+  if (cycles > 1) {
+    const double per_cycle = (static_cast<double>(end.heap_bytes) - static_cast<double>(first.heap_bytes)) / (cycles - 1);
+    std::printf("cycles 2..%d: handles %+ld, heap %+lld bytes (%+.1f per cycle), private %+lld KB, TLS slots %+d\n",
+                cycles, static_cast<long>(end.handles) - static_cast<long>(first.handles),
+                static_cast<long long>(end.heap_bytes) - static_cast<long long>(first.heap_bytes), per_cycle,
+                (static_cast<long long>(end.private_bytes) - static_cast<long long>(first.private_bytes)) / 1024,
+                end.tls_slots_used - first.tls_slots_used);
+  }
+  std::printf("critical sections left in the last unloaded image: %s\n",
+              left_in_image < 0 ? "(not listed by this system)" : std::to_string(left_in_image).c_str());
+  std::printf("%d cycles in %lu ms\n", cycles, static_cast<unsigned long>(elapsed));
+  return 0;
+}
+
 const TestCase kCases[] = {
     {"HarnessSurvivesRepeatedStructuredExceptions", &HarnessSurvivesRepeatedStructuredExceptions},
     {"HarnessCatchesFaultsAndOtherCodes", &HarnessCatchesFaultsAndOtherCodes},
@@ -503,6 +689,8 @@ const TestCase kCases[] = {
     {"ModuleWrongPasswordRaisesOra01017ThenRightOneConnects", &ModuleWrongPasswordRaisesOra01017ThenRightOneConnects},
     {"ModuleEntryPointsLeaveTheStackAsAgreed", &ModuleEntryPointsLeaveTheStackAsAgreed},
     {"ModuleLibExitTwiceThenFreeLibrary", &ModuleLibExitTwiceThenFreeLibrary},
+    {"ModuleOdbcBackendReachesTheDriverWithItsErrorTexts", &ModuleOdbcBackendReachesTheDriverWithItsErrorTexts},
+    {"ModuleLoadUnloadCyclesLeaveNothingBehind", &ModuleLoadUnloadCyclesLeaveNothingBehind},
 };
 
 // Reads the demo database's ini; an empty string when everything needed is there, else what is missing.
@@ -529,8 +717,14 @@ std::string LoadHostContext(const std::wstring& work_dir, const std::wstring& de
 
 int wmain(int argc, wchar_t** argv) {
   using namespace r08::wintest;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: r08_test_host.exe <work folder> <demo database ini>\n");
+  int cycles = 0;
+  if (argc == 5 && std::wstring(argv[1]) == L"--cycles") {
+    cycles = _wtoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 3 || cycles < 0) {
+    std::fprintf(stderr, "usage: r08_test_host.exe [--cycles N] <work folder> <demo database ini>\n");
     return 2;
   }
   const std::string missing = LoadHostContext(argv[1], argv[2]);
@@ -538,5 +732,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "r08_test_host: %s lacks:%s\n", Utf8(argv[2]).c_str(), missing.c_str());
     return 2;
   }
+  if (cycles > 0) return RunCycleBenchmark(cycles);
   return RunTests(kCases);
 }

@@ -376,7 +376,9 @@ std::string OdbcAttributeValue(std::string_view value) {
 
 std::string OdbcConnectionString(const ParamList& params) {
   std::string pattern = params.Get("ODBC CONNECTION");
-  if (pattern.empty()) pattern = "DRIVER={%DRIVER%};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%";
+  // BTD=T: the Oracle driver binds date-time parameters as DATE, not TIMESTAMP, so a comparison
+  // with a DATE column stays DATE = DATE and can use the column's index.
+  if (pattern.empty()) pattern = "DRIVER={%DRIVER%};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%;BTD=T";
 
   std::string driver = params.Get("ODBC DRIVER");
   ReplaceAll(driver, "}", "}}");  // already inside the braces of the template

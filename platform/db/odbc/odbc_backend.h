@@ -36,9 +36,10 @@ class OdbcBackend : public Backend {
 std::string OdbcAttributeValue(std::string_view value);
 
 // The connection string: the "ODBC CONNECTION" template (or, when that is empty,
-// "DRIVER={%DRIVER%};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%" with %DRIVER% from
+// "DRIVER={%DRIVER%};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%;BTD=T" with %DRIVER% from
 // "ODBC DRIVER") with %DATABASE%, %USER% and %PASSWORD% replaced by the attribute values of
-// "Database", "User_Name" and "Password".
+// "Database", "User_Name" and "Password". BTD=T makes the Oracle driver bind date-time
+// parameters (SQL_TYPE_TIMESTAMP) as DATE, so "DATE column = :param" compares DATE with DATE.
 std::string OdbcConnectionString(const ParamList& params);
 
 // The field type of a result column from what SQLDescribeCol reports: its SQL type code,

@@ -499,4 +499,6 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
   return out;
 }
 
+void ShutdownEngine() { sqlite3_shutdown(); }
+
 }  // namespace r08::db::sqlite

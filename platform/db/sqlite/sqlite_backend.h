@@ -85,4 +85,9 @@ FieldType FieldTypeFromDeclared(const std::string& declared);
 // unless CHAR is given; NVARCHAR2(n) and NCHAR(n) count characters. False for other types.
 bool DeclaredTextLength(const std::string& declared, int* maximum, bool* in_characters);
 
+// Frees what SQLite keeps for the whole process (its static mutexes, whose critical sections
+// live inside the module's image, the page cache, the memory statistics). For a module that is
+// being unloaded, after its connections closed; a later connection starts SQLite again.
+void ShutdownEngine();
+
 }  // namespace r08::db::sqlite
