@@ -174,9 +174,7 @@ Caixa SearchWindow::CaixaEscolhida() const {
 
 void SearchWindow::Reabrir() {
   query.Open();
-  db::RowSet rows{query.field_defs(), query.all_rows(), 0};
-  query.Close();
-  cdsMain.Load(std::move(rows));
+  cdsMain.Load(query.TakeRows());
   AfterOpen();
 }
 

@@ -34,6 +34,12 @@ void DataSet::Load(RowSet rows) {
   First();
 }
 
+RowSet DataSet::TakeRows() {
+  RowSet taken{std::move(fields_), std::move(rows_), 0};
+  Close();
+  return taken;
+}
+
 void DataSet::Close() {
   state_ = State::Inactive;
   fields_.clear();

@@ -96,6 +96,8 @@ class DataSet {
 
   // Every row, visible or not, in order.
   const std::vector<Row>& all_rows() const { return rows_; }
+  // Hands the fields and every row over (a provider to its client data set) and closes.
+  RowSet TakeRows();
   const Value& CurrentValue(int field) const;
 
  protected:
