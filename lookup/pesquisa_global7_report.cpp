@@ -72,7 +72,8 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal7Report::Open() {
       const int coluna = multipla ? k : k + 1;
       if (coluna >= kGridColumns) {
         throw std::out_of_range("The statement has " + std::to_string(ComboBox1.Items.size()) +
-                                " columns; the grid shows at most " + std::to_string(multipla ? kGridColumns : kGridColumns - 1));
+                                " columns; the grid shows at most " +
+                                std::to_string(multipla ? kGridColumns : kGridColumns - 1));
       }
       Columns[coluna].FieldName = nome;
       Columns[coluna].Caption = nome;

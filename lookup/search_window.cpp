@@ -191,7 +191,8 @@ void SearchWindow::InserirLinhaPesquisa() {
   const int w = UltimaLinhaCom(sql, kClausulaWhere);
   const int o = UltimaLinhaCom(sql, kClausulaOrderBy);
   if (w < 0 || o < 0) throw std::logic_error("The statement lost its marker lines");
-  const LinhaPesquisa linha = MontarLinhaPesquisa(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, CaixaEscolhida());
+  const LinhaPesquisa linha =
+      MontarLinhaPesquisa(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, CaixaEscolhida());
   if (o - w > 0) sql.erase(sql.begin() + w, sql.begin() + o);
   sql.insert(sql.begin() + w, kClausulaWhere);
   sql.insert(sql.begin() + w + 1, linha.Texto);

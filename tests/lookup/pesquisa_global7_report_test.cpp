@@ -27,8 +27,7 @@ class PesquisaReportTest : public LookupTest {
   TF_PesquisaGlobal7Report dialog_{library_};
   RecordingView<TF_PesquisaGlobal7Report> view_{dialog_};
 
-  Lista Open(const std::string& sql, std::function<void(TF_PesquisaGlobal7Report&)> script = {},
-             bool multipla = true) {
+  Lista Open(const std::string& sql, std::function<void(TF_PesquisaGlobal7Report&)> script = {}, bool multipla = true) {
     dialog_.parametrosPesquisa.Sql = sql;
     dialog_.parametrosPesquisa.utilizaMultiplasSelecao = multipla;
     view_.script = std::move(script);
@@ -48,8 +47,7 @@ class PesquisaReportTest : public LookupTest {
 
 TEST_F(PesquisaReportTest, OneRowIsReturnedWithoutShowingTheWindow) {
   bool script_ran = false;
-  Lista got = Open(Destinos(" AND DA.SIGLA = 'EUA'"),
-                   [&](TF_PesquisaGlobal7Report&) { script_ran = true; });
+  Lista got = Open(Destinos(" AND DA.SIGLA = 'EUA'"), [&](TF_PesquisaGlobal7Report&) { script_ran = true; });
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"EUA"});  // not ticked, returned all the same
   EXPECT_FALSE(view_.shown);
@@ -181,7 +179,8 @@ TEST_F(PesquisaReportTest, OperatorsAndLetterCases) {
       {"Descrição", "Contendo", "união", Caixa::Identico, {}},
   };
   for (const SearchCase& c : cases) {
-    SCOPED_TRACE(std::string(c.column) + " " + c.op + " '" + c.word + "' mode " + std::to_string(static_cast<int>(c.caixa)));
+    SCOPED_TRACE(std::string(c.column) + " " + c.op + " '" + c.word + "' mode " +
+                 std::to_string(static_cast<int>(c.caixa)));
     Strings seen;
     dialog_.Word_Search.Text.clear();  // the word of the case before carries over otherwise
     Lista got = Open(kDestinosSemAtivo, [&](TF_PesquisaGlobal7Report& d) {
@@ -242,7 +241,7 @@ TEST_F(PesquisaReportTest, TheStatementIsWrappedWithTheMarkersAndTheSearchLine) 
 }
 
 TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
-  Open(kDestinos, [](TF_PesquisaGlobal7Report& d) {
+  Lista got = Open(kDestinos, [](TF_PesquisaGlobal7Report& d) {
     EXPECT_TRUE(d.pnlAtivo.Visible);
     EXPECT_EQ(d.query.SQL().back(), " AND ATIVO = 1 ");
     EXPECT_EQ(d.RowCount(), 11);  // RUS is inactive
@@ -265,9 +264,11 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     d.chkInativosClick();
     EXPECT_EQ(ColumnTexts(d, 1), Strings{"RUS"});
     EXPECT_FALSE(d.vAtualizandoCheck());
-    d.B_OKClick();  // one row: returned even though it is not ticked
+    d.B_OKClick();
   });
   EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kMensagemSituacao)});
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, Strings{"RUS"});  // the one row, returned although it is not ticked
 
   // Without the state filter no row is red.
   Open(kDestinosSemAtivo, [](TF_PesquisaGlobal7Report& d) {
@@ -430,9 +431,10 @@ TEST_F(PesquisaReportTest, AFailingStatementIsRecordedInTheTraceAndTheLog) {
 }
 
 TEST_F(PesquisaReportTest, ASelFieldThatIsNoNumberStopsTheListItBegan) {
-  Lista got = Open("SELECT CASE WHEN DA.PRIORIDADE = 3 THEN 'x' ELSE '1' END SEL, DA.SIGLA \"Destino\""
-                   " FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE",
-                   [](TF_PesquisaGlobal7Report& d) { d.B_OKClick(); });
+  Lista got = Open(
+      "SELECT CASE WHEN DA.PRIORIDADE = 3 THEN 'x' ELSE '1' END SEL, DA.SIGLA \"Destino\""
+      " FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE",
+      [](TF_PesquisaGlobal7Report& d) { d.B_OKClick(); });
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, (Strings{"UE", "CHN"}));
   EXPECT_TRUE(Contains(ReadLog(), "'x' is not a valid integer value"));

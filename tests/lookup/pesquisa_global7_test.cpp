@@ -25,19 +25,21 @@ class PesquisaTest : public LookupTest {
 };
 
 TEST_F(PesquisaTest, OkReturnsTheTypedValueOtherClosesReturnNull) {
-  db::Value id = Open(kDestinos, [](TF_PesquisaGlobal7& d) {
-    EXPECT_EQ(d.RowCount(), 13);  // no search on showing
-    d.SelectRow(2);
-    d.B_OKClick();
-  }, 1);
+  db::Value id = Open(
+      kDestinos,
+      [](TF_PesquisaGlobal7& d) {
+        EXPECT_EQ(d.RowCount(), 13);  // no search on showing
+        d.SelectRow(2);
+        d.B_OKClick();
+      },
+      1);
   EXPECT_TRUE(id.IsNumber());
   EXPECT_EQ(id.AsInteger(), 3);
   EXPECT_FALSE(dialog_.cdsMain.Active());
 
   const std::function<void(TF_PesquisaGlobal7&)> cancels[] = {
       [](TF_PesquisaGlobal7& d) { d.B_CancelaClick(); },
-      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkEscape)); },
-      [](TF_PesquisaGlobal7&) {}};
+      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkEscape)); }, [](TF_PesquisaGlobal7&) {}};
   for (const auto& cancel : cancels) EXPECT_TRUE(Open(kDestinos, cancel).IsNull());
 }
 
@@ -88,18 +90,19 @@ TEST_F(PesquisaTest, SearchKeepsTheWordAndCaseBetweenCallsAndReplacesItsOwnLine)
 }
 
 TEST_F(PesquisaTest, RowidIsHiddenKeptOutOfTheChooserAndCanBeReturned) {
-  db::Value rowid = Open("SELECT DA.ROWID, DA.SIGLA, DA.DESCRICAO FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE",
-                         [](TF_PesquisaGlobal7& d) {
-                           ASSERT_EQ(d.Columns.size(), 3u);
-                           EXPECT_FALSE(d.Columns[0].Visible);
-                           EXPECT_TRUE(d.Columns[1].Visible);
-                           EXPECT_EQ(d.ComboBox1.Items, (Strings{"SIGLA", "DESCRICAO"}));
-                           // DefaultField 2 chose SIGLA before the ROWID entry left.
-                           EXPECT_EQ(d.ComboBox1.Text(), "SIGLA");
-                           d.Word_Search.Text = "CHL";
-                           d.B_LocalizaClick();
-                         },
-                         1, pgStyle::pgWordSearch, "", 2);
+  db::Value rowid = Open(
+      "SELECT DA.ROWID, DA.SIGLA, DA.DESCRICAO FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE",
+      [](TF_PesquisaGlobal7& d) {
+        ASSERT_EQ(d.Columns.size(), 3u);
+        EXPECT_FALSE(d.Columns[0].Visible);
+        EXPECT_TRUE(d.Columns[1].Visible);
+        EXPECT_EQ(d.ComboBox1.Items, (Strings{"SIGLA", "DESCRICAO"}));
+        // DefaultField 2 chose SIGLA before the ROWID entry left.
+        EXPECT_EQ(d.ComboBox1.Text(), "SIGLA");
+        d.Word_Search.Text = "CHL";
+        d.B_LocalizaClick();
+      },
+      1, pgStyle::pgWordSearch, "", 2);
   EXPECT_EQ(rowid.AsString(), "4");
 }
 
@@ -128,11 +131,15 @@ TEST_F(PesquisaTest, TitleClickOrdersAndKeepsTheSearch) {
 }
 
 TEST_F(PesquisaTest, OrderFieldIsQuotedWithItsQuotesDoubledAndEmptyKeepsTheStatementsOrder) {
-  const std::string sql = "SELECT DA.SIGLA \"Si\"\"gla\", DA.PRIORIDADE FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE";
-  Open(sql, [](TF_PesquisaGlobal7& d) {
-    EXPECT_EQ(d.query.SQL().back(), "ORDER BY \"Si\"\"gla\"");
-    EXPECT_EQ(LookupTest::ColumnTexts(d, 0).front(), "AQ");
-  }, 1, pgStyle::pgWordSearch, "  Si\"gla ");
+  const std::string sql =
+      "SELECT DA.SIGLA \"Si\"\"gla\", DA.PRIORIDADE FROM TARVO_PEC.DESTINO_ABATE DA ORDER BY DA.PRIORIDADE";
+  Open(
+      sql,
+      [](TF_PesquisaGlobal7& d) {
+        EXPECT_EQ(d.query.SQL().back(), "ORDER BY \"Si\"\"gla\"");
+        EXPECT_EQ(LookupTest::ColumnTexts(d, 0).front(), "AQ");
+      },
+      1, pgStyle::pgWordSearch, "  Si\"gla ");
   Open(sql, [](TF_PesquisaGlobal7& d) {
     EXPECT_EQ(d.query.SQL().back(), kClausulaOrderBy);
     EXPECT_EQ(LookupTest::ColumnTexts(d, 0).front(), "UE");
@@ -140,23 +147,27 @@ TEST_F(PesquisaTest, OrderFieldIsQuotedWithItsQuotesDoubledAndEmptyKeepsTheState
 }
 
 TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
-  db::Value sigla = Open(kDestinos, [](TF_PesquisaGlobal7& d) {
-    EXPECT_FALSE(d.Panel1.Visible);
-    EXPECT_FALSE(d.B_Localiza.Visible);
-    EXPECT_EQ(d.Tag, 0);
-    d.Word_Search.Text = "china";
-    EXPECT_FALSE(d.KeyDown(Foco::Grade, kVkF3));
-    EXPECT_EQ(d.RowCount(), 13);
-    d.SelectRow(1);
-    EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkReturn));
-  }, 2, pgStyle::pgSingle);
+  db::Value sigla = Open(
+      kDestinos,
+      [](TF_PesquisaGlobal7& d) {
+        EXPECT_FALSE(d.Panel1.Visible);
+        EXPECT_FALSE(d.B_Localiza.Visible);
+        EXPECT_EQ(d.Tag, 0);
+        d.Word_Search.Text = "china";
+        EXPECT_FALSE(d.KeyDown(Foco::Grade, kVkF3));
+        EXPECT_EQ(d.RowCount(), 13);
+        d.SelectRow(1);
+        EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkReturn));
+      },
+      2, pgStyle::pgSingle);
   EXPECT_EQ(sigla.AsString(), "CHN");
   EXPECT_EQ(view_.focus.back(), Foco::Grade);
 }
 
 TEST_F(PesquisaTest, FailuresReachTheCallerInOpenAndTheErrorBoxWhileShown) {
   EXPECT_ANY_THROW(Open("SELECT X FROM TARVO_PEC.NO_SUCH_TABLE", {}));
-  EXPECT_ANY_THROW(Open(kDestinos, [](TF_PesquisaGlobal7& d) { d.B_OKClick(); }, 4));
+  EXPECT_ANY_THROW(Open(
+      kDestinos, [](TF_PesquisaGlobal7& d) { d.B_OKClick(); }, 4));
   EXPECT_TRUE(Open(kDestinos, [](TF_PesquisaGlobal7& d) {
                 d.DBGrid1TitleClick(1);
                 d.Columns[1].FieldName = "NO_SUCH_COLUMN";
