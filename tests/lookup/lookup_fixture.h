@@ -76,12 +76,14 @@ class RecordingView : public LookupView {
 };
 
 class LookupTest : public ::testing::Test {
+ public:
+  // The texts of one grid column, row by row.
+  static std::vector<std::string> ColumnTexts(const SearchWindow& dialog, int column);
+
  protected:
   void SetUp() override;
   void TearDown() override;
   void Exec(const std::string& sql);
-  // The texts of one grid column, row by row.
-  static std::vector<std::string> ColumnTexts(const SearchWindow& dialog, int column);
   std::string ReadLog() const;
 
   testing::TempSuite suite_;
