@@ -1,6 +1,8 @@
 // The multi-selection search dialog driven through a recording view on the embedded suite.
 #include "lookup/pesquisa_global7_report.h"
 
+#include "lookup/lookup_instances.h"
+#include "lookup/pesquisa_global7.h"
 #include "platform/base/text.h"
 #include "tests/lookup/lookup_fixture.h"
 
@@ -438,6 +440,22 @@ TEST_F(PesquisaReportTest, ASelFieldThatIsNoNumberStopsTheListItBegan) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, (Strings{"UE", "CHN"}));
   EXPECT_TRUE(Contains(ReadLog(), "'x' is not a valid integer value"));
+}
+
+TEST_F(PesquisaReportTest, TheModuleWideDialogsLiveFromStartUpToLibExit) {
+  ASSERT_EQ(F_PesquisaGlobal7, nullptr);
+  ASSERT_EQ(F_PesquisaGlobal7Report, nullptr);
+  CriarDialogosPesquisa(library_);
+  ASSERT_NE(F_PesquisaGlobal7, nullptr);
+  ASSERT_NE(F_PesquisaGlobal7Report, nullptr);
+  TF_PesquisaGlobal7Report* multipla = F_PesquisaGlobal7Report;
+  CriarDialogosPesquisa(library_);  // kept
+  EXPECT_EQ(F_PesquisaGlobal7Report, multipla);
+  EXPECT_EQ(F_PesquisaGlobal7Report->parametrosPesquisa.DefaultOperator.AsInteger(), 3);  // FormCreate reset
+  LiberarDialogosPesquisa();
+  EXPECT_EQ(F_PesquisaGlobal7, nullptr);
+  EXPECT_EQ(F_PesquisaGlobal7Report, nullptr);
+  LiberarDialogosPesquisa();  // a second LibExit does nothing
 }
 
 }  // namespace
