@@ -2,7 +2,8 @@
 // multi-selection dialog up to the moment the window would show (the statement, the chooser, the
 // best-fit widths, the first search) on N qualification rows, one search (the word "china",
 // found in one row of seven), and closing; the same for the single-selection dialog, whose
-// search is followed by a title click. Never fails on a figure.
+// search is followed by a title click. "cells" is the time to read every visible cell's text and
+// colour once, what a grid that is not virtual would do on opening. Never fails on a figure.
 // Usage: lookup_bench [ROWS...]   (default 1000 10000 50000)
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -91,7 +92,7 @@ void AddQualifications(const std::string& path, int rows) {
 }
 
 struct Figures {
-  double open = 0, search = 0, close = 0, open_cpu = 0, search_cpu = 0;
+  double open = 0, search = 0, close = 0, open_cpu = 0, search_cpu = 0, cells = 0;
   int rows = 0, found = 0;
 };
 
@@ -101,8 +102,8 @@ Figures Median(std::vector<Figures> runs) {
 }
 
 void Print(const char* what, int rows, const Figures& f) {
-  std::printf("%-31s %-7d %-7d %-9.1f %-9.1f %-10.1f %-10.1f %-9.1f\n", what, rows, f.found, f.open, f.open_cpu,
-              f.search, f.search_cpu, f.close);
+  std::printf("%-31s %-7d %-7d %-9.1f %-9.1f %-10.1f %-10.1f %-9.1f %-9.1f\n", what, rows, f.found, f.open, f.open_cpu,
+              f.search, f.search_cpu, f.close, f.cells);
 }
 
 }  // namespace
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {1000, 10000, 50000};
   const auto folder = std::filesystem::temp_directory_path() / ("r08-lookup-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%-31s %-7s %-7s %-9s %-9s %-10s %-10s %-9s\n", "dialog", "rows", "found", "open ms", "open cpu",
-              "search ms", "search cpu", "close ms");
+  std::printf("%-31s %-7s %-7s %-9s %-9s %-10s %-10s %-9s %-9s\n", "dialog", "rows", "found", "open ms", "open cpu",
+              "search ms", "search cpu", "close ms", "cells ms");
   const std::string narrow =
       "SELECT 0 SEL, DA.SIGLA \"Destino\", DA.DESCRICAO \"Descrição\", DA.ATIVO"
       " FROM TARVO_PEC.DESTINO_ABATE DA WHERE DA.TIPO_DESTINO = 'P' ORDER BY DA.PRIORIDADE";
@@ -152,6 +153,17 @@ int main(int argc, char** argv) {
         Clock::time_point searched;
         view.action = [&](lookup::TF_PesquisaGlobal7Report& d) {
           f.rows = d.RowCount();
+          // What a grid that is not virtual would read: every visible cell and colour once.
+          auto cells_start = Clock::now();
+          std::size_t bytes = 0;
+          for (int row = 0; row < d.RowCount(); ++row) {
+            for (int column = 0; column < lookup::TF_PesquisaGlobal7Report::kGridColumns; ++column) {
+              if (d.Columns[column].Visible) bytes += d.CellText(row, column).size();
+            }
+            bytes += d.cxGrid1DBTableView1CustomDrawCell(row).Text;
+          }
+          f.cells = Ms(cells_start, Clock::now());
+          if (bytes == 0) std::fprintf(stderr, "no cells\n");
           auto start = Clock::now();
           const double cpu = CpuMs();
           d.Word_Search.Text = "china";
