@@ -19,6 +19,13 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string UpperName(std::string_view utf8);
 bool SameName(std::string_view a, std::string_view b);
 
+// Letter case as the database server's UPPER and LOWER change it: ASCII, Latin-1 (ã, ç, é...),
+// Latin Extended-A, Greek and Cyrillic; every other character stays as it is.
+char32_t UpperLetter(char32_t c);
+char32_t LowerLetter(char32_t c);
+std::string UpperText(std::string_view utf8);
+std::string LowerText(std::string_view utf8);
+
 // Splits at CR LF, lone CR or lone LF. A final line ending does not add an empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 

@@ -12,8 +12,7 @@ class ClientDataSet : public DataSet {
   void Open() {
     Close();
     provider_->Open();
-    Load(RowSet{provider_->field_defs(), provider_->all_rows(), 0});
-    provider_->Close();
+    Load(provider_->TakeRows());
   }
   Query& provider() { return *provider_; }
 

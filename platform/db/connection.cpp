@@ -124,6 +124,17 @@ std::string Connection::MaskedTrace(const std::string& sql, const std::vector<Bo
   return text;
 }
 
+void Connection::TraceNote(const std::string& text) {
+  if (!trace_) return;
+  std::string note = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n";
+  for (const std::string& line : SplitLines(text)) note += "-- " + line + "\n";
+  try {
+    trace_->Record(Mask(note));
+  } catch (...) {
+    // A trace that cannot be written must not stop the caller.
+  }
+}
+
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {
   if (!Connected()) throw DbError("Connection " + name_ + " is not open");
   std::string sql;

@@ -58,6 +58,10 @@ class Connection {
   // Runs one statement given as SQL lines (joined with line ends).
   RowSet Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params);
 
+  // Writes a note to the trace (as comment lines, secrets masked), for what happened around
+  // the statements: a failure that a window swallows, for instance. No trace, no note.
+  void TraceNote(const std::string& text);
+
   // The trace text of a statement, secrets masked; exposed for tests.
   std::string MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const;
 

@@ -34,6 +34,12 @@ void DataSet::Load(RowSet rows) {
   First();
 }
 
+RowSet DataSet::TakeRows() {
+  RowSet taken{std::move(fields_), std::move(rows_), 0};
+  Close();
+  return taken;
+}
+
 void DataSet::Close() {
   state_ = State::Inactive;
   fields_.clear();
@@ -97,6 +103,13 @@ void DataSet::Prior() {
 }
 
 int DataSet::RecNo() const { return pos_ < 0 ? 0 : pos_ + 1; }
+
+void DataSet::SetRecNo(int recno) {
+  if (recno < 1 || recno > static_cast<int>(visible_.size())) throw DbError("Record not found");
+  if (state_ == State::Edit) Post();
+  pos_ = recno - 1;
+  eof_ = bof_ = false;
+}
 
 void DataSet::SetFilter(std::string expression) {
   std::vector<Term> terms = filtered_ && Active() ? ParseFilter(expression) : terms_;

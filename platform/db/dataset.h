@@ -76,6 +76,9 @@ class DataSet {
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
   int RecNo() const;  // 1-based among visible rows, 0 when there is none
+  void SetRecNo(int recno);  // moves to the visible row recno (1-based); raises when there is none
+  // The visible row at a 0-based index, without moving the cursor (grids read rows this way).
+  const Row& VisibleRow(int index) const { return rows_.at(visible_.at(index)); }
 
   // Client-side filter; takes effect while Filtered is true.
   void SetFilter(std::string expression);
@@ -93,6 +96,8 @@ class DataSet {
 
   // Every row, visible or not, in order.
   const std::vector<Row>& all_rows() const { return rows_; }
+  // Hands the fields and every row over (a provider to its client data set) and closes.
+  RowSet TakeRows();
   const Value& CurrentValue(int field) const;
 
  protected:

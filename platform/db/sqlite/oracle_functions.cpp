@@ -479,47 +479,17 @@ void Like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, p == elements.size() ? 1 : 0);
 }
 
-// Letter case as the server changes it: ASCII, Latin-1 (ã, ç, é...), Latin Extended-A, Greek
-// and Cyrillic.
-char16_t UpperCase(char16_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 0x20 : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-  if (c == 0xFF) return 0x178;
-  if (c == 0x131) return 'I';
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 0 ? c - 1 : c;
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
-  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-  return c;
-}
-
-char16_t LowerCase(char16_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  if (c == 0x178) return 0xFF;
-  if (c == 0x130) return 'i';
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1u;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  return c;
-}
-
-void ChangeCase(sqlite3_context* ctx, sqlite3_value* v, char16_t (*change)(char16_t)) {
+// Letter case as the server changes it (UpperText, LowerText); NULL stays NULL.
+void ChangeCase(sqlite3_context* ctx, sqlite3_value* v, std::string (*change)(std::string_view)) {
   if (IsOracleNull(v)) {
     sqlite3_result_null(ctx);
     return;
   }
-  std::u16string text = Utf8ToUtf16(ListaggText(v));
-  for (char16_t& c : text) c = change(c);
-  ResultText(ctx, Utf16ToUtf8(text));
+  ResultText(ctx, change(ListaggText(v)));
 }
 
-void Upper(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], UpperCase); }
-void Lower(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], LowerCase); }
+void Upper(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], UpperText); }
+void Lower(sqlite3_context* ctx, int, sqlite3_value** argv) { ChangeCase(ctx, argv[0], LowerText); }
 
 // ORA_CHECK_LENGTH(table, column, maximum, in_characters, value): fails as the server does
 // when a value does not fit its column (ORA-12899); lengths count bytes unless the column was

@@ -285,6 +285,9 @@ void SqliteBackend::Open(const ParamList& params) {
   adapter_ = OracleAdapter();
   try {
     sqlite3_busy_timeout(db_, kLockWaitMs);
+    // A name in double quotes is a name, as on the server: an unknown one fails instead of
+    // being read as a text literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     // A file that is not a database fails here rather than at the first statement.
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);

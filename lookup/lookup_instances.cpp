@@ -1,0 +1,23 @@
+// Creation and release of the two module-wide search dialogs.
+#include "lookup/lookup_instances.h"
+
+#include "lookup/pesquisa_global7.h"
+#include "lookup/pesquisa_global7_report.h"
+
+namespace r08::lookup {
+
+void CriarDialogosPesquisa(data::TGlobal_Library& library) {
+  if (!F_PesquisaGlobal7) F_PesquisaGlobal7 = new TF_PesquisaGlobal7(library);
+  if (!F_PesquisaGlobal7Report) F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(library);
+}
+
+void LiberarDialogosPesquisa() noexcept {
+  TF_PesquisaGlobal7* unica = F_PesquisaGlobal7;
+  F_PesquisaGlobal7 = nullptr;
+  delete unica;
+  TF_PesquisaGlobal7Report* multipla = F_PesquisaGlobal7Report;
+  F_PesquisaGlobal7Report = nullptr;
+  delete multipla;
+}
+
+}  // namespace r08::lookup
