@@ -54,6 +54,8 @@ class Connection {
   void Open();
   void Close();
   bool Connected() const { return backend_ && backend_->IsOpen(); }
+  // The open session's backend, for code that measures it; nullptr before the first open.
+  Backend* backend() { return backend_.get(); }
 
   // Runs one statement given as SQL lines (joined with line ends).
   RowSet Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params);
