@@ -60,6 +60,11 @@ class Connection {
   // Runs one statement given as SQL lines (joined with line ends).
   RowSet Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params);
 
+  // Runs one statement without result rows for each set of values, as the backend's
+  // ExecuteBatch does; the trace gets one entry with every set.
+  void ExecuteBatch(const std::vector<std::string>& sql_lines, const std::vector<std::vector<BoundParam>>& sets,
+                    std::vector<std::string>* errors = nullptr);
+
   // The trace text of a statement, secrets masked; exposed for tests.
   std::string MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const;
 
