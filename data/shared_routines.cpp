@@ -74,6 +74,32 @@ void InserirClausulaIn(std::int32_t chave, const db::Value& dados) {
   query.ExecSQL();
 }
 
+void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados, std::vector<std::string>* errors) {
+  for (const db::Value& v : dados) {
+    if (!ColumnLineFor(v.type())) throw std::runtime_error("Tipo de dado inválido!");
+  }
+  if (errors) errors->assign(dados.size(), std::string());
+  std::string first_error;
+  // Runs of values that go to the same column, in order, so the rows keep the values' order.
+  for (std::size_t from = 0; from < dados.size();) {
+    const char* column = ColumnLineFor(dados[from].type());
+    std::size_t to = from;
+    std::vector<std::vector<db::BoundParam>> sets;
+    for (; to < dados.size() && std::string(ColumnLineFor(dados[to].type())) == column; ++to) {
+      sets.push_back({{"CHAVE", db::Value::Int32(chave)}, {"DADOS", dados[to]}});
+    }
+    std::vector<std::string> run_errors;
+    MainConnection().ExecuteBatch({"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", column, "VALUES ( :CHAVE , :DADOS )"},
+                                  sets, &run_errors);
+    for (std::size_t i = 0; i < run_errors.size(); ++i) {
+      if (errors) (*errors)[from + i] = run_errors[i];
+      if (first_error.empty()) first_error = run_errors[i];
+    }
+    from = to;
+  }
+  if (!errors && !first_error.empty()) throw db::DbError(first_error);
+}
+
 void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto) {
   const std::size_t count = query.SQL().size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/bitmap.h"
 #include "platform/db/query.h"
@@ -25,6 +26,13 @@ void ApagarClausulaIn(std::int32_t chave);
 // Inserts one value under a key, in the column that the value's type code selects; raises
 // "Tipo de dado inválido!" for other types before anything runs.
 void InserirClausulaIn(std::int32_t chave, const db::Value& dados);
+
+// Inserts the values under a key as InserirClausulaIn does, one request per run of values of
+// the same column (on ODBC one array execute). Every value's type is checked before anything
+// runs. With `errors`, a value whose insert failed gets its text there (empty: written) and
+// the others are written; without, the first failure is raised after all were tried.
+void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados,
+                       std::vector<std::string>* errors = nullptr);
 
 // Replaces the marker in every line of the query's SQL text.
 void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto);

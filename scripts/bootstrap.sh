@@ -24,6 +24,7 @@ PACKAGES=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
   libodbc2:i386 libsqliteodbc:i386 locales qemu-user-static
   clang libclang-rt-dev
+  nlohmann-json3-dev libcli11-dev libssl-dev
 )
 # npm may come with the machine's own Node.js; Debian's npm only when there is none.
 command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)

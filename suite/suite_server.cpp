@@ -4,6 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "platform/base/sha256.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
@@ -14,6 +22,44 @@ namespace {
 using db::DbError;
 using db::Value;
 
+// What the routines read, loaded in one pass and kept for one statement of the session: the
+// next statement, or any change to the data, starts afresh. A statement of the report calls
+// the routines once or twice per carcass side; each asks here instead of querying.
+class RoutineLookups {
+ public:
+  struct Anomaly {
+    std::string side, control_point;
+    bool non_conforming = false;        // result NR or NE
+    std::optional<long long> reason;    // ID_MOTIVO_DESCLASSIFICACAO
+    const std::string* code = nullptr;  // NULL when the reason is unknown
+    const std::string* code_with_description = nullptr;
+  };
+  using Anomalies = std::vector<Anomaly>;  // in recording order
+  struct Qualification {
+    const std::string* code;
+    std::set<long long> barred_by;  // reasons that bar it
+  };
+  struct Lot {
+    const std::string* owner = nullptr;
+    const std::string* property = nullptr;
+  };
+
+  // Forgets everything when the statement or the data changed since the last call.
+  void Refresh(db::sqlite::SqliteBackend& backend);
+  const Anomalies& AnomaliesOf(db::sqlite::SqliteBackend& backend, long long registration);
+  // The active export qualifications, by priority.
+  const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
+  const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
+
+ private:
+  std::uint64_t statement_ = 0;
+  long long changes_ = -1;
+  std::deque<std::string> texts_;  // the texts pointed to above
+  std::map<long long, Anomalies> by_registration_;
+  std::optional<std::vector<Qualification>> qualifications_;
+  std::map<long long, Lot> lots_;
+};
+
 struct Session {
   db::sqlite::SqliteBackend* backend = nullptr;
   std::string user;
@@ -21,6 +67,7 @@ struct Session {
   bool nls_set = false;
   long long company = 0;
   int internal = 0;  // > 0 while the server runs its own statements
+  RoutineLookups lookups;
 };
 
 // Lets the server's own statements past the role check.
@@ -153,13 +200,13 @@ void PermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-// Joins the first column of the rows with commas; NULL (no text) when there are none.
-void ResultJoined(sqlite3_context* ctx, const db::RowSet& rows) {
+// Joins the texts with commas, leaving out NULLs; NULL (no text) when none is left.
+void ResultJoined(sqlite3_context* ctx, const std::vector<const std::string*>& items) {
   std::string text;
-  for (const db::Row& row : rows.rows) {
-    if (row[0].IsNull()) continue;
+  for (const std::string* item : items) {
+    if (!item) continue;
     if (!text.empty()) text += ",";
-    text += row[0].AsString();
+    text += *item;
   }
   if (text.empty()) {
     sqlite3_result_null(ctx);
@@ -168,17 +215,124 @@ void ResultJoined(sqlite3_context* ctx, const db::RowSet& rows) {
   }
 }
 
-// Runs a routine's query with the role checked and errors passed to the caller's statement.
+// Runs a routine with the role checked and errors passed to the caller's statement.
 template <class Body>
 void RunRoutine(sqlite3_context* ctx, Body&& body) {
   Session* s = SessionOf(ctx);
   if (!RequireRole(ctx, s)) return;
   try {
     Internal guard(s);
+    s->lookups.Refresh(*s->backend);
     body(s);
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }
+}
+
+const std::string* TextOrNull(const Value& v, std::deque<std::string>& store) {
+  if (v.IsNull()) return nullptr;
+  store.push_back(v.AsString());
+  return &store.back();
+}
+
+// The slaughter day (whole day number) of a registration; none when it does not exist.
+std::optional<double> DayOf(db::sqlite::SqliteBackend& backend, const char* sql, long long id) {
+  db::RowSet rows = backend.QueryRaw(sql, {Value::Int64(id)});
+  if (rows.rows.empty() || rows.rows[0][0].IsNull()) return std::nullopt;
+  return std::floor(rows.rows[0][0].AsFloat());
+}
+
+void RoutineLookups::Refresh(db::sqlite::SqliteBackend& backend) {
+  const std::uint64_t statement = backend.statement_serial();
+  const long long changes = sqlite3_total_changes64(backend.handle());
+  if (statement == statement_ && changes == changes_) return;
+  *this = RoutineLookups();
+  statement_ = statement;
+  changes_ = changes;
+}
+
+const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteBackend& backend,
+                                                             long long registration) {
+  auto found = by_registration_.find(registration);
+  if (found != by_registration_.end()) return found->second;
+  // The whole slaughter day of the registration in one pass: every side asked for in the same
+  // statement is most likely of that day. A registration that does not exist is read alone.
+  const std::string columns =
+      "SELECT R.ID_REGISTRO_ABATE, H.BANDA, H.PONTO_CONTROLE, H.RESULTADO_CLASSIFICACAO, "
+      "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO ";
+  const std::string joins =
+      "LEFT JOIN \"TARVO_PEC.HISTORICO_ANOMALIA\" H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
+      "LEFT JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
+      "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO ";
+  db::RowSet rows;
+  std::optional<double> day =
+      DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
+  if (day) {
+    rows = backend.QueryRaw(columns + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
+                                "WHERE R.DATA_ABATE >= ? AND R.DATA_ABATE < ? ORDER BY H.ID_HISTORICO_ANOMALIA",
+                            {Value::Double(*day), Value::Double(*day + 1)});
+  } else {
+    rows =
+        backend.QueryRaw(columns + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins + "ORDER BY H.ID_HISTORICO_ANOMALIA",
+                         {Value::Int64(registration)});
+  }
+  by_registration_[registration];  // known, even without anomalies
+  for (const db::Row& row : rows.rows) {
+    Anomalies& of = by_registration_[row[0].AsInt64()];
+    if (row[1].IsNull() || row[2].IsNull()) continue;  // no anomaly (the left join's empty row)
+    Anomaly a;
+    a.side = row[1].AsString();
+    a.control_point = row[2].AsString();
+    a.non_conforming = !row[3].IsNull() && (row[3].AsString() == "NR" || row[3].AsString() == "NE");
+    a.reason = row[4].IsNull() ? std::nullopt : std::optional<long long>(row[4].AsInt64());
+    a.code = TextOrNull(row[5], texts_);
+    a.code_with_description = TextOrNull(row[6], texts_);
+    of.push_back(a);
+  }
+  return by_registration_[registration];
+}
+
+const std::vector<RoutineLookups::Qualification>& RoutineLookups::Qualifications(db::sqlite::SqliteBackend& backend) {
+  if (qualifications_) return *qualifications_;
+  qualifications_.emplace();
+  db::RowSet list = backend.QueryRaw(
+      "SELECT ID_DESTINO_ABATE, SIGLA FROM \"TARVO_PEC.DESTINO_ABATE\" "
+      "WHERE TIPO_DESTINO = 'P' AND ATIVO = 1 ORDER BY PRIORIDADE, SIGLA");
+  std::map<long long, std::size_t> index;
+  for (const db::Row& row : list.rows) {
+    index[row[0].AsInt64()] = qualifications_->size();
+    qualifications_->push_back({TextOrNull(row[1], texts_), {}});
+  }
+  db::RowSet barred = backend.QueryRaw(
+      "SELECT ID_DESTINO_ABATE, ID_MOTIVO_DESCLASSIFICACAO FROM \"TARVO_PEC.DESTINO_RESTRICAO_ANOMALIA\"");
+  for (const db::Row& row : barred.rows) {
+    auto at = index.find(row[0].AsInt64());
+    if (at != index.end()) (*qualifications_)[at->second].barred_by.insert(row[1].AsInt64());
+  }
+  return *qualifications_;
+}
+
+const RoutineLookups::Lot& RoutineLookups::LotOf(db::sqlite::SqliteBackend& backend, long long lot) {
+  auto found = lots_.find(lot);
+  if (found != lots_.end()) return found->second;
+  // The lots of the same day in one pass, as with the registrations.
+  const std::string select =
+      "SELECT L.ID_LOTE_ABATE, P.NOME, PR.NOME FROM \"TARVO_PEC.LOTE_ABATE\" L "
+      "LEFT JOIN \"TARVO_PEC.PROPRIEDADE_RURAL\" PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
+      "LEFT JOIN \"TARVO_PEC.PECUARISTA\" P ON P.ID_PECUARISTA = PR.ID_PECUARISTA ";
+  db::RowSet rows;
+  std::optional<double> day = DayOf(backend, "SELECT DATA FROM \"TARVO_PEC.LOTE_ABATE\" WHERE ID_LOTE_ABATE = ?", lot);
+  if (day) {
+    rows =
+        backend.QueryRaw(select + "WHERE L.DATA >= ? AND L.DATA < ?", {Value::Double(*day), Value::Double(*day + 1)});
+  }
+  lots_[lot];  // known, even when it does not exist
+  for (const db::Row& row : rows.rows) {
+    Lot& l = lots_[row[0].AsInt64()];
+    l.owner = TextOrNull(row[1], texts_);
+    l.property = TextOrNull(row[2], texts_);
+  }
+  return lots_[lot];
 }
 
 // PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
@@ -186,17 +340,19 @@ void RunRoutine(sqlite3_context* ctx, Body&& body) {
 // anomalies (result NR or NE, any control point) bars.
 void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    ResultJoined(ctx, s->backend->QueryRaw(
-                          "SELECT DA.SIGLA FROM \"TARVO_PEC.DESTINO_ABATE\" DA "
-                          "WHERE DA.TIPO_DESTINO = 'P' AND DA.ATIVO = 1 AND NOT EXISTS ("
-                          "  SELECT 1 FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
-                          "  JOIN \"TARVO_PEC.DESTINO_RESTRICAO_ANOMALIA\" X "
-                          "    ON X.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
-                          "  WHERE H.ID_REGISTRO_ABATE = ? AND H.BANDA = ? "
-                          "    AND H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') "
-                          "    AND X.ID_DESTINO_ABATE = DA.ID_DESTINO_ABATE) "
-                          "ORDER BY DA.PRIORIDADE, DA.SIGLA",
-                          {Value::Int64(sqlite3_value_int64(argv[0])), Value::Text(Text(argv[1]))}));
+    const std::string side = Text(argv[1]);
+    const auto& anomalies = s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]));
+    std::set<long long> reasons;
+    for (const RoutineLookups::Anomaly& a : anomalies) {
+      if (a.non_conforming && a.side == side && a.reason) reasons.insert(*a.reason);
+    }
+    std::vector<const std::string*> items;
+    for (const RoutineLookups::Qualification& q : s->lookups.Qualifications(*s->backend)) {
+      bool barred = false;
+      for (long long reason : reasons) barred = barred || q.barred_by.count(reason) > 0;
+      if (!barred) items.push_back(q.code);
+    }
+    ResultJoined(ctx, items);
   });
 }
 
@@ -206,41 +362,32 @@ void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // results NR and NE count; with with_description = 1 each item is "code-description".
 void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
+    const std::string control_point = Text(argv[1]);
     const bool only_non_conforming = sqlite3_value_int(argv[2]) == 1;
     const bool with_description = sqlite3_value_int(argv[3]) == 1;
-    std::string item = with_description ? "M.CODIGO || '-' || M.DESCRICAO" : "M.CODIGO";
-    ResultJoined(ctx, s->backend->QueryRaw(
-                          "SELECT " + item + " FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" H "
-                          "JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
-                          "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
-                          "WHERE H.ID_REGISTRO_ABATE = ? AND H.PONTO_CONTROLE = ? AND H.BANDA = ? " +
-                              std::string(only_non_conforming ? "AND H.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') " : "") +
-                              "GROUP BY M.CODIGO ORDER BY MIN(H.ID_HISTORICO_ANOMALIA)",
-                          {Value::Int64(sqlite3_value_int64(argv[0])), Value::Text(Text(argv[1])),
-                           Value::Text(Text(argv[4]))}));
+    const std::string side = Text(argv[4]);
+    std::vector<const std::string*> items;
+    std::set<std::string> seen;  // codes already listed; the anomalies come in recording order
+    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
+      if (a.side != side || a.control_point != control_point || !a.code) continue;
+      if (only_non_conforming && !a.non_conforming) continue;
+      if (!seen.insert(*a.code).second) continue;
+      items.push_back(with_description ? a.code_with_description : a.code);
+    }
+    ResultJoined(ctx, items);
   });
 }
 
 // PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
 // the farm of the lot's rural property; NULL for a lot without one.
 void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    ResultJoined(ctx, s->backend->QueryRaw(
-                          "SELECT P.NOME FROM \"TARVO_PEC.LOTE_ABATE\" L "
-                          "JOIN \"TARVO_PEC.PROPRIEDADE_RURAL\" PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
-                          "JOIN \"TARVO_PEC.PECUARISTA\" P ON P.ID_PECUARISTA = PR.ID_PECUARISTA "
-                          "WHERE L.ID_LOTE_ABATE = ?",
-                          {Value::Int64(sqlite3_value_int64(argv[0]))}));
-  });
+  RunRoutine(
+      ctx, [&](Session* s) { ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).owner}); });
 }
 
 void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    ResultJoined(ctx, s->backend->QueryRaw(
-                          "SELECT PR.NOME FROM \"TARVO_PEC.LOTE_ABATE\" L "
-                          "JOIN \"TARVO_PEC.PROPRIEDADE_RURAL\" PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
-                          "WHERE L.ID_LOTE_ABATE = ?",
-                          {Value::Int64(sqlite3_value_int64(argv[0]))}));
+    ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property});
   });
 }
 

@@ -1,7 +1,9 @@
-// SHA-256 (FIPS 180-4) of a byte string, written as lower-case hexadecimal; used to check the
-// password hashes stored in the embedded database.
+// SHA-256 of a byte string, written as lower-case hexadecimal; used to check the password
+// hashes stored in the embedded database. The digest comes from the platform's crypto:
+// OpenSSL's libcrypto natively, CNG (bcrypt.dll) on Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,5 +11,17 @@ namespace r08 {
 
 // The 64-character lower-case hexadecimal SHA-256 digest of `data` (taken as raw bytes).
 std::string Sha256Hex(std::string_view data);
+
+// Bytes as lower-case hexadecimal, two digits each.
+inline std::string HexDigest(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0f];
+  }
+  return out;
+}
 
 }  // namespace r08

@@ -27,6 +27,12 @@ class Backend {
   // Runs one statement, written in the server's dialect with :name markers. Returns the
   // result rows (none for statements that return none).
   virtual RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) = 0;
+  // Runs one statement that returns no rows once for each set of values, as one request where
+  // the engine can take them together. Every set is tried. With `errors`, it receives one text
+  // per set (empty: done); without, the first failure is raised once all were tried. This
+  // default sends the sets one by one.
+  virtual void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                            std::vector<std::string>* errors);
 };
 
 }  // namespace r08::db

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -133,6 +134,47 @@ void Connection::TraceNote(const std::string& text) {
   } catch (...) {
     // A trace that cannot be written must not stop the caller.
   }
+}
+
+void Backend::ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                           std::vector<std::string>* errors) {
+  if (errors) errors->assign(sets.size(), std::string());
+  std::optional<DbError> first;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    try {
+      Execute(sql, sets[i]);
+    } catch (const DbError& e) {
+      if (errors) (*errors)[i] = e.what();
+      if (!first) first = e;
+    }
+  }
+  if (first && !errors) throw *first;
+}
+
+void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
+                              const std::vector<std::vector<BoundParam>>& sets, std::vector<std::string>* errors) {
+  if (!Connected()) throw DbError("Connection " + name_ + " is not open");
+  std::string sql;
+  for (std::size_t i = 0; i < sql_lines.size(); ++i) {
+    if (i) sql += "\n";
+    sql += sql_lines[i];
+  }
+  if (trace_) {
+    try {
+      std::string text = MaskedTrace(sql, {});
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        text += "   [" + std::to_string(i + 1) + "]";
+        for (const BoundParam& p : sets[i]) {
+          text += " :" + p.name + " = " + Mask(p.value.ToDisplay()) + " (" + VarTypeName(p.value.type()) + ")";
+        }
+        text += "\n";
+      }
+      trace_->Record(text);
+    } catch (...) {
+      // A trace that cannot be written must not stop the statement.
+    }
+  }
+  backend_->ExecuteBatch(sql, sets, errors);
 }
 
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {

@@ -54,6 +54,8 @@ class Connection {
   void Open();
   void Close();
   bool Connected() const { return backend_ && backend_->IsOpen(); }
+  // The open session's backend, for code that measures it; nullptr before the first open.
+  Backend* backend() { return backend_.get(); }
 
   // Runs one statement given as SQL lines (joined with line ends).
   RowSet Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params);
@@ -61,6 +63,11 @@ class Connection {
   // Writes a note to the trace (as comment lines, secrets masked), for what happened around
   // the statements: a failure that a window swallows, for instance. No trace, no note.
   void TraceNote(const std::string& text);
+
+  // Runs one statement without result rows for each set of values, as the backend's
+  // ExecuteBatch does; the trace gets one entry with every set.
+  void ExecuteBatch(const std::vector<std::string>& sql_lines, const std::vector<std::vector<BoundParam>>& sets,
+                    std::vector<std::string>* errors = nullptr);
 
   // The trace text of a statement, secrets masked; exposed for tests.
   std::string MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const;

@@ -194,12 +194,14 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {
   data::ApagarClausulaIn(3);
   filtrarProcedencia = 0;
   listaProcedenciaFiltro.clear();
+  std::vector<db::Value> valores;
   for (const std::string& line : edtDestinos.Lines) {
     if (IsBlank(line)) continue;
-    data::InserirClausulaIn(3, db::Value::Text(line));
+    valores.push_back(db::Value::Text(line));
     filtrarProcedencia = 1;
     listaProcedenciaFiltro += (IsBlank(listaProcedenciaFiltro) ? "" : ", ") + line;
   }
+  data::InserirClausulaIn(3, valores);
   if (IsBlank(listaProcedenciaFiltro)) listaProcedenciaFiltro = "<Todas>";
 }
 
@@ -207,12 +209,19 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
   data::ApagarClausulaIn(4);
   filtrarLote = 0;
   listaLoteFiltro.clear();
-  for (const std::string& line : edtLote.Lines) {
-    if (IsBlank(line)) continue;
-    data::InserirClausulaIn(4, db::Value::Int32(StrToInt(line)));
-    filtrarLote = 1;
-    listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
+  std::vector<db::Value> valores;
+  try {
+    for (const std::string& line : edtLote.Lines) {
+      if (IsBlank(line)) continue;
+      valores.push_back(db::Value::Int32(StrToInt(line)));
+      filtrarLote = 1;
+      listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
+    }
+  } catch (const std::exception&) {
+    data::InserirClausulaIn(4, valores);  // the lots before the bad text are written, as typed
+    throw;
   }
+  data::InserirClausulaIn(4, valores);
   if (IsBlank(listaLoteFiltro)) listaLoteFiltro = "<Todas>";
 }
 
@@ -282,26 +291,30 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
   data::ApagarClausulaIn(5);
   data::ApagarClausulaIn(6);
   data::ApagarClausulaIn(7);
+  // The keys' values are gathered and written one request per key.
+  std::vector<db::Value> rastreabilidade, anomalias, status;
   for (cds_Resumo.First(); !cds_Resumo.Eof(); cds_Resumo.Next()) {
-    data::InserirClausulaIn(5, db::Value::Text(cds_Resumo.FieldByName("CLASSIFICACAO_RASTREABILIDADE").AsString()));
+    rastreabilidade.push_back(db::Value::Text(cds_Resumo.FieldByName("CLASSIFICACAO_RASTREABILIDADE").AsString()));
     if (!cds_Resumo.FieldByName("ANOMALIAS").IsNull()) {
       for (const std::string& item : SplitItems(cds_Resumo.FieldByName("ANOMALIAS").AsString())) {
         try {
-          data::InserirClausulaIn(6, db::Value::Int32(StrToInt(item)));
+          anomalias.push_back(db::Value::Int32(StrToInt(item)));
         } catch (const std::exception&) {
-          // An item that is no integer, or whose insert fails, is skipped.
+          // An item that is no integer is skipped.
         }
       }
     }
     if (!cds_Resumo.FieldByName("STATUS").IsNull()) {
       for (const std::string& item : SplitItems(cds_Resumo.FieldByName("STATUS").AsString())) {
-        try {
-          data::InserirClausulaIn(7, db::Value::Text(item));
-        } catch (const std::exception&) {
-        }
+        status.push_back(db::Value::Text(item));
       }
     }
   }
+  data::InserirClausulaIn(5, rastreabilidade);
+  // A value whose insert fails is skipped: the failures are collected and left aside.
+  std::vector<std::string> ignoradas;
+  data::InserirClausulaIn(6, anomalias, &ignoradas);
+  data::InserirClausulaIn(7, status, &ignoradas);
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
@@ -309,10 +322,17 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   carregarFiltroLote();
   data::ApagarClausulaIn(1);
   ppRel->ppRegionAssinatura->visible = chkExibirAssinatura.Checked;
-  for (const std::string& line : edtCamara.Lines) {
-    if (IsBlank(line)) continue;
-    data::InserirClausulaIn(1, db::Value::Int32(StrToInt(line)));
+  std::vector<db::Value> camaras;
+  try {
+    for (const std::string& line : edtCamara.Lines) {
+      if (IsBlank(line)) continue;
+      camaras.push_back(db::Value::Int32(StrToInt(line)));
+    }
+  } catch (const std::exception&) {
+    data::InserirClausulaIn(1, camaras);  // the chambers before the bad text are written
+    throw;
   }
+  data::InserirClausulaIn(1, camaras);
   AbrirRelatorio();
   if (cds_Relatorio.IsEmpty()) {
     messages_.Information(kNenhumMapeamento);

@@ -1,11 +1,13 @@
 // The shared routines: text substitution, the filter-value table's typed inserts, the server
 // clock and the company logo.
+#include "data/shared_routines.h"
+
 #include <gtest/gtest.h>
 
 #include "data/connection_settings.h"
 #include "data/global_library.h"
-#include "data/shared_routines.h"
 #include "platform/base/datetime.h"
+#include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "tests/support/temp_suite.h"
 
@@ -98,6 +100,53 @@ TEST_F(RoutinesTest, InserirClausulaInChoosesTheColumnByTypeCode) {
   ApagarClausulaIn(102);
   EXPECT_TRUE(Rows("SELECT * FROM TARVO.CLAUSULA_IN WHERE CHAVE = 102").rows.empty());
   EXPECT_NO_THROW(ApagarClausulaIn(999));  // a key without rows
+}
+
+// Counts the statements sent on the connection.
+class CountingTrace : public db::StatementTrace {
+ public:
+  void Record(const std::string&) override { ++statements; }
+  int statements = 0;
+};
+
+// A list of values goes in one request per run of one column, in the given order; a refused
+// type stops it before anything runs; a value whose insert fails is reported and the others
+// are written.
+TEST_F(RoutinesTest, InserirClausulaInWritesAListOneRequestPerColumnRun) {
+  auto trace = std::make_shared<CountingTrace>();
+  library_.DBXConnection.SetTrace(trace);
+  const std::string too_long(4001, 'x');  // wider than CARACTER VARCHAR2(4000)
+  std::vector<db::Value> values = {db::Value::Text("UE"),  db::Value::Text("CHN"),    db::Value::Int32(7),
+                                   db::Value::Double(8.5), db::Value::Text(too_long), db::Value::Text("EUA")};
+  std::vector<std::string> errors;
+  InserirClausulaIn(40, values, &errors);
+  EXPECT_EQ(trace->statements, 3);  // texts, numbers, texts
+  ASSERT_EQ(errors.size(), values.size());
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(errors[i].empty(), i != 4) << i << ": " << errors[i];
+  }
+  EXPECT_NE(errors[4].find("ORA-12899"), std::string::npos) << errors[4];
+  const db::RowSet rows = Rows(
+      "SELECT NVL(CARACTER, TO_CHAR(NUMERO)) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 40");  // rows come in insertion order
+  std::vector<std::string> written;
+  for (const db::Row& r : rows.rows) written.push_back(r[0].AsString());
+  EXPECT_EQ(written, (std::vector<std::string>{"UE", "CHN", "7", "8.5", "EUA"}));
+
+  // Without a place for the failures the first is raised, once every value was tried.
+  EXPECT_THROW(InserirClausulaIn(41, {db::Value::Text(too_long), db::Value::Text("MI")}), db::DbError);
+  EXPECT_EQ(Rows("SELECT CARACTER FROM TARVO.CLAUSULA_IN WHERE CHAVE = 41").rows.size(), 1u);
+
+  trace->statements = 0;
+  try {
+    InserirClausulaIn(42, {db::Value::Text("a"), db::Value::Boolean(true)});
+    ADD_FAILURE() << "a refused type was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Tipo de dado inválido!");
+  }
+  EXPECT_EQ(trace->statements, 0);
+  InserirClausulaIn(43, std::vector<db::Value>{});
+  EXPECT_EQ(trace->statements, 0);  // nothing to write, nothing sent
+  library_.DBXConnection.SetTrace(nullptr);
 }
 
 TEST_F(RoutinesTest, DataHoraServidorIsTheServerClock) {

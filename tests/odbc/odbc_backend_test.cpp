@@ -547,5 +547,82 @@ TEST_F(OdbcBackendTest, StatementsWithoutRowsReportRowsAffected) {
   EXPECT_EQ(SqliteText("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)"), "1,20,30");
 }
 
+// ---- Value sets in one execute ----
+
+// Runs the batch and keeps the per-set texts.
+std::vector<std::string> Batch(OdbcBackend& backend, const std::string& sql,
+                               const std::vector<std::vector<BoundParam>>& sets) {
+  std::vector<std::string> errors;
+  backend.ExecuteBatch(sql, sets, &errors);
+  return errors;
+}
+
+// The SQLite ODBC driver takes parameter arrays: one execute writes every set, each value in
+// its own type, NULLs and texts of differing lengths (accents, the longest sets the width).
+TEST_F(OdbcBackendTest, ValueSetsGoInOneArrayExecute) {
+  SqliteExec("CREATE TABLE f(k INTEGER NOT NULL, n REAL, d TEXT, c TEXT, b INTEGER)");
+  backend_.Open(Params());
+  const double day = Days(2026, 12, 14, 6, 30, 5);
+  std::vector<std::vector<BoundParam>> sets;
+  const std::vector<std::string> texts = {"CHN", "", "Ração de inverno, lote ç", "x"};
+  for (int i = 0; i < 4; ++i) {
+    sets.push_back({{"K", Value::Int32(i + 1)},
+                    {"N", i == 1 ? Value::Null() : Value::Double(i + 0.25)},
+                    {"D", Value::DateTime(day + i)},
+                    {"C", i == 3 ? Value::Null() : Value::Text(texts[static_cast<std::size_t>(i)])},
+                    {"B", Value::Int64(5000000000LL + i)}});
+  }
+  EXPECT_EQ(Batch(backend_, "INSERT INTO f(k, n, d, c, b) VALUES (:K, :N, :D, :C, :B)", sets),
+            std::vector<std::string>(4));
+  EXPECT_TRUE(backend_.last_batch_was_array());
+  EXPECT_EQ(SqliteText("SELECT group_concat(k || '/' || ifnull(n, '-') || '/' || ifnull(c, '-') || '/' || b, '|') "
+                       "FROM (SELECT * FROM f ORDER BY rowid)"),
+            "1/0.25/CHN/5000000000|2/-//5000000001|3/2.25/Ração de inverno, lote ç/5000000002|4/3.25/-/5000000003");
+  const RowSet dates = Run("SELECT d FROM f ORDER BY k");
+  ASSERT_EQ(dates.rows.size(), 4u);
+  EXPECT_EQ(SqliteText("SELECT d FROM f WHERE k = 1"), "2026-12-14 06:30:05.000");
+}
+
+// A set that fails is named by its text and the others are written; without a place for the
+// texts the failure is raised.
+TEST_F(OdbcBackendTest, AFailingSetIsReportedAndTheOthersWritten) {
+  SqliteExec("CREATE TABLE f(k INTEGER NOT NULL, c TEXT)");
+  backend_.Open(Params());
+  const std::string insert = "INSERT INTO f(k, c) VALUES (:K, :C)";
+  std::vector<std::vector<BoundParam>> sets = {{{"K", Value::Int32(1)}, {"C", Value::Text("a")}},
+                                               {{"K", Value::Null()}, {"C", Value::Text("b")}},
+                                               {{"K", Value::Int32(3)}, {"C", Value::Text("c")}}};
+  const std::vector<std::string> errors = Batch(backend_, insert, sets);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "");
+  EXPECT_NE(errors[1].find("NOT NULL"), std::string::npos) << errors[1];
+  EXPECT_EQ(SqliteText("SELECT group_concat(c, '') FROM (SELECT c FROM f ORDER BY rowid)"), "ac");
+  EXPECT_THROW(backend_.ExecuteBatch(insert, {sets[1]}, nullptr), DbError);
+}
+
+// Values that fit no one array (byte strings; whole numbers and texts under one marker) are
+// sent set by set: the same rows result.
+TEST_F(OdbcBackendTest, MixedKindsAreSentSetBySet) {
+  SqliteExec("CREATE TABLE f(k INTEGER, v)");
+  backend_.Open(Params());
+  const std::string insert = "INSERT INTO f(k, v) VALUES (:K, :V)";
+  EXPECT_EQ(
+      Batch(backend_, insert,
+            {{{"K", Value::Int32(1)}, {"V", Value::Text("um")}}, {{"K", Value::Int32(2)}, {"V", Value::Int32(2)}}}),
+      std::vector<std::string>(2));
+  EXPECT_FALSE(backend_.last_batch_was_array());
+  EXPECT_EQ(Batch(backend_, insert,
+                  {{{"K", Value::Int32(3)}, {"V", Value::Blob(std::string("\x01\x02", 2))}},
+                   {{"K", Value::Int32(4)}, {"V", Value::Blob("z")}}}),
+            std::vector<std::string>(2));
+  EXPECT_FALSE(backend_.last_batch_was_array());
+  EXPECT_EQ(SqliteText("SELECT group_concat(k || ':' || typeof(v) || ':' || hex(v), ' ') FROM (SELECT * FROM f "
+                       "ORDER BY k)"),
+            "1:text:756D 2:integer:32 3:blob:0102 4:blob:7A");
+  // A set without a value for a marker is refused before anything runs.
+  EXPECT_THROW(backend_.ExecuteBatch(insert, {{{"K", Value::Int32(5)}}}, nullptr), DbError);
+  EXPECT_EQ(SqliteText("SELECT count(*) FROM f"), "4");
+}
+
 }  // namespace
 }  // namespace r08::db

@@ -42,7 +42,7 @@ exports=$(i686-w64-mingw32-objdump -p "$dll32" | sed -n '/\[Ordinal\/Name Pointe
 [ "$exports" = "DBSyncXE Ex_F_RMapeamentoCamaraResfriamentoV6 LibExit SetEmpresa " ]
 result "I686ExportsExactlyTheFourEntryPoints" $? "$exports"
 imports=$(i686-w64-mingw32-objdump -p "$dll32" | grep -oP 'DLL Name: \K\S+' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
-unexpected=$(for d in $imports; do case "$d" in KERNEL32.DLL|USER32.DLL|GDI32.DLL|ADVAPI32.DLL|CRYPT32.DLL|ODBC32.DLL|MSVCRT.DLL|COMDLG32.DLL|COMCTL32.DLL|SHELL32.DLL|OLE32.DLL) ;; *) echo "$d";; esac; done)
+unexpected=$(for d in $imports; do case "$d" in KERNEL32.DLL|USER32.DLL|GDI32.DLL|ADVAPI32.DLL|BCRYPT.DLL|CRYPT32.DLL|ODBC32.DLL|MSVCRT.DLL|COMDLG32.DLL|COMCTL32.DLL|SHELL32.DLL|OLE32.DLL) ;; *) echo "$d";; esac; done)
 [ -z "$unexpected" ]
 result "I686ImportsOnlyWindowsSystemDlls" $? "$imports"
 disassemble '_SetEmpresa@8' | grep -qP '\tret\s+\$0x8$'

@@ -1,64 +1,51 @@
-// JSON writing of data sets.
+// JSON writing of data sets, with nlohmann-json for the values; the layout (one row per line)
+// is the command's own.
 #include "tools/r08/json_output.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/datetime.h"
 
 namespace r08::tool {
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 namespace {
 
-std::string JsonValue(const db::Value& v, db::FieldType type) {
-  if (v.IsNull()) return "null";
+// Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes rather than
+// refused: a data set is shown whole.
+std::string Dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json JsonValue(const db::Value& v, db::FieldType type) {
+  if (v.IsNull()) return nullptr;
   switch (type) {
     case db::FieldType::Integer:
     case db::FieldType::Largeint:
-      return std::to_string(v.AsInt64());
+      return v.AsInt64();
     case db::FieldType::Float: {
       double d = v.AsFloat();
-      if (!std::isfinite(d)) return "null";
+      if (!std::isfinite(d)) return nullptr;
+      if (d == std::trunc(d) && std::fabs(d) < 1e15) return static_cast<long long>(d);
+      // Fifteen significant digits, the most a stored number keeps: 0.1 + 0.2 is written 0.3.
       char buf[40];
-      if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.0f", d);
-      } else {
-        std::snprintf(buf, sizeof buf, "%.15g", d);
-      }
-      return buf;
+      std::snprintf(buf, sizeof buf, "%.15g", d);
+      return std::strtod(buf, nullptr);
     }
     case db::FieldType::DateTime:
-      return JsonString(FormatIso(v.AsDateTime()));
+      return FormatIso(v.AsDateTime());
     case db::FieldType::Blob:
-      return std::to_string(v.Bytes().size());  // size only: pictures are not data for JSON
+      return v.Bytes().size();  // size only: pictures are not data for JSON
     default:
-      return JsonString(v.AsString());
+      return v.AsString();
   }
 }
 
 }  // namespace
+
+std::string JsonString(const std::string& utf8) { return Dump(utf8); }
 
 void WriteJsonRows(std::ostream& out, db::DataSet& ds, const std::string& indent) {
   out << "[";
@@ -67,7 +54,7 @@ void WriteJsonRows(std::ostream& out, db::DataSet& ds, const std::string& indent
     out << (first_row ? "\n" : ",\n") << indent << "  {";
     for (int i = 0; i < ds.FieldCount(); ++i) {
       const db::FieldDef& f = ds.field_def(i);
-      out << (i ? ", " : "") << JsonString(f.name) << ": " << JsonValue(ds.CurrentValue(i), f.type);
+      out << (i ? ", " : "") << JsonString(f.name) << ": " << Dump(JsonValue(ds.CurrentValue(i), f.type));
     }
     out << "}";
     first_row = false;

@@ -1,5 +1,7 @@
 // The r08 command: "demo-db" builds the embedded demo database, "session" connects to a
 // database exactly as the Windows module does and shows the session it got.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,52 +63,71 @@ struct Options {
   std::vector<std::string> qualifications, lots, chambers;
 };
 
+// The options after the command, for every command alike (each uses those it knows). An
+// option's last value wins; the list options gather one value per occurrence. Anything that
+// does not start with "--" is a positional argument.
 Options Parse(int argc, char** argv, int first) {
   Options o;
-  for (int i = first; i < argc; ++i) {
+  CLI::App app;
+  app.set_help_flag();  // "--help" is no option of this command
+  app.allow_extras();   // positional arguments and unknown options, seen below
+  const auto text = [&](const char* name, std::string* to) {
+    app.add_option(name, *to)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+  const auto list = [&](const char* name, std::vector<std::string>* to) {
+    app.add_option(name, *to)->expected(1)->allow_extra_args(false)->multi_option_policy(
+        CLI::MultiOptionPolicy::TakeAll);
+  };
+  text("--db", &o.db);
+  text("--settings", &o.settings);
+  text("--company", &o.company);
+  text("--out", &o.out);
+  text("--page", &o.page);
+  text("--dpi", &o.dpi);
+  text("--animals", &o.animals);
+  text("--seed", &o.seed);
+  text("--line", &o.line);
+  text("--date", &o.date);
+  list("--qualification", &o.qualifications);
+  list("--lot", &o.lots);
+  list("--chamber", &o.chambers);
+  app.add_flag("--no-conforme-para", o.no_conforme_para);
+  app.add_flag("--signatures", o.signatures);
+
+  // The command knows no "--option=value" form and no "--" end of options: such words are
+  // hidden from CLI11 (their '=' becomes \x01, "--" becomes "--\x02") and so are values or
+  // unknown options, and shown again as given afterwards.
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= first; --i) {  // reversed: the order CLI11 consumes a vector in
     std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) throw std::runtime_error("option " + a + " needs a value");
-      *out = argv[++i];
-    };
-    if (a == "--db") {
-      value(&o.db);
-    } else if (a == "--settings") {
-      value(&o.settings);
-    } else if (a == "--company") {
-      value(&o.company);
-    } else if (a == "--out") {
-      value(&o.out);
-    } else if (a == "--page") {
-      value(&o.page);
-    } else if (a == "--dpi") {
-      value(&o.dpi);
-    } else if (a == "--no-conforme-para") {
-      o.no_conforme_para = true;
-    } else if (a == "--signatures") {
-      o.signatures = true;
-    } else if (a == "--animals") {
-      value(&o.animals);
-    } else if (a == "--seed") {
-      value(&o.seed);
-    } else if (a == "--line") {
-      value(&o.line);
-    } else if (a == "--date") {
-      value(&o.date);
-    } else if (a == "--qualification") {
-      o.qualifications.emplace_back();
-      value(&o.qualifications.back());
-    } else if (a == "--lot") {
-      o.lots.emplace_back();
-      value(&o.lots.back());
-    } else if (a == "--chamber") {
-      o.chambers.emplace_back();
-      value(&o.chambers.back());
-    } else if (a.rfind("--", 0) == 0) {
-      throw std::runtime_error("unknown option " + a);
-    } else {
-      o.positional.push_back(a);
-    }
+    if (a == "--") a = "--\x02";
+    if (a.rfind("--", 0) == 0) std::replace(a.begin(), a.end(), '=', '\x01');
+    args.push_back(a);
+  }
+  const auto shown = [](std::string a) {
+    std::replace(a.begin(), a.end(), '\x01', '=');
+    a.erase(std::remove(a.begin(), a.end(), '\x02'), a.end());
+    return a;
+  };
+  try {
+    app.parse(args);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--db: 1 required TEXT missing": the option is named before the colon.
+    const std::string what = e.what();
+    throw std::runtime_error("option " + what.substr(0, what.find(':')) + " needs a value");
+  } catch (const CLI::ParseError& e) {
+    throw std::runtime_error(e.what());
+  }
+  for (std::string* value :
+       {&o.db, &o.settings, &o.company, &o.out, &o.page, &o.dpi, &o.animals, &o.seed, &o.line, &o.date}) {
+    *value = shown(*value);
+  }
+  for (auto* values : {&o.qualifications, &o.lots, &o.chambers}) {
+    for (std::string& value : *values) value = shown(value);
+  }
+  for (const std::string& a : app.remaining()) {
+    if (a.rfind("--", 0) == 0) throw std::runtime_error("unknown option " + shown(a));
+    o.positional.push_back(shown(a));
   }
   return o;
 }

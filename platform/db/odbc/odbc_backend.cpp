@@ -235,6 +235,146 @@ void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, 
   Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
 }
 
+// ---- Parameter arrays ----
+
+// The values of one marker over all sets, laid out column-wise for one array execute.
+struct ParamColumn {
+  enum class Kind { Null, Int32, Int64, Real, Date, Text, None } kind = Kind::Null;
+  std::vector<SQLINTEGER> int32;
+  std::vector<SQLBIGINT> int64;
+  std::vector<SQLDOUBLE> real;
+  std::vector<SQL_TIMESTAMP_STRUCT> timestamp;
+  std::vector<SQLWCHAR> text;  // rows of `width` units each, NUL-terminated
+  std::size_t width = 1;
+  std::vector<SQLLEN> indicator;
+};
+
+ParamColumn::Kind KindOf(const Value& value) {
+  using Kind = ParamColumn::Kind;
+  switch (value.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      return Kind::Null;
+    case VarType::Smallint:
+    case VarType::Integer:
+    case VarType::ShortInt:
+    case VarType::Byte:
+    case VarType::Word:
+    case VarType::Boolean:
+      return Kind::Int32;
+    case VarType::LongWord:
+    case VarType::Int64:
+    case VarType::UInt64:
+      return Kind::Int64;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+      return Kind::Real;
+    case VarType::Date:
+      return Kind::Date;
+    case VarType::String:
+    case VarType::UString:
+    case VarType::OleStr:
+      return Kind::Text;
+    default:
+      return Kind::None;  // byte strings and the rest: sent one set at a time
+  }
+}
+
+// Fills the column from the values (one per set); false when they do not fit one array.
+bool FillColumn(const std::vector<const Value*>& values, ParamColumn& c) {
+  using Kind = ParamColumn::Kind;
+  std::vector<WideText> texts;
+  for (const Value* v : values) {
+    const Kind kind = KindOf(*v);
+    if (kind == Kind::None) return false;
+    if (kind == Kind::Null) continue;
+    if (c.kind != Kind::Null && c.kind != kind) return false;
+    c.kind = kind;
+  }
+  const std::size_t n = values.size();
+  c.indicator.assign(n, 0);
+  switch (c.kind) {
+    case Kind::Int32:
+      c.int32.assign(n, 0);
+      break;
+    case Kind::Int64:
+      c.int64.assign(n, 0);
+      break;
+    case Kind::Real:
+      c.real.assign(n, 0);
+      break;
+    case Kind::Date:
+      c.timestamp.assign(n, SQL_TIMESTAMP_STRUCT{});
+      break;
+    case Kind::Text:
+    case Kind::Null:
+      texts.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (KindOf(*values[i]) == Kind::Null) continue;
+        texts[i] = ToWide(values[i]->Bytes());
+        c.width = std::max(c.width, texts[i].size());
+      }
+      c.text.assign(n * c.width, SQLWCHAR{0});
+      break;
+    case Kind::None:
+      return false;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& v = *values[i];
+    if (KindOf(v) == Kind::Null) {
+      c.indicator[i] = SQL_NULL_DATA;
+      continue;
+    }
+    switch (c.kind) {
+      case Kind::Int32:
+        c.int32[i] = v.type() == VarType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsInteger();
+        break;
+      case Kind::Int64:
+        c.int64[i] = v.AsInt64();
+        break;
+      case Kind::Real:
+        c.real[i] = v.AsFloat();
+        break;
+      case Kind::Date:
+        c.timestamp[i] = ToTimestamp(v.AsDateTime());
+        break;
+      default:
+        std::copy(texts[i].begin(), texts[i].end(), c.text.begin() + static_cast<std::ptrdiff_t>(i * c.width));
+        c.indicator[i] = static_cast<SQLLEN>((texts[i].size() - 1) * sizeof(SQLWCHAR));
+    }
+  }
+  return true;
+}
+
+void BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ParamColumn& c) {
+  using Kind = ParamColumn::Kind;
+  SQLSMALLINT c_type = SQL_C_WCHAR, sql_type = SQL_WVARCHAR, digits = 0;
+  SQLULEN column_size = std::max<std::size_t>(c.width - 1, 1);
+  SQLPOINTER data = c.text.data();
+  SQLLEN element = static_cast<SQLLEN>(c.width * sizeof(SQLWCHAR));
+  switch (c.kind) {
+    case Kind::Int32:
+      c_type = SQL_C_SLONG, sql_type = SQL_INTEGER, column_size = 10, data = c.int32.data(), element = 0;
+      break;
+    case Kind::Int64:
+      c_type = SQL_C_SBIGINT, sql_type = SQL_BIGINT, column_size = 19, data = c.int64.data(), element = 0;
+      break;
+    case Kind::Real:
+      c_type = SQL_C_DOUBLE, sql_type = SQL_DOUBLE, column_size = 15, data = c.real.data(), element = 0;
+      break;
+    case Kind::Date:
+      c_type = SQL_C_TYPE_TIMESTAMP, sql_type = SQL_TYPE_TIMESTAMP, column_size = 23, digits = 3;
+      data = c.timestamp.data(), element = 0;
+      break;
+    default:
+      break;
+  }
+  Check(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size, digits, data, element,
+                         c.indicator.data()),
+        SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
 }  // namespace
 
 // ---- Result columns ----
@@ -498,6 +638,72 @@ RowSet OdbcBackend::Execute(const std::string& sql, const std::vector<BoundParam
     result.rows.push_back(std::move(row));
   }
   return result;
+}
+
+void OdbcBackend::ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                               std::vector<std::string>* errors) {
+  if (!session_) throw DbError("The ODBC connection is not open");
+  last_batch_was_array_ = false;
+  if (errors) errors->assign(sets.size(), std::string());
+  if (sets.empty()) return;
+
+  std::vector<std::string> names;
+  const std::string text = MarkersToPositional(sql, &names);
+  // Every marker needs a value in every set before anything runs.
+  std::vector<std::vector<const Value*>> values(names.size(), std::vector<const Value*>(sets.size()));
+  for (std::size_t m = 0; m < names.size(); ++m) {
+    for (std::size_t r = 0; r < sets.size(); ++r) {
+      auto it =
+          std::find_if(sets[r].begin(), sets[r].end(), [&](const BoundParam& p) { return SameName(p.name, names[m]); });
+      if (it == sets[r].end()) throw DbError("No value bound for parameter :" + names[m]);
+      values[m][r] = &it->value;
+    }
+  }
+  std::vector<ParamColumn> columns(names.size());
+  for (std::size_t m = 0; m < names.size(); ++m) {
+    if (!FillColumn(values[m], columns[m])) return Backend::ExecuteBatch(sql, sets, errors);
+  }
+
+  Handle stmt(SQL_HANDLE_STMT, session_->dbc->get(), SQL_HANDLE_DBC);
+  const auto size = static_cast<SQLULEN>(sets.size());
+  SQLULEN granted = 0;
+  // A driver without parameter arrays refuses the size or lowers it (01S02): one by one then.
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt.get(), SQL_ATTR_PARAM_BIND_TYPE,
+                                    reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_PARAM_BIND_BY_COLUMN)),
+                                    0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(stmt.get(), SQL_ATTR_PARAMSET_SIZE,
+                                    reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(size)), 0)) ||
+      !SQL_SUCCEEDED(SQLGetStmtAttr(stmt.get(), SQL_ATTR_PARAMSET_SIZE, &granted, 0, nullptr)) || granted != size) {
+    return Backend::ExecuteBatch(sql, sets, errors);
+  }
+  std::vector<SQLUSMALLINT> status(sets.size(), SQL_PARAM_SUCCESS);
+  Check(SQLSetStmtAttr(stmt.get(), SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0), SQL_HANDLE_STMT, stmt.get(),
+        "SQLSetStmtAttr");
+  for (std::size_t m = 0; m < columns.size(); ++m) BindColumn(stmt.get(), static_cast<SQLUSMALLINT>(m + 1), columns[m]);
+
+  // The array runs in a transaction of its own: drivers differ in what they tell of the sets
+  // of a failed array (the SQLite driver reports no set's outcome), so a failure rolls the
+  // whole array back and the sets are sent one by one, each with its own outcome.
+  SQLHDBC dbc = session_->dbc->get();
+  const auto autocommit = [&](SQLULEN on) {
+    Check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(on)),
+                             SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+  };
+  autocommit(SQL_AUTOCOMMIT_OFF);
+  WideText statement = ToWide(text);
+  const SQLRETURN rc = SQLExecDirectW(stmt.get(), statement.data(), SQL_NTS);
+  const bool done = (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA) &&
+                    std::none_of(status.begin(), status.end(),
+                                 [](SQLUSMALLINT s) { return s == SQL_PARAM_ERROR || s == SQL_PARAM_UNUSED; });
+  const SQLRETURN end = SQLEndTran(SQL_HANDLE_DBC, dbc, done ? SQL_COMMIT : SQL_ROLLBACK);
+  autocommit(SQL_AUTOCOMMIT_ON);
+  Check(end, SQL_HANDLE_DBC, dbc, "SQLEndTran");
+  if (done) {
+    last_batch_was_array_ = true;
+    return;
+  }
+  Backend::ExecuteBatch(sql, sets, errors);
 }
 
 }  // namespace r08::db

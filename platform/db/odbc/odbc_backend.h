@@ -25,10 +25,20 @@ class OdbcBackend : public Backend {
   void Close() override;
   bool IsOpen() const override;
   RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+  // One execute with column-wise parameter arrays (SQL_ATTR_PARAMSET_SIZE), in a transaction
+  // of its own. The sets are sent one by one instead when the driver takes no arrays, when a
+  // marker's values are not all of one kind (whole numbers, 64-bit whole numbers, numbers,
+  // dates, texts; NULL fits any) or are byte strings, and after the array failed (rolled back):
+  // then each set has its own outcome.
+  void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                    std::vector<std::string>* errors) override;
+  // How the last ExecuteBatch went to the server: true for one array execute.
+  bool last_batch_was_array() const { return last_batch_was_array_; }
 
  private:
   struct Session;  // the environment and connection handles
   std::unique_ptr<Session> session_;
+  bool last_batch_was_array_ = false;
 };
 
 // A connection-string attribute value as ODBC wants it: enclosed in braces, '}' doubled, when

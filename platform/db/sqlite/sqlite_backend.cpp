@@ -398,6 +398,7 @@ void SqliteBackend::ExecRaw(const std::string& sql) {
 
 RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  ++server_queries_;
   Lease stmt(*this, sql);
   for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i], path_);
   RowSet out;
@@ -417,6 +418,7 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   RowSet result;
   statement_time_ = StatementTimeNow();
+  ++statement_serial_;
   auto cached = rewrites_.find(sql);
   if (cached == rewrites_.end()) {
     if (rewrites_.size() > 256) rewrites_.clear();

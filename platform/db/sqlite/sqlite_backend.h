@@ -3,6 +3,7 @@
 // are installed by a session set-up that the suite supplies.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,12 @@ class SqliteBackend : public Backend {
   // State that the session set-up keeps for its routines; freed with the session.
   void SetSessionData(std::shared_ptr<void> data) { session_data_ = std::move(data); }
 
+  // Counts the client's statements (Execute) from the open; it changes with each statement,
+  // so the server's routines can keep what they read for one statement.
+  std::uint64_t statement_serial() const { return statement_serial_; }
+  // Counts the queries that set-up code and the server's routines ran (QueryRaw).
+  std::uint64_t server_queries() const { return server_queries_; }
+
   // Runs SQLite SQL directly (no adapter, no parameters); for set-up code.
   void ExecRaw(const std::string& sql);
   // Runs SQLite SQL with positional values; returns the rows. For set-up code and routines.
@@ -56,6 +63,8 @@ class SqliteBackend : public Backend {
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
+  std::uint64_t statement_serial_ = 0;
+  std::uint64_t server_queries_ = 0;
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
