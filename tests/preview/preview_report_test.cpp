@@ -3,7 +3,10 @@
 // outline reach the sides and the chambers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "forms/preview/cf_preview7.h"
+#include "platform/report/cairo/cairo_renderer.h"
 #include "suite/demo_data.h"
 #include "tests/preview/recording_view.h"
 #include "tests/reports/fixture.h"
@@ -31,6 +34,23 @@ class PreviewDemoDay : public ::testing::Test {
   void TearDown() override { data::Global_Library = nullptr; }
   report::Generator Report() {
     return [this](const report::PageDone& page_done) { return window_->ppRel->Prepare(kDay, page_done); };
+  }
+  // The client area as the viewer lays it out (button-shadow grey around a white page, found
+  // texts in yellow, the current one in orange), saved as screenshots/preview-<name>.png.
+  void Snapshot(const std::string& name) {
+    const report::Viewer& v = preview_.ppViewer1;
+    const report::PixelRect page = v.PageRect();
+    std::vector<report::ScreenBox> boxes;
+    const std::vector<report::FindMatch>& matches = v.Matches();
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (matches[i].page != v.AbsolutePageNo() - 1) continue;
+      const report::Color color = static_cast<int>(i) == v.CurrentMatch() ? 0xFF8000 : 0xFFFF00;
+      boxes.push_back({matches[i].x, matches[i].y, matches[i].width, matches[i].height, color});
+    }
+    std::filesystem::create_directories(R08_SCREENSHOTS);
+    const int box[4] = {page.left, page.top, page.width, page.height};
+    report::WriteScreenPng(v.document(), v.AbsolutePageNo() - 1, v.Horizontal().visible, v.Vertical().visible, 0x808080,
+                           box, boxes, std::string(R08_SCREENSHOTS) + "/preview-" + name + ".png");
   }
   static std::vector<std::string> Texts(const report::Page& page) {
     std::vector<std::string> out;
@@ -85,9 +105,37 @@ TEST_F(PreviewDemoDay, FirstPageBeforeTheLastAndTheFinalCountOnEveryPage) {
   EXPECT_EQ(printer_.pages, count);
 }
 
+TEST_F(PreviewDemoDay, ClosedDuringTheLayoutAndShownAgainGivesTheWholeReport) {
+  view_.on_messages = [&] {
+    if (preview_.ppViewer1.PageCount() == 3) preview_.B_SairClick();
+  };
+  preview_.Execute(Report());
+  EXPECT_EQ(preview_.ppViewer1.PageCount(), 3);
+  EXPECT_EQ(preview_.ppViewer1.FinalPageCount(), -1);
+  view_.on_messages = nullptr;
+  preview_.Execute(Report());
+  const report::Document whole = window_->ppRel->Prepare(kDay);
+  ASSERT_EQ(preview_.ppViewer1.FinalPageCount(), static_cast<int>(whole.pages.size()));
+  for (std::size_t p = 0; p < whole.pages.size(); ++p) {
+    EXPECT_EQ(Texts(whole.pages[p]), Texts(preview_.ppViewer1.document().pages[p])) << p;
+  }
+}
+
 TEST_F(PreviewDemoDay, FindReachesASideAndTheOutlineTheChambers) {
   preview_.Execute(Report());
   report::Viewer& v = preview_.ppViewer1;
+  v.SetClientSize(1000, 700);
+  Snapshot("1-page-width");
+  preview_.ZoomComboBox1_Text = "Página Inteira";
+  preview_.ZoomComboBox1Change();
+  Snapshot("2-whole-page");
+  preview_.ZoomComboBox1_Text = "150%";
+  preview_.ZoomComboBox1Change();
+  preview_.NumEdit1KeyDown(keys::kEnd, 0);
+  for (int i = 0; i < 20; ++i) preview_.NumEdit1KeyDown(keys::kRight, 0);
+  Snapshot("3-150-bottom-right");
+  preview_.ZoomComboBox1_Text = "Largura da Página";
+  preview_.ZoomComboBox1Change();
   // A side's SISBOV day number, from the last row of the side list.
   db::DataSet& sides = window_->cds_classificado;
   sides.Last();
@@ -102,6 +150,10 @@ TEST_F(PreviewDemoDay, FindReachesASideAndTheOutlineTheChambers) {
   bool on_page = false;
   for (const std::string& t : Texts(*v.CurrentPage())) on_page = on_page || t.find(number) != std::string::npos;
   EXPECT_TRUE(on_page);
+  Snapshot("4-find-" + number);
+  preview_.EdtLocalizar_Text = "LST";
+  preview_.B_LocalizarProximoClick();
+  Snapshot("5-find-LST");
 
   const std::vector<report::OutlineTarget> outline = v.Outline();
   ASSERT_GE(outline.size(), 2u);
