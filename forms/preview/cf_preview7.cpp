@@ -206,6 +206,19 @@ bool TCF_Preview7::PopupMenu1ShortCut(int Key, unsigned Shift) {
   return true;
 }
 
+void TCF_Preview7::ppViewer1MouseWheel(int delta, unsigned Shift) {
+  const bool zoom = OnlyCtrl(Shift);
+  ppViewer1.MouseWheel(delta, zoom);
+  if (!zoom || delta == 0) return;
+  const std::string text = std::to_string(ppViewer1.zoom_percentage()) + "%";
+  ZoomComboBox1_ItemIndex = -1;
+  ZoomComboBox1_Text = text;
+  for (std::size_t i = 3; i < kZoomItems.size(); ++i) {
+    if (text == kZoomItems[i]) ZoomComboBox1_ItemIndex = static_cast<int>(i);
+  }
+  view_.ZoomListChanged();
+}
+
 // ---- the side panel and the find bar -----------------------------------------------------------
 
 void TCF_Preview7::B_PainelClick() {

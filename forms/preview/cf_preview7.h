@@ -107,6 +107,9 @@ class TCF_Preview7 {
   bool PopupMenu1ShortCut(int Key, unsigned Shift);
 
   // Beyond the original window.
+  // The wheel over the page: scrolls; with Ctrl zooms, the zoom list showing the new percentage
+  // (its item, or the percentage as text when no item has it).
+  void ppViewer1MouseWheel(int delta, unsigned Shift);
   void B_PainelClick();                 // shows or hides the side panel
   void ArvoreClick(int index);          // an outline entry: its first page
   void MiniaturaClick(int page_index);  // a thumbnail (0-based): that page

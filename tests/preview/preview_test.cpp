@@ -223,6 +223,31 @@ TEST_F(Preview, ZoomItemsSetTheViewerAndGiveTheFocusBack) {
   EXPECT_EQ(TCF_Preview7::kZoomItems.size(), 9u);
 }
 
+TEST_F(Preview, CtrlWheelZoomsAndTheZoomListFollows) {
+  window_.Execute(Pages(1));
+  window_.ppViewer1.SetClientSize(1000, 700);
+  struct Step {
+    int delta;
+    unsigned shift;
+    int item;
+    const char* text;
+  };
+  const Step steps[] = {
+      {120, kCtrl, 7, "100%"},  // from page width (83.7 %)
+      {120, kCtrl, -1, "125%"},
+      {120, kCtrl, 8, "150%"},
+      {-360, kCtrl, 6, "75%"},  // three notches, three steps
+      {-120, 0, 6, "75%"},      // no Ctrl: scrolls only
+      {120, kCtrl | kShift, 6, "75%"},
+  };
+  for (const Step& s : steps) {
+    window_.ppViewer1MouseWheel(s.delta, s.shift);
+    SCOPED_TRACE(s.text);
+    EXPECT_EQ(window_.ZoomComboBox1_ItemIndex, s.item);
+    EXPECT_EQ(window_.ZoomComboBox1_Text, s.text);
+  }
+}
+
 TEST_F(Preview, ContextMenuShortcuts) {
   window_.Execute(Pages(2));
   struct Case {

@@ -190,8 +190,8 @@ TEST(Viewer, WheelScrollsThreeLinesAndCtrlWheelZoomsBySteps) {
   EXPECT_EQ(v.Vertical().position, 0);
   v.MouseWheel(120, true);
   EXPECT_EQ(v.zoom_percentage(), 200);
-  v.MouseWheel(-240, true);
-  EXPECT_EQ(v.zoom_percentage(), 150);
+  v.MouseWheel(-240, true);  // two notches, two steps
+  EXPECT_EQ(v.zoom_percentage(), 125);
   v.SetZoomSetting(ZoomSetting::PageWidth);  // 83.7 %
   v.MouseWheel(120, true);
   EXPECT_EQ(v.zoom_percentage(), 100);
@@ -378,6 +378,23 @@ TEST(Viewer, OutlineTargetsAndThumbnails) {
   EXPECT_EQ(v.VisibleThumbnails(0, 250, 120, 15), (std::pair<int, int>{0, 3}));
   EXPECT_EQ(v.VisibleThumbnails(150, 100, 120, 15), (std::pair<int, int>{1, 3}));
   EXPECT_EQ(v.VisibleThumbnails(390, 1000, 120, 15), (std::pair<int, int>{3, 5}));
+}
+
+TEST(PageDescription, CountUnknownWhileLayingOut) {
+  struct Case {
+    const char* format;
+    int page, count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Página %d de %d", 3, 12, "Página 3 de 12"},
+      {"Página %d de %d", 3, -1, "Página 3 de ?"},
+      {"%d/%d %%", 1, 2, "1/2 %"},
+      {"Página %d", 4, -1, "Página 4"},
+      {"%d de %d (%d)", 1, -1, "1 de ? (-1)"},
+      {"100%", 1, 1, "100%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageDescription(c.format, c.page, c.count), c.text) << c.format;
 }
 
 TEST(Viewer, FoldingKeepsTheOriginalOffsets) {

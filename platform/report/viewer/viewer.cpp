@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "platform/base/text.h"
@@ -298,14 +299,18 @@ void Viewer::MouseWheel(int delta, bool ctrl) {
     SetVerticalPosition(v_position_ - delta * 3 * Vertical().line_increment / 120);
     return;
   }
-  const double zoom = CalculatedZoom();
+  // One step a notch (a part of a notch counts as one).
+  const int notches = std::max(1, std::abs(delta) / 120);
   const std::vector<int>& steps = ZoomSteps();
-  if (delta > 0) {
-    auto next = std::find_if(steps.begin(), steps.end(), [&](int s) { return s > zoom + 0.5; });
-    SetZoomPercentage(next != steps.end() ? *next : steps.back());
-  } else {
-    auto next = std::find_if(steps.rbegin(), steps.rend(), [&](int s) { return s < zoom - 0.5; });
-    SetZoomPercentage(next != steps.rend() ? *next : steps.front());
+  for (int n = 0; n < notches; ++n) {
+    const double zoom = CalculatedZoom();
+    if (delta > 0) {
+      auto next = std::find_if(steps.begin(), steps.end(), [&](int s) { return s > zoom + 0.5; });
+      SetZoomPercentage(next != steps.end() ? *next : steps.back());
+    } else {
+      auto next = std::find_if(steps.rbegin(), steps.rend(), [&](int s) { return s < zoom - 0.5; });
+      SetZoomPercentage(next != steps.rend() ? *next : steps.front());
+    }
   }
 }
 
