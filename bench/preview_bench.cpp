@@ -1,7 +1,8 @@
-// Benchmark of the preview: with the report window's data sets open, the time from Execute to the
-// first page shown (handed over by the layout, then drawn with cairo at 96 dpi as a stand-in for
-// the screen), to the last page laid out, and the longest stretch between two pages (the window
-// handles its input only between pages). Never fails on a figure.
+// Benchmark of the preview: with the report window's data sets open, the time from Execute to
+// the first page handed over by the layout, to that page written as a PNG at 96 dpi with cairo
+// (a stand-in for drawing it; the PNG's compression and file count too), to the last page laid
+// out, and the longest stretch between two pages (the window handles its input only between
+// pages). Never fails on a figure.
 // Usage: preview_bench [ANIMALS...]   (default 1000 3000 10000)
 #include <unistd.h>
 
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {1000, 3000, 10000};
   const auto folder = std::filesystem::temp_directory_path() / ("r08-preview-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%-8s %-6s %-9s %-15s %-13s %-12s %-15s\n", "animals", "pages", "data ms", "first page ms", "first drawn",
-              "last page ms", "longest gap ms");
+  std::printf("%-8s %-6s %-9s %-15s %-13s %-12s %-15s\n", "animals", "pages", "data ms", "first page ms",
+              "first as PNG", "last page ms", "longest gap ms");
   for (int animals : sizes) {
     const std::string path = (folder / ("bench-" + std::to_string(animals) + ".db")).string();
     suite::SuiteCredentials credentials;
