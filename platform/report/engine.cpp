@@ -79,7 +79,8 @@ std::string FieldText(db::DataSet& ds, const std::string& field, const std::stri
 
 class Engine {
  public:
-  Engine(Report& report, double print_time) : r_(report), print_time_(print_time) {}
+  Engine(Report& report, double print_time, const PageDone* page_done = nullptr)
+      : r_(report), print_time_(print_time), page_done_(page_done) {}
 
   Document Run() {
     doc_.page_width = r_.page_width;
@@ -147,9 +148,7 @@ class Engine {
     for (int p = 0; p < count; ++p) {
       for (Primitive& item : doc_.pages[p].items) {
         if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
-          char buf[96];
-          std::snprintf(buf, sizeof buf, r_.page_desc_format.c_str(), p + 1, count);
-          text->text = FitText(buf, text->font, text->width);
+          text->text = FitText(PageDescription(r_.page_desc_format, p + 1, count), text->font, text->width);
         }
       }
     }
@@ -204,6 +203,19 @@ class Engine {
       Block footer = LayBand(r_.page_footer, body_width_);
       Append(doc_.pages.back().items, footer.items, body_left_, r_.page_height - r_.margins.bottom - r_.page_footer.height);
     }
+    if (page_done_ && *page_done_) Publish();
+  }
+
+  // Hands a copy of the finished page on, its page description waiting for the count.
+  void Publish() {
+    const int index = static_cast<int>(doc_.pages.size()) - 1;
+    Page page = doc_.pages.back();
+    for (Primitive& item : page.items) {
+      if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
+        text->text = FitText(PageDescription(r_.page_desc_format, index + 1, -1), text->font, text->width);
+      }
+    }
+    (*page_done_)(doc_, index, page);
   }
 
   // Places a block at the current position of the page body, on a new page when it does not
@@ -728,6 +740,7 @@ class Engine {
 
   Report& r_;
   double print_time_;
+  const PageDone* page_done_;
   Document doc_;
   double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
   bool page_has_content_ = false;
@@ -765,6 +778,28 @@ std::string FormatNumber(double value, const std::string& pattern) {
   return digits;
 }
 
+std::string PageDescription(const std::string& format, int page, int count) {
+  std::string out;
+  int numbers = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd') {
+      const int n = numbers++ == 0 ? page : count;
+      out += n < 0 && numbers == 2 ? std::string("?") : std::to_string(n);
+      ++i;
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
 Document Fill(Report& report, double print_time) { return Engine(report, print_time).Run(); }
+
+Document Fill(Report& report, double print_time, const PageDone& page_done) {
+  return Engine(report, print_time, &page_done).Run();
+}
 
 }  // namespace r08::report

@@ -8,6 +8,8 @@
 // single line cut with "…", page X of Y.
 #pragma once
 
+#include <functional>
+
 #include "platform/report/prepared.h"
 #include "platform/report/template.h"
 
@@ -15,6 +17,17 @@ namespace r08::report {
 
 // Lays the report out. print_time is the date and time printed as the emission stamp.
 Document Fill(Report& report, double print_time);
+
+// Called with each page as soon as it is laid out, while the layout goes on: `page` is the page
+// (0-based `index`) as shown before the page count is known (its page description shows "?" in
+// place of the count); `so_far` gives the page size and the outline entries so far (they point at
+// this page or earlier ones). An exception thrown here ends the layout with it.
+using PageDone = std::function<void(const Document& so_far, int index, const Page& page)>;
+Document Fill(Report& report, double print_time, const PageDone& page_done);
+
+// The page description ("Página %d de %d"): the first %d takes the page, the second the count,
+// "?" when the count is below 0; %% is a percent sign.
+std::string PageDescription(const std::string& format, int page, int count);
 
 // Formats a number with a "#,0" style pattern: '.' between thousands, no decimals; a
 // ";"-separated second section is used for negative values.

@@ -405,7 +405,9 @@ void TemplateR08::Build() {
   page->align = Align::Right;
 }
 
-report::Document TemplateR08::Prepare(double print_time) {
+report::Document TemplateR08::Prepare(double print_time) { return Prepare(print_time, report::PageDone()); }
+
+report::Document TemplateR08::Prepare(double print_time, const report::PageDone& page_done) {
   // What a file of the report says it is: the report, its line and its slaughter date (as the
   // page header shows them).
   db::DataSet& main = window_.cds_Relatorio;
@@ -417,7 +419,7 @@ report::Document TemplateR08::Prepare(double print_time) {
     const db::Field date = main.FieldByName("DATA_ABATE");
     if (!date.IsNull()) file_title += " - " + FormatPattern(date.AsDateTime(), "dd/mm/yyyy");
   }
-  report::Document doc = report::Fill(report_, print_time);
+  report::Document doc = page_done ? report::Fill(report_, print_time, page_done) : report::Fill(report_, print_time);
   doc.file_title = file_title;
   return doc;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/report/engine.h"
 #include "platform/report/prepared.h"
 #include "platform/report/template.h"
 
@@ -23,6 +24,9 @@ class TemplateR08 {
   report::Report& report() { return report_; }
   // Lays the report out with the window's current data sets and switches.
   report::Document Prepare(double print_time);
+  // The same, handing each page on as soon as it is laid out (the preview shows the first
+  // while the rest is laid out).
+  report::Document Prepare(double print_time, const report::PageDone& page_done);
 
   // Items the band events and the window's switches reach by name.
   report::Picture* ppImageLogo = nullptr;

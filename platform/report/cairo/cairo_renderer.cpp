@@ -411,4 +411,47 @@ void WritePng(const Document& doc, int page_index, double dpi, const std::string
   }
 }
 
+void WriteScreenPng(const Document& doc, int page_index, int width, int height, Color background,
+                    const int (&page_box)[4], const std::vector<ScreenBox>& boxes, const std::string& path) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": screen of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
+  }
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": " +
+                             cairo_status_to_string(cairo_surface_status(surface.get())));
+  }
+  {
+    ContextPtr cr(cairo_create(surface.get()));
+    SetColor(cr.get(), background);
+    cairo_paint(cr.get());
+    if (page_index >= 0 && page_index < static_cast<int>(doc.pages.size()) && doc.page_width > 0) {
+      cairo_rectangle(cr.get(), page_box[0], page_box[1], page_box[2], page_box[3]);
+      cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo_fill(cr.get());
+      cairo_save(cr.get());
+      cairo_rectangle(cr.get(), page_box[0], page_box[1], page_box[2], page_box[3]);
+      cairo_clip(cr.get());
+      cairo_translate(cr.get(), page_box[0], page_box[1]);
+      cairo_scale(cr.get(), page_box[2] / doc.page_width, page_box[3] / doc.page_height);
+      PageDrawer drawer(cr.get());
+      drawer.Draw(doc.pages[static_cast<std::size_t>(page_index)]);
+      for (const ScreenBox& b : boxes) {
+        cairo_rectangle(cr.get(), b.x, b.y, b.width, b.height);
+        cairo_set_source_rgba(cr.get(), ((b.color >> 16) & 0xFF) / 255.0, ((b.color >> 8) & 0xFF) / 255.0,
+                              (b.color & 0xFF) / 255.0, 0.45);
+        cairo_fill(cr.get());
+      }
+      cairo_restore(cr.get());
+    }
+    CheckContext(cr.get(), "screen into PNG file " + Quoted(path));
+  }
+  cairo_surface_flush(surface.get());
+  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": " + cairo_status_to_string(status));
+  }
+}
+
 }  // namespace r08::report

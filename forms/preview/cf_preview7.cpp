@@ -1,0 +1,279 @@
+// TCF_Preview7's handlers.
+#include "forms/preview/cf_preview7.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace r08::forms {
+namespace {
+
+// The platform's general float-to-text conversion: up to 15 significant digits, no trailing
+// zeros, a comma as decimal separator, an exponent ("1E20") for very large or small values.
+std::string GeneralFloatText(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  std::string text = buf;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      out += ',';
+    } else if (c == 'E') {
+      // "E+20" → "E20", "E-05" → "E-5".
+      out += 'E';
+      std::size_t j = i + 1;
+      if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+        if (text[j] == '-') out += '-';
+        ++j;
+      }
+      while (j + 1 < text.size() && text[j] == '0') ++j;
+      out += text.substr(j);
+      break;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The platform's decimal integer conversion: optional leading blanks and sign, then digits only.
+std::int32_t DecimalStrToInt(const std::string& text) {
+  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size()) throw fail();
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') throw fail();
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x100000000LL) throw fail();
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) throw fail();
+  return static_cast<std::int32_t>(value);
+}
+
+bool OnlyCtrl(unsigned shift) { return shift == kCtrl; }
+
+}  // namespace
+
+TCF_Preview7::TCF_Preview7(PreviewView& view, report::DocumentPrinter& printer) : view_(view), printer_(printer) {
+  ppViewer1.OnPageChange = [this] { ppViewer1PageChange(); };
+  ppViewer1.OnStatusChange = [this] { ppViewer1StatusChange(); };
+  ppViewer1.OnProcessMessages = [this] { view_.ProcessMessages(); };
+  ppViewer1.OnChange = [this] {
+    // Matches found on pages that arrive change the find result.
+    if (BarraLocalizar_Visible && !searched_.empty() && ppViewer1.FindStatus() != L_Localizar_Caption) ShowFindResult();
+    view_.ViewerChanged();
+  };
+}
+
+std::int32_t TCF_Preview7::PageNumber(double value) { return DecimalStrToInt(GeneralFloatText(value)); }
+
+void TCF_Preview7::Execute(report::Generator Report) {
+  report_ = std::move(Report);
+  view_.ShowModal();
+  ppViewer1.Cancel();
+}
+
+void TCF_Preview7::FormShow() {
+  Executed = false;
+  // The list shows its first item; the viewer keeps its own zoom setting.
+  ZoomComboBox1_ItemIndex = 0;
+  ZoomComboBox1_Text = kZoomItems[0];
+  view_.ZoomListChanged();
+}
+
+void TCF_Preview7::FormClose() { ppViewer1.Cancel(); }
+
+void TCF_Preview7::NumEdit1Enter() {
+  if (Executed || !report_) return;
+  // Set first: the layout lets the window handle its input between pages, focus moves included.
+  Executed = true;
+  ppViewer1.Generate(report_);
+}
+
+void TCF_Preview7::NumEdit1Exit() {
+  ppViewer1.GotoPage(PageNumber(NumEdit1_Value));
+  // A number beyond the pages leaves the viewer where it was: the box shows that page again.
+  if (NumEdit1_Value != ppViewer1.AbsolutePageNo() && ppViewer1.AbsolutePageNo() > 0) ppViewer1PageChange();
+}
+
+void TCF_Preview7::NumEdit1KeyDown(int Key, unsigned Shift) {
+  report::Viewer& v = ppViewer1;
+  switch (Key) {
+    case keys::kReturn:
+      NumEdit1Exit();
+      break;
+    case keys::kPageUp:
+      if (v.Vertical().position != 0) {
+        v.SetVerticalPosition(v.Vertical().position - 10 * v.Vertical().line_increment);
+      } else {
+        v.PriorPage();
+        v.SetVerticalPosition(v.Vertical().Bottom());
+      }
+      break;
+    case keys::kPageDown:
+      if (v.Vertical().position != v.Vertical().Bottom()) {
+        v.SetVerticalPosition(v.Vertical().position + 10 * v.Vertical().line_increment);
+      } else {
+        v.NextPage();
+        v.SetVerticalPosition(0);
+      }
+      break;
+    case keys::kHome:
+      if (OnlyCtrl(Shift)) {
+        v.FirstPage();
+      } else {
+        v.SetVerticalPosition(0);
+      }
+      break;
+    case keys::kEnd:
+      if (OnlyCtrl(Shift)) {
+        v.LastPage();
+      } else {
+        v.SetVerticalPosition(v.Vertical().Bottom());
+      }
+      break;
+    case keys::kLeft:
+      v.SetHorizontalPosition(v.Horizontal().position - v.Horizontal().line_increment);
+      break;
+    case keys::kRight:
+      v.SetHorizontalPosition(v.Horizontal().position + v.Horizontal().line_increment);
+      break;
+    case keys::kUp:
+      v.SetVerticalPosition(v.Vertical().position - v.Vertical().line_increment);
+      break;
+    case keys::kDown:
+      v.SetVerticalPosition(v.Vertical().position + v.Vertical().line_increment);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCF_Preview7::B_ImprimeClick() { ppViewer1.Print(printer_); }
+
+void TCF_Preview7::B_SairClick() {
+  ppViewer1.Cancel();
+  view_.Close();
+}
+
+void TCF_Preview7::ZoomComboBox1Change() {
+  const std::string& text = ZoomComboBox1_Text;
+  static constexpr int kPercentages[] = {0, 0, 100, 10, 25, 50, 75, 100, 150};
+  for (std::size_t i = 0; i < kZoomItems.size(); ++i) {
+    if (text != kZoomItems[i]) continue;
+    if (i == 0) {
+      ppViewer1.SetZoomSetting(report::ZoomSetting::PageWidth);
+    } else if (i == 1) {
+      ppViewer1.SetZoomSetting(report::ZoomSetting::WholePage);
+    } else {
+      ppViewer1.SetZoomPercentage(kPercentages[i]);
+    }
+    break;
+  }
+  view_.FocusPageBox();
+}
+
+void TCF_Preview7::ppViewer1PageChange() {
+  NumEdit1_Value = ppViewer1.AbsolutePageNo();
+  view_.PageBoxChanged();
+}
+
+void TCF_Preview7::ppViewer1StatusChange() {
+  L_Status_Caption = ppViewer1.Status();
+  view_.StatusChanged();
+}
+
+bool TCF_Preview7::PopupMenu1ShortCut(int Key, unsigned Shift) {
+  if (Key == keys::kEscape && Shift == 0) {
+    Sair1Click();
+  } else if (OnlyCtrl(Shift) && Key == 'P') {
+    Imprime1Click();
+  } else if (OnlyCtrl(Shift) && Key == 'G') {
+    Irparapgina1Click();
+  } else if (OnlyCtrl(Shift) && Key == 'Z') {
+    Zoom1Click();
+  } else if (OnlyCtrl(Shift) && Key == 'F') {
+    Localizar1Click();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TCF_Preview7::ppViewer1MouseWheel(int delta, unsigned Shift) {
+  const bool zoom = OnlyCtrl(Shift);
+  ppViewer1.MouseWheel(delta, zoom);
+  if (!zoom || delta == 0) return;
+  const std::string text = std::to_string(ppViewer1.zoom_percentage()) + "%";
+  ZoomComboBox1_ItemIndex = -1;
+  ZoomComboBox1_Text = text;
+  for (std::size_t i = 3; i < kZoomItems.size(); ++i) {
+    if (text == kZoomItems[i]) ZoomComboBox1_ItemIndex = static_cast<int>(i);
+  }
+  view_.ZoomListChanged();
+}
+
+// ---- the side panel and the find bar -----------------------------------------------------------
+
+void TCF_Preview7::B_PainelClick() {
+  PainelLateral_Visible = !PainelLateral_Visible;
+  view_.PanelsChanged();
+}
+
+void TCF_Preview7::ArvoreClick(int index) { ppViewer1.GotoOutline(index); }
+
+void TCF_Preview7::MiniaturaClick(int page_index) { ppViewer1.GotoPage(page_index + 1); }
+
+void TCF_Preview7::Localizar1Click() {
+  BarraLocalizar_Visible = true;
+  view_.PanelsChanged();
+  view_.FocusFindBox();
+}
+
+void TCF_Preview7::B_LocalizarProximoClick() {
+  if (EdtLocalizar_Text.empty()) {
+    searched_.clear();
+    ppViewer1.ClearFind();
+  } else if (EdtLocalizar_Text != searched_) {
+    searched_ = EdtLocalizar_Text;
+    ppViewer1.Find(searched_);
+  } else {
+    ppViewer1.FindNext();
+  }
+  ShowFindResult();
+}
+
+void TCF_Preview7::B_LocalizarAnteriorClick() {
+  if (EdtLocalizar_Text.empty()) {
+    searched_.clear();
+    ppViewer1.ClearFind();
+  } else if (EdtLocalizar_Text != searched_) {
+    searched_ = EdtLocalizar_Text;
+    ppViewer1.Find(searched_);
+  } else {
+    ppViewer1.FindPrevious();
+  }
+  ShowFindResult();
+}
+
+void TCF_Preview7::B_FecharLocalizarClick() {
+  BarraLocalizar_Visible = false;
+  searched_.clear();
+  ppViewer1.ClearFind();
+  L_Localizar_Caption.clear();
+  view_.PanelsChanged();
+  view_.FocusPageBox();
+}
+
+void TCF_Preview7::ShowFindResult() {
+  L_Localizar_Caption = ppViewer1.FindStatus();
+  view_.PanelsChanged();
+}
+
+}  // namespace r08::forms

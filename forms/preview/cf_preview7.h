@@ -1,0 +1,134 @@
+// TCF_Preview7 without its Win32 view: the preview window's state and handlers (showing, the page
+// box's enter, exit and keys, the page buttons, zoom, printing, the context menu), its report
+// viewer, and beyond them a side panel with the outline and the thumbnails and a find bar.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/report/viewer/viewer.h"
+
+namespace r08::forms {
+
+// Virtual key codes the page box and the menu react to (the platform's values).
+namespace keys {
+constexpr int kReturn = 0x0D;
+constexpr int kEscape = 0x1B;
+constexpr int kPageUp = 0x21;
+constexpr int kPageDown = 0x22;
+constexpr int kEnd = 0x23;
+constexpr int kHome = 0x24;
+constexpr int kLeft = 0x25;
+constexpr int kUp = 0x26;
+constexpr int kRight = 0x27;
+constexpr int kDown = 0x28;
+}  // namespace keys
+
+// The modifier keys held with a key.
+enum ShiftState : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
+
+// What the Win32 view does for the window. The view calls FormShow when the window is shown,
+// NumEdit1Enter when the page box gets the focus (from a message posted after the window shows,
+// so the layout does not run inside the show), NumEdit1Exit when it loses it (after storing the
+// typed number in NumEdit1_Value), the click and key handlers, and FormClose on closing.
+class PreviewView {
+ public:
+  virtual ~PreviewView() = default;
+  // Shows the window modally and maximised; returns once Close has been called and the window
+  // is hidden.
+  virtual void ShowModal() = 0;
+  // Ends the modal showing (the view then calls FormClose).
+  virtual void Close() = 0;
+  // Handles the input waiting for the window (called between pages while the report is laid out).
+  virtual void ProcessMessages() = 0;
+  virtual void FocusPageBox() = 0;   // NumEdit1
+  virtual void FocusZoomList() = 0;  // ZoomComboBox1
+  virtual void FocusFindBox() = 0;   // the find bar's text box
+  // The logic changed a value the view shows: NumEdit1_Value, ZoomComboBox1_ItemIndex (without
+  // the change event), L_Status_Caption, the side panel's or the find bar's visibility or result.
+  virtual void PageBoxChanged() = 0;
+  virtual void ZoomListChanged() = 0;
+  virtual void StatusChanged() = 0;
+  virtual void PanelsChanged() = 0;
+  // The viewer needs drawing again (page, zoom, scroll positions, matches, thumbnails).
+  virtual void ViewerChanged() = 0;
+};
+
+class TCF_Preview7 {
+ public:
+  // The zoom list's items, in order.
+  static constexpr std::array<const char*, 9> kZoomItems = {
+      "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
+  static constexpr const char* kCaption = "Visualização";
+
+  TCF_Preview7(PreviewView& view, report::DocumentPrinter& printer);
+  TCF_Preview7(const TCF_Preview7&) = delete;
+  TCF_Preview7& operator=(const TCF_Preview7&) = delete;
+
+  // Binds the report to the viewer and shows the window modally; returns when it was closed (a
+  // layout still running is ended first, so the caller may release the report).
+  void Execute(report::Generator Report);
+
+  // ---- controls' state -----------------------------------------------------------------------
+  report::Viewer ppViewer1;
+  double NumEdit1_Value = 1;         // the page box
+  int ZoomComboBox1_ItemIndex = -1;  // the zoom list's selection
+  std::string ZoomComboBox1_Text;    // its text, set by the view before ZoomComboBox1Change
+  std::string L_Status_Caption = "...";
+  bool Executed = false;
+  // Beyond the original window: the side panel (outline and thumbnails) and the find bar.
+  bool PainelLateral_Visible = false;
+  bool BarraLocalizar_Visible = false;
+  std::string EdtLocalizar_Text;    // the text to find, set by the view
+  std::string L_Localizar_Caption;  // the find result: "", "não encontrado", "2 de 7"
+
+  // ---- handlers ------------------------------------------------------------------------------
+  void FormShow();
+  void FormClose();
+  void NumEdit1Enter();
+  void NumEdit1Exit();  // throws "'x' is not a valid integer value" for a value that is no int32
+  void NumEdit1KeyDown(int Key, unsigned Shift);
+  void SpeedButton3Click() { ppViewer1.FirstPage(); }
+  void SpeedButton4Click() { ppViewer1.PriorPage(); }
+  void SpeedButton5Click() { ppViewer1.NextPage(); }
+  void SpeedButton6Click() { ppViewer1.LastPage(); }
+  void B_ImprimeClick();
+  void B_SairClick();
+  void ZoomComboBox1Change();
+  void ppViewer1PageChange();
+  void ppViewer1StatusChange();
+  void Imprime1Click() { B_ImprimeClick(); }
+  void Irparapgina1Click() { view_.FocusPageBox(); }
+  void Zoom1Click() { view_.FocusZoomList(); }
+  void Sair1Click() { B_SairClick(); }
+  // The context menu's shortcuts (Ctrl+P, Ctrl+G, Ctrl+Z, Esc, and Ctrl+F for the find bar):
+  // runs the item's handler and returns true when the key is one of them.
+  bool PopupMenu1ShortCut(int Key, unsigned Shift);
+
+  // Beyond the original window.
+  // The wheel over the page: scrolls; with Ctrl zooms, the zoom list showing the new percentage
+  // (its item, or the percentage as text when no item has it).
+  void ppViewer1MouseWheel(int delta, unsigned Shift);
+  void B_PainelClick();                 // shows or hides the side panel
+  void ArvoreClick(int index);          // an outline entry: its first page
+  void MiniaturaClick(int page_index);  // a thumbnail (0-based): that page
+  void Localizar1Click();               // Ctrl+F: the find bar, focus in its box
+  void B_LocalizarProximoClick();       // Enter in the find box: a new search, or the next match
+  void B_LocalizarAnteriorClick();
+  void B_FecharLocalizarClick();
+
+  // The page box's value as a page number: its general float text (15 digits, a comma as the
+  // decimal separator) read as a 32-bit integer; throws "'2,5' is not a valid integer value".
+  static std::int32_t PageNumber(double value);
+
+ private:
+  void ShowFindResult();
+
+  PreviewView& view_;
+  report::DocumentPrinter& printer_;
+  report::Generator report_;
+  std::string searched_;  // the text of the last search
+};
+
+}  // namespace r08::forms
