@@ -168,5 +168,52 @@ else
   [ "$ok" = 0 ] || result i686.TestHostRan 1 "the i686 host did not finish under Wine on qemu-user"
 fi
 
+# ---- the window layer and the forms: real windows driven with real input (x86-64) ----
+# A prefix of their own: a virtual desktop gives windows their frames without a window manager,
+# and Wine's own fonts (MS Sans Serif among them) are copied in, as Debian's Wine does not load
+# them from its data folder.
+export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
+forms_prefix="$cache/wine64-forms-prefix"
+prepare_prefix "$forms_prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64
+if [ ! -f "$forms_prefix/.r08-forms-ready" ]; then
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+  mkdir -p "$forms_prefix/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$forms_prefix/drive_c/windows/Fonts/" 2>/dev/null
+  /usr/lib/wine/wineserver64 -w
+  touch "$forms_prefix/.r08-forms-ready"
+fi
+mkdir -p "$work/forms"
+cp "$build64/tests/win/r08_forms_test.exe" "$work/"
+# The test asks for each screenshot with NAME.want (the screen rectangle "x y w h"); the picture is
+# taken from the X display, where Wine's virtual desktop starts at 0,0.
+(
+  while [ ! -f "$work/forms/.end" ]; do
+    for want in "$work"/forms/*.want; do
+      [ -f "$want" ] || continue
+      read -r x y w h <"$want"
+      import -display "$display" -window root -crop "${w}x${h}+${x}+${y}" +repage "${want%.want}.png" 2>/dev/null
+      rm -f "$want"
+    done
+    sleep 0.1
+  done
+) &
+watcher=$!
+(cd "$work" && timeout 300 /usr/lib/wine/wine64 ./r08_forms_test.exe "$(windows_path "$work/forms")") >"$work/forms.log" 2>&1
+forms_status=$?
+touch "$work/forms/.end"
+wait "$watcher"
+if count_host_log forms_x86_64 "$work/forms.log"; then
+  [ "$forms_status" = 0 ] || grep -qE ', [1-9][0-9]* failed' "$work/forms.log" || result forms_x86_64.ExitCode 1 "exit $forms_status"
+else
+  result forms_x86_64.TestRan 1 "exit $forms_status; $(tail -n 5 "$work/forms.log" | tr '\n' ' ')"
+fi
+mkdir -p "$native/screenshots/forms"
+cp "$work"/forms/*.png "$native/screenshots/forms/" 2>/dev/null
+for bmp in "$work"/forms/*.bmp; do
+  [ -f "$bmp" ] && convert "$bmp" "$native/screenshots/forms/$(basename "${bmp%.bmp}").png"
+done
+"$wineserver_bin" -k >/dev/null 2>&1
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
