@@ -88,6 +88,7 @@ FormWindow::FormWindow(Application& app, std::unique_ptr<ui::Form> form) : app_(
 }
 
 FormWindow::~FormWindow() {
+  destroying_ = true;  // no handler runs while the controls go
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
   for (auto& [name, menu] : menus_) DestroyMenu(menu);
@@ -655,10 +656,12 @@ void FormWindow::SetGridSelectedColumn(const std::string&, int) {}
 // ---- messages -------------------------------------------------------------------------------------
 
 void FormWindow::Fire(const std::string& control, const std::string& event) {
+  if (destroying_) return;
   app_.Guard([&] { form_->Fire(control, event); });
 }
 
 void FormWindow::FocusChanged(HWND focus) {
+  if (destroying_) return;
   std::string name = focus == hwnd_ ? std::string() : NameOf(focus);
   if (focus != hwnd_ && name.empty()) return;
   if (name == active_) return;

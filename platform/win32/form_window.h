@@ -140,6 +140,7 @@ class FormWindow : public ui::FormView {
   int dpi_ = 96;
   bool modal_ = false;
   bool release_pending_ = false;
+  bool destroying_ = false;
   std::string active_;  // the window's active control
   std::vector<std::unique_ptr<Item>> items_;
   std::map<HWND, Item*> by_hwnd_;

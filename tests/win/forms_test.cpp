@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/global_form.h"
 #include "forms/num_edit_win32.h"
 #include "forms/print_form.h"
 #include "harness.h"
@@ -228,22 +229,55 @@ void ClickAt(POINT screen) {
     i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
     i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
   }
-  // The button events carry the position too, so that they land there whatever the pointer did.
+  // The press carries the position again (Wine can put the pointer back where X last saw it); the
+  // release carries no move, on which an edit control would extend its selection.
   in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  // Wine may lose a pointer move to a late X motion event: move until the pointer is there.
-  for (int i = 0; i < 40; ++i) {
-    if (i % 10 == 0) SendInput(1, &in[0], sizeof(INPUT));
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  // Wine may lose a pointer move to a late X motion event, which puts the pointer back where it
+  // was: move until the pointer has stayed there for a while.
+  auto there = [&] {
     POINT at{};
-    if (GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1) break;
+    return GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1;
+  };
+  int stable = 0;
+  for (int i = 0; i < 300 && stable < 15; ++i) {
+    if (there()) {
+      ++stable;
+    } else {
+      stable = 0;
+      if (i % 10 == 0) {
+        SendInput(1, &in[0], sizeof(INPUT));
+      }
+    }
     Sleep(10);
+  }
+  if (stable < 15) {
+    POINT at{};
+    GetCursorPos(&at);
+    RECT clip{};
+    GetClipCursor(&clip);
+    RecordFailure(__FILE__, __LINE__,
+                  "the pointer did not stay at " + std::to_string(screen.x) + "," + std::to_string(screen.y) +
+                      ": it is at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", clipped to " +
+                      std::to_string(clip.left) + "," + std::to_string(clip.top) + "-" + std::to_string(clip.right) +
+                      "," + std::to_string(clip.bottom) + ", left button " +
+                      std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0));
   }
   Sleep(50);
   SendInput(1, &in[1], sizeof(INPUT));
   Sleep(50);
   SendInput(1, &in[2], sizeof(INPUT));
   Sleep(50);
+}
+
+// A click as the control's own messages, at its middle (for edit boxes: see its use).
+void PostClick(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageW(control, WM_LBUTTONUP, 0, middle);
 }
 
 void ClickToolButton(FormWindow& w, const std::string& name) {
@@ -255,7 +289,7 @@ void ClickToolButton(FormWindow& w, const std::string& name) {
   ClickAt(p);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 5000) {
+bool WaitUntil(const std::function<bool()>& condition, int ms = 10000) {
   for (int waited = 0; waited < ms; waited += 20) {
     if (condition()) return true;
     Sleep(20);
@@ -273,6 +307,11 @@ HWND Focus() {
 std::string Where(POINT p) {
   POINT at{};
   GetCursorPos(&at);
+  RECT clip{};
+  GetClipCursor(&clip);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(g_ui_thread, &info);
   HWND under = WindowFromPoint(p);
   wchar_t cls[64] = {};
   if (under) GetClassNameW(under, cls, 64);
@@ -280,7 +319,9 @@ std::string Where(POINT p) {
   if (HWND f = Focus()) GetClassNameW(f, focus_cls, 64);
   return "target " + std::to_string(p.x) + "," + std::to_string(p.y) + " pointer " + std::to_string(at.x) + "," +
          std::to_string(at.y) + " under " + Utf8(cls) + " focus " + Utf8(focus_cls) + " capture " +
-         std::to_string(reinterpret_cast<std::uintptr_t>(GetCapture()));
+         std::to_string(info.hwndCapture != nullptr) + " clip " + std::to_string(clip.left) + "," +
+         std::to_string(clip.top) + "-" + std::to_string(clip.right) + "," + std::to_string(clip.bottom) + " button " +
+         std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0);
 }
 
 // Keyboard input goes to the foreground window: the test waits until its window is that.
@@ -371,6 +412,7 @@ void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, 
 // screen rectangle) and removes the file when the PNG is written. Without a watcher the picture
 // is read through the screen's device context instead, which Wine fills only in part.
 void Screenshot(HWND hwnd, const wchar_t* name, int margin = 0) {
+  if (GetEnvironmentVariableW(L"R08_NO_SCREENSHOTS", nullptr, 0)) return;
   Sleep(250);  // let every pending paint reach the screen
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -381,7 +423,7 @@ void Screenshot(HWND hwnd, const wchar_t* name, int margin = 0) {
   if (FILE* f = _wfopen(want.c_str(), L"w")) {
     fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
     fclose(f);
-    if (WaitUntil([&] { return GetFileAttributesW(want.c_str()) == INVALID_FILE_ATTRIBUTES; }, 4000)) return;
+    if (WaitUntil([&] { return GetFileAttributesW(want.c_str()) == INVALID_FILE_ATTRIBUTES; }, 8000)) return;
     DeleteFileW(want.c_str());
   }
   SaveBmp(name, Capture(r), r.right - r.left, r.bottom - r.top);
@@ -394,9 +436,18 @@ struct Driver {
   HWND window = nullptr;
 };
 
+// Waits until the window is shown and in the foreground, then lets Wine's focus events settle:
+// a keyboard resync from the X server right after a window change can drop a held modifier.
+void Settle(HWND hwnd) {
+  WaitUntil([&] { return IsWindowVisible(hwnd) != FALSE; });
+  Foreground(hwnd);
+  Sleep(300);
+}
+
 DWORD WINAPI DriverThread(LPVOID p) {
   auto* d = static_cast<Driver*>(p);
   try {
+    Settle(d->window);
     d->script();
   } catch (const CaseAborted&) {
   } catch (const std::exception& e) {
@@ -695,14 +746,17 @@ void AFailingHandlerShowsTheErrorBoxAndTheWindowGoesOn() {
     t.form->mode = Mode::Throw;
     Tap('P', {VK_CONTROL});
     HWND box = nullptr;
-    REQUIRE_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }), "no error box");
+    REQUIRE_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }),
+                "no error box; " + Join(t.log.Lines()) + "; " + Where(POINT{0, 0}));
     std::wstring text = DialogText(box);
     CHECK_MSG(text.find(L"Falha provocada pelo teste.") != std::wstring::npos, Utf8(text));
     CHECK_MSG(text.find(L"Erro") != std::wstring::npos, Utf8(text));
     Screenshot(box, L"error-box", 0);
     Screenshot(t.window->hwnd(), L"error-box-over-window", 60);
+    Settle(box);
     Tap(VK_RETURN);  // OK
     REQUIRE(WaitUntil([&] { return FindDialog() == nullptr; }));
+    Settle(t.window->hwnd());
     CHECK(!t.form->BotaoClicado);
     // The window still works: the next command runs, a silent abort shows nothing.
     t.form->mode = Mode::Abort;
@@ -820,11 +874,11 @@ void NumEditFiltersKeysAndPaintsItsFace() {
     CHECK_MSG(shown == ExpectedFace(num, L"1.234,56"), "the unfocused face is not 1.234,56 right-aligned");
     CHECK(shown != ExpectedFace(num, L"1234,56"));
     Screenshot(t.window->hwnd(), L"numedit-face");
-    // A click into the unfocused box selects all its text.
-    RECT r;
-    GetWindowRect(num, &r);
-    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    REQUIRE_MSG(t.FocusIs("NumEdit1"), Where(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    // A click into the unfocused box selects all its text. The press and release go to the box as
+    // messages: under Wine the pointer can drift back between them (where the X server last saw
+    // it), and an edit control extends its selection on any move while the button is down.
+    PostClick(num);
+    REQUIRE(t.FocusIs("NumEdit1"));
     Sleep(100);
     SendMessageW(num, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
     CHECK_MSG(s == 0 && e == 7, std::to_string(s) + "-" + std::to_string(e));
@@ -841,9 +895,7 @@ void NumEditOutOfRangeKeepsTheFocus() {
   RunModal(*t.window, [&] {
     HWND num = t["NumEdit1"];
     REQUIRE(t.FocusIs("edtNome"));
-    RECT r;
-    GetWindowRect(num, &r);
-    ClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    PostClick(num);  // see NumEditFiltersKeysAndPaintsItsFace
     REQUIRE(t.FocusIs("NumEdit1"));
     Type(L"11");
     REQUIRE(WaitUntil([&] { return TextOf(num) == L"11"; }));
@@ -867,6 +919,7 @@ void NumEditOutOfRangeKeepsTheFocus() {
 DWORD WINAPI QuitAfterScript(LPVOID p) {
   auto* d = static_cast<Driver*>(p);
   try {
+    Settle(d->window);
     d->script();
   } catch (const CaseAborted&) {
   } catch (const std::exception& e) {
@@ -939,6 +992,7 @@ void ModalLoopsNest() {
     Tap('V', {VK_MENU});
     REQUIRE(WaitUntil([&] { return inner_hwnd.load() && IsWindowVisible(inner_hwnd.load()); }));
     inner_seen = true;
+    Settle(inner_hwnd.load());
     outer_disabled = !IsWindowEnabled(t.window->hwnd());
     CHECK_EQ(g_app->ModalDepth(), 2);
     Screenshot(inner_hwnd.load(), L"nested-modal", 0);
@@ -947,6 +1001,7 @@ void ModalLoopsNest() {
     CHECK(WaitUntil([&] { return IsWindowEnabled(t.window->hwnd()) != FALSE; }));
     CHECK(WaitUntil([&] { return !IsWindow(inner_hwnd.load()); }));  // released
     CHECK_EQ(g_app->ModalDepth(), 1);
+    Settle(t.window->hwnd());
     Tap(VK_F4, {VK_CONTROL});  // and now the outer one
   });
   CHECK(inner_seen.load());
@@ -978,6 +1033,147 @@ void TearDownRemovesTheHook() {
   g_app->DestroyHandle();
   CHECK(!g_app->HookInstalled());
   CHECK(g_app->forms().empty());
+}
+
+// A window with the controls the search dialogs and the report window use: a lookup list bound to
+// a data set, radio buttons, a date editor, a speed button outside a tool bar, and two menus whose
+// Enter shortcut goes to the focused control's menu first, then to the window's.
+class TF_TesteControles : public forms::TCF_Global_Form7 {
+ public:
+  explicit TF_TesteControles(Log& log) : TCF_Global_Form7(MakeDescription()), log_(log) {
+    auto note = [this](const char* what) {
+      return [this, what](const Sender& s, EventArgs&) { log_.Add(std::string(what) + " " + s); };
+    };
+    Publish("Localizar1Click", note("localizar"));
+    Publish("OK1Click", note("ok"));
+    Publish("Cancela1Click", [this](const Sender&, EventArgs&) {
+      log_.Add("cancela");
+      modal_result = ui::mrCancel;
+    });
+    Publish("LinhaCloseUp", note("closeup"));
+    Publish("PesquisaClick", note("pesquisa"));
+    Publish("Aviso1Click", [this](const Sender&, EventArgs&) {
+      win32::MessageDlg(GetActiveWindow(), "Atenção! Informe a Data do Abate antes de informar o Lote. ",
+                        win32::MessageKind::Warning);
+      log_.Add("aviso fechado");
+    });
+  }
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteControles";
+    w.caption = "Pesquisa ";
+    w.client_width = 420;
+    w.client_height = 200;
+    ui::Control word = Make("Word_Search", ControlKind::Edit, 16, 48, 196, 21, 0);
+    word.popup_menu = "PopupMenu2";
+    ui::Control line = Make("DBLookupComboBoxLinha", ControlKind::LookupCombo, 16, 80, 250, 21, 1);
+    line.events["OnCloseUp"] = "LinhaCloseUp";
+    ui::Control date = Make("cxDateEditDataAbate", ControlKind::DateEdit, 16, 112, 105, 21, 2);
+    ui::Control upper = Make("RadioMaiuscula", ControlKind::RadioButton, 240, 112, 100, 17, 3);
+    upper.caption = "&Maiúsculas";
+    upper.checked = true;
+    upper.font = ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default};
+    ui::Control lower = Make("RadioMinuscula", ControlKind::RadioButton, 240, 132, 100, 17, 4);
+    lower.caption = "Mi&núsculas";
+    lower.font = upper.font;
+    ui::Control search = Make("b_pesquisaDestino", ControlKind::SpeedButton, 220, 48, 23, 22);
+    search.caption = "...";
+    search.hint = "Pesquisar";
+    search.flat = true;
+    search.events["OnClick"] = "PesquisaClick";
+    w.controls.insert(w.controls.end(), {word, line, date, upper, lower, search});
+    w.menus.push_back({"PopupMenu1",
+                       {{"OK1", "OK", ui::ParseShortCut("Enter"), "OK1Click"},
+                        {"Cancela1", "Cancela", ui::ParseShortCut("Esc"), "Cancela1Click"},
+                        {"Aviso1", "Aviso", ui::ParseShortCut("Ctrl+W"), "Aviso1Click"}}});
+    w.menus.push_back({"PopupMenu2", {{"Localizar1", "Localizar", ui::ParseShortCut("Enter"), "Localizar1Click"}}});
+    w.popup_menu = "PopupMenu1";
+    return w;
+  }
+
+ private:
+  Log& log_;
+};
+
+void ControlsTheNextWindowsUse() {
+  Log log;
+  db::RowSet rows;
+  rows.fields = {{"ID_LINHA_PRODUCAO", db::FieldType::Integer}, {"DESCRICAO", db::FieldType::String}};
+  rows.rows = {{db::Value::Int32(10), db::Value::Text("Linha Bovinos")},
+               {db::Value::Int32(20), db::Value::Text("Linha Suínos")},
+               {db::Value::Int32(30), db::Value::Text("Linha Ovinos")}};
+  db::DataSet lines;
+  lines.Load(rows);
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteControles>(log));
+  w.BindLookup("DBLookupComboBoxLinha", &lines, "ID_LINHA_PRODUCAO", "DESCRICAO");
+  w.SetLookupKeyValue("DBLookupComboBoxLinha", db::Value::Int32(20));
+  w.SetDateValue("cxDateEditDataAbate", 46370);  // 14/12/2026
+  RunModal(w, [&] {
+    auto focus_is = [&](const char* name) {
+      return Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control(name); });
+    };
+    REQUIRE(focus_is("Word_Search"));
+    CHECK_EQ(w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger(), 20);
+    CHECK_EQ(TextOf(w.Control("DBLookupComboBoxLinha")), std::wstring(L"Linha Suínos"));
+    CHECK_EQ(w.DateValue("cxDateEditDataAbate"), 46370.0);
+    // Enter in the search box is the box's own menu item; elsewhere the window's.
+    Tap(VK_RETURN);
+    CHECK_MSG(WaitUntil([&] { return log.Count("localizar Localizar1") == 1; }), Join(log.Lines()));
+    CHECK(focus_is("Word_Search"));
+    Tap(VK_TAB);
+    REQUIRE(focus_is("DBLookupComboBoxLinha"));
+    Tap(VK_RETURN);
+    CHECK_MSG(WaitUntil([&] { return log.Count("ok OK1") == 1; }), Join(log.Lines()));
+    CHECK_EQ(log.Count("localizar Localizar1"), 1);
+    // The lookup list: the next row by keyboard, its key follows; closing the list is an event.
+    Tap(VK_DOWN);
+    CHECK(WaitUntil([&] { return w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger() == 30; }));
+    Tap(VK_F4);
+    WaitUntil([&] { return SendMessageW(w.Control("DBLookupComboBoxLinha"), CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3000);
+    Screenshot(w.hwnd(), L"controls-lookup-open", 80);
+    Tap(VK_F4);
+    CHECK_MSG(WaitUntil([&] { return log.Count("closeup DBLookupComboBoxLinha") == 1; }), Join(log.Lines()));
+    // The radio buttons' accelerators.
+    Tap('N', {VK_MENU});
+    CHECK(WaitUntil([&] { return SendMessageW(w.Control("RadioMinuscula"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    CHECK_EQ(SendMessageW(w.Control("RadioMaiuscula"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    // A speed button outside a tool bar: clicked, it takes no focus.
+    HWND bar = nullptr;
+    RECT r{};
+    REQUIRE(w.ToolButtonRect("b_pesquisaDestino", &bar, &r));
+    CHECK(r.right - r.left == ui::Scale(23, w.dpi()) && r.bottom - r.top == ui::Scale(22, w.dpi()));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar, &p);
+    ClickAt(p);
+    CHECK_MSG(WaitUntil([&] { return log.Count("pesquisa b_pesquisaDestino") == 1; }), Join(log.Lines()));
+    CHECK(focus_is("RadioMinuscula"));
+    // The warning message dialog: its icon, the Portuguese caption, one OK button.
+    Tap('W', {VK_CONTROL});
+    HWND box = nullptr;
+    REQUIRE_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }), "no message dialog");
+    CHECK_EQ(TextOf(box), std::wstring(L"Aviso"));
+    std::wstring text = DialogText(box);
+    CHECK_MSG(text.find(L"Atenção! Informe a Data do Abate antes de informar o Lote. ") != std::wstring::npos,
+              Utf8(text));
+    int buttons = 0;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      wchar_t cls[32] = {};
+      GetClassNameW(c, cls, 32);
+      if (std::wstring(cls) == L"Button" && IsWindowVisible(c)) ++buttons;
+    }
+    CHECK_EQ(buttons, 1);
+    Screenshot(box, L"message-warning", 0);
+    Settle(box);
+    Tap(VK_RETURN);
+    CHECK_MSG(WaitUntil([&] { return log.Count("aviso fechado") == 1; }), Join(log.Lines()));
+    Settle(w.hwnd());
+    Screenshot(w.hwnd(), L"controls");
+    // Esc is the window's Cancel.
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return log.Count("cancela") == 1; }));
+  });
+  CHECK_EQ(w.form().modal_result, ui::mrCancel);
+  g_app->Free(w);
 }
 
 // ---- the single-threaded smoke (for 32-bit Wine on qemu-user, which runs one thread well) ------
@@ -1047,6 +1243,7 @@ const TestCase kCases[] = {
     {"NumEditOutOfRangeKeepsTheFocus", NumEditOutOfRangeKeepsTheFocus},
     {"NonModalWindowWorksUnderAPlainHostLoop", NonModalWindowWorksUnderAPlainHostLoop},
     {"ModalLoopsNest", ModalLoopsNest},
+    {"ControlsTheNextWindowsUse", ControlsTheNextWindowsUse},
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
 };
