@@ -153,6 +153,15 @@ bool DataSet::BookmarkValid(Bookmark b) const {
 }
 
 void DataSet::GotoBookmark(Bookmark b) {
+  // Going back to the row just left (a look at the next row) is found without a search.
+  for (int i : {pos_, pos_ - 1}) {
+    if (i >= 0 && i < static_cast<int>(visible_.size()) && visible_[static_cast<std::size_t>(i)] == b) {
+      if (state_ == State::Edit) Post();
+      pos_ = i;
+      eof_ = bof_ = false;
+      return;
+    }
+  }
   for (std::size_t i = 0; i < visible_.size(); ++i) {
     if (visible_[i] == b) {
       if (state_ == State::Edit) Post();
