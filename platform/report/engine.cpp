@@ -213,7 +213,8 @@ class Engine {
     if (r_.page_footer.visible) {
       if (r_.page_footer.before_print) r_.page_footer.before_print();
       Block footer = LayBand(r_.page_footer, body_width_);
-      Append(doc_.pages.back().items, std::move(footer.items), body_left_, r_.page_height - r_.margins.bottom - r_.page_footer.height);
+      Append(doc_.pages.back().items, std::move(footer.items), body_left_,
+             r_.page_height - r_.margins.bottom - r_.page_footer.height);
     }
   }
 
@@ -667,8 +668,7 @@ class Engine {
     return item.height;
   }
 
-  void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn,
-            std::vector<Primitive>& out) {
+  void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn, std::vector<Primitive>& out) {
     const double x = item.left;
     if (auto* label = dynamic_cast<Label*>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
