@@ -17,7 +17,7 @@ log() { echo "bootstrap: $*" >&2; }
 
 PACKAGES=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev
-  libsqlite3-dev unixodbc-dev libsqliteodbc libcairo2-dev libfontconfig-dev zlib1g-dev poppler-utils
+  libsqlite3-dev unixodbc-dev libsqliteodbc libcairo2-dev libfontconfig-dev libdeflate-dev poppler-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
   libodbc2:i386 libsqliteodbc:i386 locales qemu-user-static
 )

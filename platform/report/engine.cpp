@@ -65,6 +65,12 @@ void Append(std::vector<Primitive>& to, std::vector<Primitive>&& from, double dx
   from.clear();
 }
 
+// The item as the kind it is, or null: the engine's cheap stand-in for dynamic_cast.
+template <class T>
+T* As(Component* c) {
+  return c && c->type == T::kType ? static_cast<T*>(c) : nullptr;
+}
+
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
 
 std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero) {
@@ -249,7 +255,7 @@ class Engine {
   FlowingBand SplitFlowingBand(Band& band, double width) {
     FlowingBand parts;
     for (auto& item : band.items) {
-      if (auto* sub = dynamic_cast<SubReport*>(item.get()); sub && IsVisible(*sub) && sub->child) {
+      if (auto* sub = As<SubReport>(item.get()); sub && IsVisible(*sub) && sub->child) {
         parts.children.push_back(sub);
       }
     }
@@ -599,7 +605,7 @@ class Engine {
     bool any_visible = false;
     for (auto& holder : band.items) {
       Component* item = holder.get();
-      if (dynamic_cast<Region*>(item)) continue;
+      if (As<Region>(item)) continue;
       const bool visible = IsVisible(*item);
       double top = item->top;
       if (item->shift_relative_to) {
@@ -650,7 +656,7 @@ class Engine {
 
   // The item's height as printed; fills `drawn` for items laid out while measuring.
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
-    if (auto* text = dynamic_cast<DBText*>(&item); text && text->memo) {
+    if (auto* text = As<DBText>(&item); text && text->memo) {
       std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
@@ -660,7 +666,7 @@ class Engine {
       }
       return std::max(item.height, lh * lines.size());
     }
-    if (auto* sub = dynamic_cast<SubReport*>(&item); sub && sub->child) {
+    if (auto* sub = As<SubReport>(&item); sub && sub->child) {
       Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
       *drawn = std::move(b.items);
       return b.height;
@@ -670,11 +676,11 @@ class Engine {
 
   void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn, std::vector<Primitive>& out) {
     const double x = item.left;
-    if (auto* label = dynamic_cast<Label*>(&item)) {
+    if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
       out.push_back(
           TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
-    } else if (auto* text = dynamic_cast<DBText*>(&item)) {
+    } else if (auto* text = As<DBText>(&item)) {
       if (text->memo) {
         Append(out, std::move(drawn), x, top);
       } else {
@@ -687,26 +693,26 @@ class Engine {
         }
         out.push_back(TextRun{x, top, text->width, height, value, font, text->color, text->align});
       }
-    } else if (auto* shape = dynamic_cast<Shape*>(&item)) {
+    } else if (auto* shape = As<Shape>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
-    } else if (auto* rule = dynamic_cast<Rule*>(&item)) {
+    } else if (auto* rule = As<Rule>(&item)) {
       if (rule->vertical) {
         out.push_back(Line{x, top, x, top + height, rule->pen_width, rule->pen});
       } else {
         out.push_back(Line{x, top, x + rule->width, top, rule->pen_width, rule->pen});
       }
-    } else if (auto* picture = dynamic_cast<Picture*>(&item)) {
+    } else if (auto* picture = As<Picture>(&item)) {
       if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
-    } else if (auto* sys = dynamic_cast<SystemVariable*>(&item)) {
+    } else if (auto* sys = As<SystemVariable>(&item)) {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
       out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
-    } else if (auto* calc = dynamic_cast<Calc*>(&item)) {
+    } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
       value = FitText(value, calc->font, calc->width);
       out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
-    } else if (dynamic_cast<SubReport*>(&item)) {
+    } else if (As<SubReport>(&item)) {
       Append(out, std::move(drawn), x, top);
     }
   }
