@@ -645,6 +645,7 @@ class Engine {
     }
     const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
     const double growth = height - design_height;
+    out.items.reserve(pending.size());
     for (Pending& p : pending) {
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
       double h = p.item->stretch_with_band ? std::max(p.height, p.item->height + growth) : p.height;

@@ -41,26 +41,35 @@ struct CompressorDeleter {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros.
+// A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
+// by hand, as the page streams are mostly numbers.
 void Num(std::string& out, double v, int decimals = 3) {
-  static constexpr long long kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  const long long scale = kScale[decimals];
-  const double scaled = v * static_cast<double>(scale);
-  long long m = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);  // half away from 0
-  if (m < 0) {
-    out += '-';
-    m = -m;
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const double scaled = v * kScale[decimals];
+  const bool negative = scaled < 0;
+  auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  int digits = 0;
+  bool trailing = true;  // fraction digits still zero from the right
+  for (; digits < decimals; ++digits, m /= 10) {
+    const char d = static_cast<char>('0' + m % 10);
+    if (trailing && d == '0') {
+      --end;
+      --p;
+      continue;
+    }
+    trailing = false;
+    *--p = d;
   }
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, m / scale);
-  out.append(buf, r.ptr);
-  long long frac = m % scale;
-  if (frac == 0) return;
-  char digits[8] = {'.'};
-  for (int i = decimals; i >= 1; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
-  int n = decimals + 1;
-  while (digits[n - 1] == '0') --n;
-  out.append(digits, static_cast<std::size_t>(n));
+  if (p != end) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (negative && !(p + 1 == end && *p == '0')) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
@@ -340,9 +349,9 @@ class Writer {
     c_ += " 0 0 ";
     Num(c_, -t.font.size_pt, 6);
     c_ += ' ';
-    Num(c_, x * kPointsPerMm, 6);
+    Num(c_, x * kPointsPerMm);
     c_ += ' ';
-    Num(c_, baseline * kPointsPerMm, 6);
+    Num(c_, baseline * kPointsPerMm);
     c_ += " Tm ";
     Glyphs(font, t.text);
     c_ += " ET\n";
