@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -224,23 +225,23 @@ class Writer {
     if (out_.size() > (1u << 20)) Flush();
   }
 
-  // The data in the zlib format that /FlateDecode reads.
-  std::string Deflate(const std::string& data) {
+  // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
+  std::string_view Deflate(const std::string& data) {
     if (!compressor_) {
       compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
       if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
     }
-    std::string packed(libdeflate_zlib_compress_bound(compressor_.get(), data.size()), '\0');
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
+    if (packed_.size() < bound) packed_.resize(bound);
     const std::size_t size =
-        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed.data(), packed.size());
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
     if (size == 0) throw std::runtime_error("cannot compress a stream");
-    packed.resize(size);
-    return packed;
+    return std::string_view(packed_.data(), size);
   }
 
   // A stream object, deflated; `dict` holds the entries besides its length and filter.
   void Stream(int id, const std::string& dict, const std::string& data) {
-    const std::string packed = Deflate(data);
+    const std::string_view packed = Deflate(data);
     Begin(id);
     out_ += "<< ";
     out_ += dict;
@@ -707,6 +708,7 @@ class Writer {
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
   std::map<const Bitmap*, int> images_;
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::string packed_;
 };
 
 }  // namespace
