@@ -27,6 +27,7 @@ void Field::Set(Value v) { owner_->SetCurrentValue(index_, std::move(v)); }
 
 void DataSet::Load(RowSet rows) {
   fields_ = std::move(rows.fields);
+  field_lookups_.clear();
   rows_ = std::move(rows.rows);
   state_ = State::Browse;
   terms_ = filtered_ ? ParseFilter(filter_) : std::vector<Term>{};
@@ -37,6 +38,7 @@ void DataSet::Load(RowSet rows) {
 void DataSet::Close() {
   state_ = State::Inactive;
   fields_.clear();
+  field_lookups_.clear();
   rows_.clear();
   visible_.clear();
   terms_.clear();
@@ -45,10 +47,17 @@ void DataSet::Close() {
 }
 
 int DataSet::FieldIndex(std::string_view name) const {
+  if (const auto found = field_lookups_.find(name); found != field_lookups_.end()) return found->second;
+  int index = -1;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+    if (SameName(fields_[i].name, name)) {
+      index = static_cast<int>(i);
+      break;
+    }
   }
-  return -1;
+  constexpr std::size_t kMostNames = 256;  // names made up at run time do not grow it for ever
+  if (field_lookups_.size() < kMostNames) field_lookups_.emplace(std::string(name), index);
+  return index;
 }
 
 Field DataSet::FieldByName(std::string_view name) {
