@@ -141,10 +141,11 @@ TEST_F(PdfTest, TextComesBackWithItsAccentsOnItsPage) {
 }
 
 // pdftotext's word boxes come from the glyph positions: a right-aligned run must end at its box's
-// right edge, and a left-aligned word must be as wide as the built-in table says. cairo writes the
-// font's widths truncated to 1/1000 em and leaves out smaller corrections, so a viewer may place each
-// glyph up to 1/1000 em early; the tolerances allow for that and no more.
-double Tolerance(const std::string& word, double size_pt) { return word.size() * size_pt / 1000 + 0.002; }
+// right edge, and a left-aligned word must be as wide as the built-in table says. The file gives
+// each glyph its width from the table to a millionth of an em and positions to a thousandth of a
+// point, so a word lands within a few thousandths of a point wherever it is (widths rounded to
+// whole thousandths of an em would let it drift by up to that much per glyph).
+double Tolerance(const std::string& word, double size_pt) { return word.size() * size_pt / 1e6 + 0.002; }
 
 std::vector<std::pair<std::string, std::pair<double, double>>> WordBoxes(const std::string& html) {
   const std::regex word_re(
@@ -276,7 +277,7 @@ TEST_F(PdfTest, FontsAreEmbeddedAndSubset) {
   EXPECT_TRUE(regular && bold) << fonts;
 }
 
-// Decodes a PDF text string: a literal "(...)" or UTF-16BE hex "<FEFF...>" (as cairo writes them).
+// Decodes a PDF text string: a literal "(...)" or UTF-16BE hex "<FEFF...>".
 std::string PdfString(const std::string& s) {
   if (s.starts_with("(")) return s.substr(1, s.size() - 2);
   std::u16string u;
