@@ -24,7 +24,7 @@
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/base/datetime.h"
-#include "platform/report/cairo/cairo_renderer.h"
+#include "platform/report/pdf/pdf_writer.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"

@@ -20,7 +20,7 @@ log() { echo "bootstrap: $*" >&2; }
 # process) and its drivers (libsqliteodbc registers [SQLite3] in /etc/odbcinst.ini).
 PACKAGES=(
   cmake g++ make pkg-config libgtest-dev libgmock-dev googletest
-  libsqlite3-dev unixodbc-dev libodbc2 libsqliteodbc libcairo2-dev poppler-utils
+  libsqlite3-dev unixodbc-dev libodbc2 libsqliteodbc libcairo2-dev libfontconfig-dev libdeflate-dev poppler-utils
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-liberation fonts-wine
   libodbc2:i386 libsqliteodbc:i386 locales qemu-user-static
   clang libclang-rt-dev

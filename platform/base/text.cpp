@@ -148,6 +148,15 @@ bool SameName(std::string_view a, std::string_view b) {
     }
     return equal;
   }
+  // Upper-casing keeps the length of ASCII text: names of other lengths differ unless one of
+  // them has other characters (most calls look a field up among names of other lengths).
+  const auto ascii = [](std::string_view s) {
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  };
+  if (ascii(a) && ascii(b)) return false;
   return UpperName(a) == UpperName(b);
 }
 

@@ -31,6 +31,7 @@ void Field::set_required(bool on) { owner_->fields_.at(index_).required = on; }
 
 void DataSet::Load(RowSet rows) {
   fields_ = std::move(rows.fields);
+  field_lookups_.clear();
   rows_ = std::move(rows.rows);
   state_ = State::Browse;
   terms_ = filtered_ ? ParseFilter(filter_) : std::vector<Term>{};
@@ -47,6 +48,7 @@ RowSet DataSet::TakeRows() {
 void DataSet::Close() {
   state_ = State::Inactive;
   fields_.clear();
+  field_lookups_.clear();
   rows_.clear();
   visible_.clear();
   terms_.clear();
@@ -55,10 +57,17 @@ void DataSet::Close() {
 }
 
 int DataSet::FieldIndex(std::string_view name) const {
+  if (const auto found = field_lookups_.find(name); found != field_lookups_.end()) return found->second;
+  int index = -1;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+    if (SameName(fields_[i].name, name)) {
+      index = static_cast<int>(i);
+      break;
+    }
   }
-  return -1;
+  constexpr std::size_t kMostNames = 256;  // names made up at run time do not grow it for ever
+  if (field_lookups_.size() < kMostNames) field_lookups_.emplace(std::string(name), index);
+  return index;
 }
 
 Field DataSet::FieldByName(std::string_view name) {
@@ -170,6 +179,15 @@ bool DataSet::BookmarkValid(Bookmark b) const {
 }
 
 void DataSet::GotoBookmark(Bookmark b) {
+  // Going back to the row just left (a look at the next row) is found without a search.
+  for (int i : {pos_, pos_ - 1}) {
+    if (i >= 0 && i < static_cast<int>(visible_.size()) && visible_[static_cast<std::size_t>(i)] == b) {
+      if (state_ == State::Edit) Post();
+      pos_ = i;
+      eof_ = bof_ = false;
+      return;
+    }
+  }
   for (std::size_t i = 0; i < visible_.size(); ++i) {
     if (visible_[i] == b) {
       if (state_ == State::Edit) Post();

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/value.h"
@@ -135,6 +137,13 @@ class DataSet {
   bool filtered_ = false;
   std::vector<Term> terms_;
   Row edit_buffer_;
+  // Field names already looked up, as asked, with what they found: a report looks its fields up
+  // by name for every item of every row. Emptied whenever the fields change.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> field_lookups_;
 };
 
 }  // namespace r08::db

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "platform/base/datetime.h"
 #include "platform/report/column_breaks.h"
@@ -55,6 +54,21 @@ void Append(std::vector<Primitive>& to, const std::vector<Primitive>& from, doub
     Offset(p, dx, dy);
     to.push_back(std::move(p));
   }
+}
+
+// The same for primitives no longer needed where they are: moved, not copied.
+void Append(std::vector<Primitive>& to, std::vector<Primitive>&& from, double dx, double dy) {
+  for (Primitive& p : from) {
+    Offset(p, dx, dy);
+    to.push_back(std::move(p));
+  }
+  from.clear();
+}
+
+// The item as the kind it is, or null: the engine's cheap stand-in for dynamic_cast.
+template <class T>
+T* As(Component* c) {
+  return c && c->type == T::kType ? static_cast<T*>(c) : nullptr;
 }
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
@@ -162,14 +176,17 @@ class Engine {
 
   void NewPage() {
     if (!doc_.pages.empty()) FinishPage();
+    // A page holds about as much as the one before it.
+    const std::size_t expected = doc_.pages.empty() ? 0 : doc_.pages.back().items.size();
     doc_.pages.emplace_back();
+    doc_.pages.back().items.reserve(expected);
     y_ = r_.margins.top;
     page_has_content_ = false;
     page_header_height_ = 0;
     if (r_.page_header.visible) {
       if (r_.page_header.before_print) r_.page_header.before_print();
       Block header = LayBand(r_.page_header, body_width_);
-      Append(doc_.pages.back().items, header.items, body_left_, y_);
+      Append(doc_.pages.back().items, std::move(header.items), body_left_, y_);
       y_ += header.height;
       page_header_height_ = header.height;
     }
@@ -177,7 +194,7 @@ class Engine {
     for (Group* group : open_groups_) {
       if (!group->continued_header.visible || group->continued_header.items.empty()) continue;
       Block continued = LayBand(group->continued_header, body_width_);
-      Append(doc_.pages.back().items, continued.items, body_left_, y_);
+      Append(doc_.pages.back().items, std::move(continued.items), body_left_, y_);
       y_ += continued.height;
     }
     body_top_ = y_;
@@ -201,7 +218,8 @@ class Engine {
     if (r_.page_footer.visible) {
       if (r_.page_footer.before_print) r_.page_footer.before_print();
       Block footer = LayBand(r_.page_footer, body_width_);
-      Append(doc_.pages.back().items, footer.items, body_left_, r_.page_height - r_.margins.bottom - r_.page_footer.height);
+      Append(doc_.pages.back().items, std::move(footer.items), body_left_,
+             r_.page_height - r_.margins.bottom - r_.page_footer.height);
     }
     if (page_done_ && *page_done_) Publish();
   }
@@ -220,10 +238,10 @@ class Engine {
 
   // Places a block at the current position of the page body, on a new page when it does not
   // fit and the page already has content.
-  void PlaceBlock(const Block& block, double x) {
+  void PlaceBlock(Block&& block, double x) {
     if (block.height <= 0 && block.items.empty()) return;
     if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
-    Append(doc_.pages.back().items, block.items, x, y_);
+    Append(doc_.pages.back().items, std::move(block.items), x, y_);
     y_ += block.height;
     page_has_content_ = true;
   }
@@ -249,7 +267,7 @@ class Engine {
   FlowingBand SplitFlowingBand(Band& band, double width) {
     FlowingBand parts;
     for (auto& item : band.items) {
-      if (auto* sub = dynamic_cast<SubReport*>(item.get()); sub && IsVisible(*sub) && sub->child) {
+      if (auto* sub = As<SubReport>(item.get()); sub && IsVisible(*sub) && sub->child) {
         parts.children.push_back(sub);
       }
     }
@@ -290,10 +308,10 @@ class Engine {
     for (Component* c : parts.anchored) {
       std::vector<Primitive> drawn;
       const double h = Measure(*c, &drawn, width);
-      Draw(*c, c->top - top, h, drawn, block.items);
+      Draw(*c, c->top - top, h, std::move(drawn), block.items);
     }
     if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
-    Append(doc_.pages.back().items, block.items, x, std::max(y_, BodyBottom() - block.height));
+    Append(doc_.pages.back().items, std::move(block.items), x, std::max(y_, BodyBottom() - block.height));
     y_ = std::max(y_ + block.height, BodyBottom());
     page_has_content_ = true;
   }
@@ -304,7 +322,7 @@ class Engine {
     if (!band.visible) return;
     if (band.before_print) band.before_print();
     FlowingBand parts = SplitFlowingBand(band, body_width_);
-    PlaceBlock(parts.head, body_left_);
+    PlaceBlock(std::move(parts.head), body_left_);
     if (!parts.children.empty()) FlowBandChildren(parts, band, body_left_, body_width_);
   }
 
@@ -490,14 +508,15 @@ class Engine {
       header_pending = true;
       column_used = false;
     };
-    auto place = [&](const Atom& atom) {
-      for (const Block& b : atom.blocks) {
+    // Each atom is placed once, so its primitives move onto the page.
+    auto place = [&](Atom& atom) {
+      for (Block& b : atom.blocks) {
         if (header_pending) {
           Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
           cy += header_height;
           header_pending = false;
         }
-        Append(doc_.pages.back().items, b.items, x + columns[column], cy);
+        Append(doc_.pages.back().items, std::move(b.items), x + columns[column], cy);
         cy += b.height;
       }
       page_has_content_ = true;
@@ -530,13 +549,13 @@ class Engine {
         }
       }
     }
-    for (const Unit& unit : units) {
+    for (Unit& unit : units) {
       switch (PlaceRun(unit.Height(), room(), next_room(), unit.keep_together, column_used)) {
         case RunPlacement::NextColumn:
           next_column();
           [[fallthrough]];
         case RunPlacement::Here:
-          for (const Atom& a : unit.atoms) place(a);
+          for (Atom& a : unit.atoms) place(a);
           continue;
         case RunPlacement::Broken:
           break;
@@ -554,7 +573,8 @@ class Engine {
     }
     if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
       // An empty list still shows its heading once.
-      place(Atom{{Block{}}});
+      Atom empty{{Block{}}};
+      place(empty);
     }
     lowest = std::max(lowest, cy);
     y_ = lowest;
@@ -567,9 +587,25 @@ class Engine {
     bool visible = false;
   };
 
+  // Where the items of one band went, by item; a band has a handful of items, so a short list
+  // searched in order costs less than a tree per band laid out.
+  class PlacedItems {
+   public:
+    explicit PlacedItems(std::size_t items) { list_.reserve(3 * items + 1); }  // never moves
+    Placed& operator[](const Component* c) {
+      for (auto& [item, placed] : list_) {
+        if (item == c) return placed;
+      }
+      return list_.emplace_back(c, Placed{}).second;
+    }
+
+   private:
+    std::vector<std::pair<const Component*, Placed>> list_;
+  };
+
   Block LayBand(Band& band, double band_width) {
     Block out;
-    std::map<const Component*, Placed> placed;
+    PlacedItems placed(band.items.size());
     struct Pending {
       Component* item;
       double top, height;
@@ -581,7 +617,7 @@ class Engine {
     bool any_visible = false;
     for (auto& holder : band.items) {
       Component* item = holder.get();
-      if (dynamic_cast<Region*>(item)) continue;
+      if (As<Region>(item)) continue;
       const bool visible = IsVisible(*item);
       double top = item->top;
       if (item->shift_relative_to) {
@@ -621,10 +657,11 @@ class Engine {
     }
     const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
     const double growth = height - design_height;
+    out.items.reserve(pending.size());
     for (Pending& p : pending) {
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
       double h = p.item->stretch_with_band ? std::max(p.height, p.item->height + growth) : p.height;
-      Draw(*p.item, top, h, p.drawn, out.items);
+      Draw(*p.item, top, h, std::move(p.drawn), out.items);
     }
     out.height = height;
     return out;
@@ -632,7 +669,7 @@ class Engine {
 
   // The item's height as printed; fills `drawn` for items laid out while measuring.
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
-    if (auto* text = dynamic_cast<DBText*>(&item); text && text->memo) {
+    if (auto* text = As<DBText>(&item); text && text->memo) {
       std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
@@ -642,7 +679,7 @@ class Engine {
       }
       return std::max(item.height, lh * lines.size());
     }
-    if (auto* sub = dynamic_cast<SubReport*>(&item); sub && sub->child) {
+    if (auto* sub = As<SubReport>(&item); sub && sub->child) {
       Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
       *drawn = std::move(b.items);
       return b.height;
@@ -650,16 +687,15 @@ class Engine {
     return item.height;
   }
 
-  void Draw(Component& item, double top, double height, const std::vector<Primitive>& drawn,
-            std::vector<Primitive>& out) {
+  void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn, std::vector<Primitive>& out) {
     const double x = item.left;
-    if (auto* label = dynamic_cast<Label*>(&item)) {
+    if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
       out.push_back(
           TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
-    } else if (auto* text = dynamic_cast<DBText*>(&item)) {
+    } else if (auto* text = As<DBText>(&item)) {
       if (text->memo) {
-        Append(out, drawn, x, top);
+        Append(out, std::move(drawn), x, top);
       } else {
         std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
         Font font = text->font;
@@ -670,27 +706,27 @@ class Engine {
         }
         out.push_back(TextRun{x, top, text->width, height, value, font, text->color, text->align});
       }
-    } else if (auto* shape = dynamic_cast<Shape*>(&item)) {
+    } else if (auto* shape = As<Shape>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
-    } else if (auto* rule = dynamic_cast<Rule*>(&item)) {
+    } else if (auto* rule = As<Rule>(&item)) {
       if (rule->vertical) {
         out.push_back(Line{x, top, x, top + height, rule->pen_width, rule->pen});
       } else {
         out.push_back(Line{x, top, x + rule->width, top, rule->pen_width, rule->pen});
       }
-    } else if (auto* picture = dynamic_cast<Picture*>(&item)) {
+    } else if (auto* picture = As<Picture>(&item)) {
       if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
-    } else if (auto* sys = dynamic_cast<SystemVariable*>(&item)) {
+    } else if (auto* sys = As<SystemVariable>(&item)) {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
       out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
-    } else if (auto* calc = dynamic_cast<Calc*>(&item)) {
+    } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
       value = FitText(value, calc->font, calc->width);
       out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
-    } else if (dynamic_cast<SubReport*>(&item)) {
-      Append(out, drawn, x, top);
+    } else if (As<SubReport>(&item)) {
+      Append(out, std::move(drawn), x, top);
     }
   }
 
@@ -702,7 +738,7 @@ class Engine {
     double y = 0;
     if (c.title.visible) {
       Block t = LayBand(c.title, width);
-      Append(out.items, t.items, 0, y);
+      Append(out.items, std::move(t.items), 0, y);
       y += t.height;
     }
     const std::vector<double>& columns = c.columns.positions;
@@ -721,17 +757,17 @@ class Engine {
           y += line_height;
           line_height = 0;
         }
-        Append(out.items, row.items, columns[col], y);
+        Append(out.items, std::move(row.items), columns[col], y);
         line_height = std::max(line_height, row.height);
       } else {
-        Append(out.items, row.items, columns.front(), y);
+        Append(out.items, std::move(row.items), columns.front(), y);
         y += row.height;
       }
     }
     y += line_height;
     if (c.summary.visible) {
       Block s = LayBand(c.summary, width);
-      Append(out.items, s.items, 0, y);
+      Append(out.items, std::move(s.items), 0, y);
       y += s.height;
     }
     out.height = y;

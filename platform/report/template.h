@@ -16,9 +16,14 @@ namespace r08::report {
 struct ChildReport;
 struct Band;
 
+// What an item is: the engine tells items apart by it, once per item and row, without a
+// run-time type search.
+enum class ComponentType { Other, Label, DBText, Shape, Rule, Picture, SystemVariable, Calc, Region, SubReport };
+
 // An item of a band. Positions are relative to the band's top-left corner.
 struct Component {
   virtual ~Component() = default;
+  ComponentType type = ComponentType::Other;  // set by each kind of item
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;
   bool visible = true;
@@ -34,6 +39,8 @@ struct Component {
 };
 
 struct Label : Component {
+  static constexpr ComponentType kType = ComponentType::Label;
+  Label() { type = kType; }
   std::string caption;
   Font font;
   Align align = Align::Left;
@@ -43,6 +50,8 @@ struct Label : Component {
 // A field of a pipeline's current row. Dates use `format` ("dd/mm/yyyy hh:nn"); numbers use
 // "#,0" style formats or none; blank_when_zero prints nothing for 0.
 struct DBText : Component {
+  static constexpr ComponentType kType = ComponentType::DBText;
+  DBText() { type = kType; }
   db::DataSet* pipeline = nullptr;
   std::string field;
   Font font;
@@ -61,6 +70,8 @@ struct DBText : Component {
 };
 
 struct Shape : Component {
+  static constexpr ComponentType kType = ComponentType::Shape;
+  Shape() { type = kType; }
   bool filled = false;
   Color fill = kWhite;
   double pen_width = 0.265;  // 0: no outline
@@ -68,17 +79,23 @@ struct Shape : Component {
 };
 
 struct Rule : Component {
+  static constexpr ComponentType kType = ComponentType::Rule;
+  Rule() { type = kType; }
   bool vertical = false;
   double pen_width = 0.265;
   Color pen = kBlack;
 };
 
 struct Picture : Component {
+  static constexpr ComponentType kType = ComponentType::Picture;
+  Picture() { type = kType; }
   std::shared_ptr<const Bitmap> bitmap;
 };
 
 // Page number and count ("Página X de Y") or the print date and time.
 struct SystemVariable : Component {
+  static constexpr ComponentType kType = ComponentType::SystemVariable;
+  SystemVariable() { type = kType; }
   enum class Kind { PageSetDesc, PrintDateTime } kind = Kind::PageSetDesc;
   Font font;
   Align align = Align::Left;
@@ -87,6 +104,8 @@ struct SystemVariable : Component {
 // A count or sum of a pipeline field over the rows printed since its reset (the group it
 // belongs to, or the whole child report).
 struct Calc : Component {
+  static constexpr ComponentType kType = ComponentType::Calc;
+  Calc() { type = kType; }
   enum class Kind { Count, Sum } kind = Kind::Count;
   std::string field;
   Font font;
@@ -96,10 +115,15 @@ struct Calc : Component {
 };
 
 // A region: a visibility switch for the items that name it. Kept together with its items.
-struct Region : Component {};
+struct Region : Component {
+  static constexpr ComponentType kType = ComponentType::Region;
+  Region() { type = kType; }
+};
 
 // A child report placed in a band.
 struct SubReport : Component {
+  static constexpr ComponentType kType = ComponentType::SubReport;
+  SubReport() { type = kType; }
   ChildReport* child = nullptr;
 };
 

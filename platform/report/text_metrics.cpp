@@ -237,6 +237,12 @@ double TextWidth(const std::string& text, const Font& font) {
   return static_cast<double>(units) * UnitMm(font);
 }
 
+int AdvanceUnits(char32_t cp, bool bold) { return Advance(cp, bold); }
+
+int UnitsPerEm() { return kUnitsPerEm; }
+
+char32_t DecodeUtf8(std::string_view s, std::size_t& at) { return NextCodePoint(s, at); }
+
 double FontAscent(const Font& font) { return kAscentUnits * UnitMm(font); }
 
 double LineHeight(const Font& font) { return (kAscentUnits + kDescentUnits) * UnitMm(font); }

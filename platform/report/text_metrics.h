@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/prepared.h"
@@ -11,6 +12,13 @@ namespace r08::report {
 
 // Width in millimetres of a UTF-8 text in the font (kerning is not applied).
 double TextWidth(const std::string& text, const Font& font);
+// Advance of one character in font units (UnitsPerEm() to the em); characters outside the table
+// take the width of '?'.
+int AdvanceUnits(char32_t cp, bool bold);
+int UnitsPerEm();
+// Decodes the code point at `at` and moves `at` past it; a malformed sequence yields U+FFFD and
+// skips one byte (as the measuring does).
+char32_t DecodeUtf8(std::string_view s, std::size_t& at);
 // Ascent and line height in millimetres (Arial: ascent 0.905 em, descent 0.212 em).
 double FontAscent(const Font& font);
 double LineHeight(const Font& font);

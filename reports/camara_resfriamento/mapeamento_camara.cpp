@@ -360,6 +360,12 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
 void TF_RMapeamentoCamaraResfriamentoV6::RestringirCamara(std::int64_t id_camara) {
   const std::string filter = "ID_CAMARA = " + std::to_string(id_camara);
   for (db::ClientDataSet* cds : {&cds_classificado, &cds_lotes}) {
+    // Each page of a chamber asks for the same chamber again: its rows are already the visible
+    // ones, so only the cursor goes back to the first of them, as filtering again would do.
+    if (cds->Active() && cds->Filtered() && cds->Filter() == filter) {
+      cds->First();
+      continue;
+    }
     cds->SetFiltered(false);
     cds->SetFilter(filter);
     cds->SetFiltered(true);

@@ -31,6 +31,24 @@ TEST(DataSet, WalksAllRowsAndCountsThem) {
   EXPECT_THROW(ds.FieldByName("NADA"), DbError);
 }
 
+// Names are found again after the data set is loaded with other fields or closed: what an
+// earlier lookup found does not outlive the fields it was found among.
+TEST(DataSet, FieldNamesFollowTheFieldsLoaded) {
+  DataSet ds;
+  ds.Load(Chambers());
+  EXPECT_EQ(ds.FieldIndex("lado"), 2);
+  EXPECT_EQ(ds.FieldIndex("Câmara"), -1);
+  RowSet other;
+  other.fields = {{"LADO", FieldType::String}, {"CÂMARA", FieldType::String}};
+  other.rows = {{Value::Text("A"), Value::Text("1")}};
+  ds.Load(other);
+  EXPECT_EQ(ds.FieldIndex("lado"), 0);
+  EXPECT_EQ(ds.FieldIndex("Câmara"), 1);
+  EXPECT_EQ(ds.FieldByName("câmara").AsString(), "1");
+  ds.Close();
+  EXPECT_EQ(ds.FieldIndex("lado"), -1);
+}
+
 TEST(DataSet, FilterExpressions) {
   struct Case {
     const char* filter;

@@ -18,6 +18,7 @@
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/report/cairo/cairo_renderer.h"
+#include "platform/report/pdf/pdf_writer.h"
 #include "platform/report/document_io.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"

@@ -1,18 +1,13 @@
-// PDF and PNG output of a prepared document through cairo. Both share one drawing routine that
-// works in millimetres; text glyphs are placed at the built-in Arial advances.
+// PNG output of a prepared document through cairo: one drawing routine that works in
+// millimetres; text glyphs are placed at the built-in Arial advances.
 #include "platform/report/cairo/cairo_renderer.h"
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -22,7 +17,6 @@
 namespace r08::report {
 namespace {
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
 // Arial is not installed on Linux; Liberation Sans has the same advances and shapes close to it.
 constexpr const char* kFontFace = "Liberation Sans";
 
@@ -39,12 +33,6 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string Number(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  return std::string(buf, r.ptr);
-}
 
 void SetColor(cairo_t* cr, Color c) {
   cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
@@ -260,68 +248,6 @@ class PageDrawer {
   std::map<const Bitmap*, SurfacePtr> images_;
 };
 
-// Makes a viewer open the PDF with its outline showing: cairo writes no page mode, so the
-// catalog is written again with /PageMode /UseOutlines as an incremental update (the original
-// bytes stay as they are, a new cross-reference section points at the new catalog).
-void ShowOutlineOnOpening(const std::string& path) {
-  auto fail = [&](const std::string& why) {
-    return std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + why);
-  };
-  std::string pdf;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fail("cannot read it back");
-    pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const std::size_t trailer_at = pdf.rfind("trailer");
-  const std::size_t startxref_at = pdf.rfind("startxref");
-  if (trailer_at == std::string::npos || startxref_at == std::string::npos || startxref_at < trailer_at) {
-    throw fail("no trailer to add the page mode to");
-  }
-  const std::string trailer = pdf.substr(trailer_at, startxref_at - trailer_at);
-  std::smatch m;
-  std::smatch size, root;
-  if (!std::regex_search(trailer, size, std::regex("/Size ([0-9]+)")) ||
-      !std::regex_search(trailer, root, std::regex("/Root ([0-9]+) 0 R"))) {
-    throw fail("a trailer without /Size or /Root");
-  }
-  const std::string tail = pdf.substr(startxref_at);
-  if (!std::regex_search(tail, m, std::regex("^startxref\\s+([0-9]+)"))) throw fail("no startxref offset");
-  const std::string previous_xref = m[1];
-  const std::string catalog_id = root[1];
-  // The catalog object, found by its number at the start of a line.
-  std::size_t object_at = std::string::npos;
-  for (std::size_t at = pdf.find(catalog_id + " 0 obj"); at != std::string::npos;
-       at = pdf.find(catalog_id + " 0 obj", at + 1)) {
-    if (at == 0 || pdf[at - 1] == '\n' || pdf[at - 1] == '\r') object_at = at;
-  }
-  const std::size_t open_at = object_at == std::string::npos ? object_at : pdf.find("<<", object_at);
-  const std::size_t end_at = open_at == std::string::npos ? open_at : pdf.find("endobj", open_at);
-  const std::size_t close_at = end_at == std::string::npos ? end_at : pdf.rfind(">>", end_at);
-  if (close_at == std::string::npos || close_at < open_at) throw fail("catalog object " + catalog_id + " not found");
-  std::string catalog = pdf.substr(open_at, close_at + 2 - open_at);
-  if (catalog.find("/PageMode") != std::string::npos) return;
-  catalog.insert(catalog.size() - 2, "   /PageMode /UseOutlines\n");
-  std::string info;
-  if (std::regex_search(trailer, m, std::regex("/Info ([0-9]+) 0 R")))
-    info = "   /Info " + std::string(m[1]) + " 0 R\n";
-
-  std::string update;
-  if (pdf.back() != '\n') update += "\n";
-  const std::size_t object_offset = pdf.size() + update.size();
-  update += catalog_id + " 0 obj\n" + catalog + "\nendobj\n";
-  const std::size_t xref_offset = pdf.size() + update.size();
-  std::string entry = std::to_string(object_offset);
-  entry.insert(0, 10 - std::min<std::size_t>(10, entry.size()), '0');
-  update += "xref\n" + catalog_id + " 1\n" + entry + " 00000 n\r\n";
-  update += "trailer\n<< /Size " + std::string(size[1]) + "\n   /Root " + catalog_id + " 0 R\n" + info + "   /Prev " +
-            previous_xref + "\n>>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << update;
-  out.close();
-  if (!out) throw fail("cannot append the page mode");
-}
-
 void CheckContext(cairo_t* cr, const std::string& what) {
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error("cannot draw " + what + ": " + cairo_status_to_string(cairo_status(cr)));
@@ -329,51 +255,6 @@ void CheckContext(cairo_t* cr, const std::string& what) {
 }
 
 }  // namespace
-
-void WritePdf(const Document& doc, const std::string& path) {
-  if (doc.pages.empty())
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
-  for (const OutlineEntry& e : doc.outline) {
-    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
-      throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": outline entry \"" + e.title +
-                               "\" points to page " + std::to_string(e.page + 1) + " of " +
-                               std::to_string(doc.pages.size()));
-    }
-  }
-  SurfacePtr surface(
-      cairo_pdf_surface_create(path.c_str(), doc.page_width * kPointsPerMm, doc.page_height * kPointsPerMm));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " +
-                             cairo_status_to_string(cairo_surface_status(surface.get())));
-  }
-  const std::string& title = doc.file_title.empty() ? doc.title : doc.file_title;
-  if (!title.empty()) cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, ValidUtf8(title).c_str());
-  for (const OutlineEntry& e : doc.outline) {
-    // Destinations are in points from the page's top-left corner.
-    const std::string dest = "page=" + std::to_string(e.page + 1) + " pos=[0 " + Number(e.y * kPointsPerMm) + "]";
-    cairo_pdf_surface_add_outline(surface.get(), CAIRO_PDF_OUTLINE_ROOT, ValidUtf8(e.title).c_str(), dest.c_str(),
-                                  static_cast<cairo_pdf_outline_flags_t>(0));
-  }
-  {
-    ContextPtr cr(cairo_create(surface.get()));
-    PageDrawer drawer(cr.get());
-    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
-      cairo_save(cr.get());
-      cairo_scale(cr.get(), kPointsPerMm, kPointsPerMm);
-      drawer.Draw(doc.pages[i]);
-      cairo_restore(cr.get());
-      cairo_show_page(cr.get());
-      CheckContext(cr.get(), "page " + std::to_string(i + 1) + " of PDF file " + Quoted(path));
-    }
-  }
-  cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " +
-                             cairo_status_to_string(cairo_surface_status(surface.get())));
-  }
-  surface.reset();
-  if (!doc.outline.empty()) ShowOutlineOnOpening(path);
-}
 
 void WritePng(const Document& doc, int page_index, double dpi, const std::string& path) {
   if (page_index < 0 || page_index >= static_cast<int>(doc.pages.size())) {

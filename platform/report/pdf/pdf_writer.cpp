@@ -1,0 +1,742 @@
+// The PDF is written directly over the prepared pages: each text run becomes one string of glyph
+// ids in a Type0 font (Identity-H) whose widths are the built-in table's, so the viewer puts every
+// glyph where the paginator measured it; fonts are subset at the end with the glyphs used.
+#include "platform/report/pdf/pdf_writer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <libdeflate.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/report/pdf/truetype.h"
+#include "platform/report/text_metrics.h"
+
+namespace r08::report {
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+// Arial is not installed on Linux; Liberation Sans has the same advances and shapes close to it.
+constexpr const char* kFontFamily = "Liberation Sans";
+// Fastest deflate: the page streams are long and repetitive, level 1 already shrinks them about
+// seven times, and higher levels cost several times the time of writing the rest of the file.
+// (libdeflate does it in about half zlib's time, in fewer bytes.)
+constexpr int kDeflateLevel = 1;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
+// by hand, as the page streams are mostly numbers.
+void Num(std::string& out, double v, int decimals = 3) {
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const double scaled = v * kScale[decimals];
+  const bool negative = scaled < 0;
+  auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  int digits = 0;
+  bool trailing = true;  // fraction digits still zero from the right
+  for (; digits < decimals; ++digits, m /= 10) {
+    const char d = static_cast<char>('0' + m % 10);
+    if (trailing && d == '0') {
+      --end;
+      --p;
+      continue;
+    }
+    trailing = false;
+    *--p = d;
+  }
+  if (p != end) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (negative && !(p + 1 == end && *p == '0')) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+// Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
+// pixels as in the pages the report has always had.
+double Snap(double pt) { return std::round(pt * 256) / 256; }
+
+void Int(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void Hex4(std::string& out, unsigned v) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+}
+
+void Utf16Hex(std::string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    Hex4(out, 0xD800 + static_cast<unsigned>(cp >> 10));
+    Hex4(out, 0xDC00 + static_cast<unsigned>(cp & 0x3FF));
+  } else {
+    Hex4(out, static_cast<unsigned>(cp));
+  }
+}
+
+// The next character of a text as drawn: a malformed byte is a '?', as wide as the measuring's
+// replacement for it.
+char32_t NextChar(std::string_view s, std::size_t& at) {
+  const std::size_t begin = at;
+  const char32_t cp = DecodeUtf8(s, at);
+  if (cp == 0xFFFD && !(at - begin == 3 && s.compare(begin, 3, "\xEF\xBF\xBD") == 0)) return '?';
+  return cp;
+}
+
+// A PDF text string (title, outline entry) in UTF-16BE.
+std::string TextString(const std::string& utf8) {
+  std::string out = "<FEFF";
+  for (std::size_t at = 0; at < utf8.size();) Utf16Hex(out, NextChar(utf8, at));
+  return out + ">";
+}
+
+// The file of the font face fontconfig chooses for the family, as cairo's own text selects it.
+std::string FontFile(bool bold, bool italic) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  std::string file;
+  FcChar8* name = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
+    file = reinterpret_cast<const char*>(name);
+  }
+  if (match) FcPatternDestroy(match);
+  if (file.empty()) {
+    throw std::runtime_error(std::string("no font file found for ") + kFontFamily + (bold ? " bold" : "") +
+                             (italic ? " italic" : ""));
+  }
+  return file;
+}
+
+struct EmbeddedFont {
+  TrueTypeFont ttf;
+  bool bold = false, italic = false;
+  int object = 0;            // the Type0 font
+  std::string resource;      // its name in the pages' resources
+  std::vector<int> advance;  // per glyph: its width in the file, in table units; -1 = unused
+  std::vector<char32_t> unicode;
+  // Per character below U+10000: 0 when not looked up yet, else 1 << 31 | advance << 16 | glyph.
+  std::vector<std::uint32_t> by_char;
+};
+
+class Writer {
+ public:
+  Writer(const Document& doc, std::FILE* file) : doc_(doc), file_(file) {}
+
+  void Write() {
+    page_height_pt_ = doc_.page_height * kPointsPerMm;
+    out_ += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    offsets_.assign(4, 0);  // 0 free, 1 catalog, 2 page tree, 3 resources
+    std::vector<int> pages;
+    for (const Page& page : doc_.pages) pages.push_back(WritePage(page));
+    WriteFonts();
+    WriteResources();
+    WritePageTree(pages);
+    const int outlines = WriteOutline(pages);
+    const int info = WriteInfo();
+    Begin(1);
+    out_ += "<< /Type /Catalog /Pages 2 0 R";
+    if (outlines) {
+      out_ += " /Outlines ";
+      Int(out_, outlines);
+      out_ += " 0 R /PageMode /UseOutlines";
+    }
+    out_ += " >>\n";
+    End();
+    const std::size_t xref = Offset();
+    out_ += "xref\n0 ";
+    Int(out_, static_cast<long long>(offsets_.size()));
+    out_ += "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < offsets_.size(); ++i) {
+      char entry[24];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets_[i]);
+      out_ += entry;
+    }
+    out_ += "trailer\n<< /Size ";
+    Int(out_, static_cast<long long>(offsets_.size()));
+    out_ += " /Root 1 0 R";
+    if (info) {
+      out_ += " /Info ";
+      Int(out_, info);
+      out_ += " 0 R";
+    }
+    out_ += " >>\nstartxref\n";
+    Int(out_, static_cast<long long>(xref));
+    out_ += "\n%%EOF\n";
+    Flush();
+  }
+
+ private:
+  // ---- file and objects ------------------------------------------------------------------------
+  std::size_t Offset() const { return written_ + out_.size(); }
+
+  void Flush() {
+    if (out_.empty()) return;
+    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
+      throw std::runtime_error(std::strerror(errno));
+    }
+    written_ += out_.size();
+    out_.clear();
+  }
+
+  int NewObject() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size()) - 1;
+  }
+
+  void Begin(int id) {
+    offsets_[static_cast<std::size_t>(id)] = Offset();
+    Int(out_, id);
+    out_ += " 0 obj\n";
+  }
+
+  void End() {
+    out_ += "endobj\n";
+    if (out_.size() > (1u << 20)) Flush();
+  }
+
+  // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
+  std::string_view Deflate(const std::string& data) {
+    if (!compressor_) {
+      compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+      if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
+    if (packed_.size() < bound) packed_.resize(bound);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
+    if (size == 0) throw std::runtime_error("cannot compress a stream");
+    return std::string_view(packed_.data(), size);
+  }
+
+  // A stream object, deflated; `dict` holds the entries besides its length and filter.
+  void Stream(int id, const std::string& dict, const std::string& data) {
+    const std::string_view packed = Deflate(data);
+    Begin(id);
+    out_ += "<< ";
+    out_ += dict;
+    out_ += " /Filter /FlateDecode /Length ";
+    Int(out_, static_cast<long long>(packed.size()));
+    out_ += " >>\nstream\n";
+    out_ += packed;
+    out_ += "\nendstream\n";
+    End();
+  }
+
+  // ---- pages -------------------------------------------------------------------------------------
+  int WritePage(const Page& page) {
+    c_.assign("1 0 0 -1 0 ");
+    Num(c_, page_height_pt_, 6);
+    c_ += " cm\n";
+    ResetState();
+    for (const Primitive& item : page.items) {
+      std::visit([this](const auto& p) { Draw(p); }, item);
+    }
+    const int contents = NewObject();
+    Stream(contents, "", c_);
+    const int id = NewObject();
+    Begin(id);
+    out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    Num(out_, doc_.page_width * kPointsPerMm);
+    out_ += ' ';
+    Num(out_, page_height_pt_);
+    out_ += "] /Resources 3 0 R /Contents ";
+    Int(out_, contents);
+    out_ += " 0 R >>\n";
+    End();
+    return id;
+  }
+
+  // Graphics state already set in the page's stream, so it is written only when it changes.
+  void ResetState() {
+    fill_ = stroke_ = -1;
+    line_width_ = -1;
+    font_ = nullptr;
+  }
+
+  void SetColor(Color c, const char* op, long long& current) {
+    if (current == static_cast<long long>(c)) return;
+    current = c;
+    Num(c_, ((c >> 16) & 0xFF) / 255.0);
+    c_ += ' ';
+    Num(c_, ((c >> 8) & 0xFF) / 255.0);
+    c_ += ' ';
+    Num(c_, (c & 0xFF) / 255.0);
+    c_ += op;
+  }
+
+  void LineWidth(double pt) {
+    if (pt == line_width_) return;
+    line_width_ = pt;
+    Num(c_, pt, 6);
+    c_ += " w\n";
+  }
+
+  // Pages are drawn in points from the top-left corner (the stream starts by turning the page
+  // upside down); path coordinates are given in millimetres.
+  void Point(double x, double y) {
+    Num(c_, Snap(x * kPointsPerMm));
+    c_ += ' ';
+    Num(c_, Snap(y * kPointsPerMm));
+  }
+
+  void Rectangle(double x, double y, double w, double h) {
+    Point(x, y);
+    c_ += ' ';
+    Num(c_, Snap(w * kPointsPerMm));
+    c_ += ' ';
+    Num(c_, Snap(h * kPointsPerMm));
+    c_ += " re";
+  }
+
+  void Draw(const TextRun& t) {
+    if (t.text.empty() || t.width <= 0 || t.height <= 0) return;
+    const double width = TextWidth(t.text, t.font);
+    double x = t.x;
+    if (t.align == Align::Center) x += (t.width - width) / 2;
+    if (t.align == Align::Right) x += t.width - width;
+    const double ascent = FontAscent(t.font);
+    const double baseline = t.y + ascent;
+    // Only text that overflows its box is clipped to it; text that fits draws the same without.
+    const double descent = LineHeight(t.font) - ascent;
+    const bool fits = x >= t.x - 1e-6 && x + width <= t.x + t.width + 1e-6 && baseline - ascent >= t.y - 1e-6 &&
+                      baseline + descent <= t.y + t.height + 1e-6;
+    if (!fits) {
+      c_ += "q ";
+      Rectangle(t.x, t.y, t.width, t.height);
+      c_ += " W n\n";
+    }
+    SetColor(t.color, " rg\n", fill_);
+    EmbeddedFont& font = FontFor(t.font);
+    c_ += "BT ";
+    if (&font != font_) {
+      font_ = &font;
+      c_ += '/';
+      c_ += font.resource;
+      c_ += " 1 Tf ";
+    }
+    // The size goes in the text matrix, upright on the upside-down page.
+    Num(c_, t.font.size_pt, 6);
+    c_ += " 0 0 ";
+    Num(c_, -t.font.size_pt, 6);
+    c_ += ' ';
+    Num(c_, x * kPointsPerMm);
+    c_ += ' ';
+    Num(c_, baseline * kPointsPerMm);
+    c_ += " Tm ";
+    Glyphs(font, t.text);
+    c_ += " ET\n";
+    if (!fits) {
+      c_ += "Q\n";
+      ResetState();
+    }
+  }
+
+  // The text as glyph ids; where a glyph's width in the file differs from this character's
+  // advance (two characters drawn with one glyph), a position adjustment makes up the difference.
+  void Glyphs(EmbeddedFont& font, const std::string& text) {
+    const std::size_t start = c_.size();
+    c_ += '(';
+    bool adjusted = false;
+    for (std::size_t at = 0; at < text.size();) {
+      const char32_t cp = NextChar(text, at);
+      std::uint32_t packed = 0;
+      if (cp < 0x10000) {
+        packed = font.by_char[cp];
+        if (!packed) packed = font.by_char[cp] = Look(font, cp);
+      } else {
+        packed = Look(font, cp);
+      }
+      const std::uint32_t glyph = packed & 0xFFFF;
+      const int advance = static_cast<int>((packed >> 16) & 0x7FFF);
+      if (font.advance[glyph] < 0) {
+        font.advance[glyph] = advance;
+        font.unicode[glyph] = cp;
+      }
+      for (const unsigned b : {glyph >> 8, glyph & 0xFF}) {
+        if (b == '(' || b == ')' || b == '\\') {
+          c_ += '\\';
+          c_ += static_cast<char>(b);
+        } else if (b == '\r') {
+          c_ += "\\r";
+        } else {
+          c_ += static_cast<char>(b);
+        }
+      }
+      if (font.advance[glyph] != advance) {
+        adjusted = true;
+        c_ += ") ";
+        Num(c_, -(advance - font.advance[glyph]) * 1000.0 / UnitsPerEm());
+        c_ += " (";
+      }
+    }
+    c_ += ')';
+    if (adjusted) {
+      c_.insert(start, 1, '[');
+      c_ += "] TJ";
+    } else {
+      c_ += " Tj";
+    }
+  }
+
+  static std::uint32_t Look(const EmbeddedFont& font, char32_t cp) {
+    const auto advance = static_cast<std::uint32_t>(AdvanceUnits(cp, font.bold)) & 0x7FFF;
+    return 1u << 31 | advance << 16 | font.ttf.GlyphId(cp);
+  }
+
+  EmbeddedFont& FontFor(const Font& f) {
+    const std::size_t key = (f.bold ? 1 : 0) | (f.italic ? 2 : 0);
+    std::unique_ptr<EmbeddedFont>& slot = fonts_[key];
+    if (!slot) {
+      auto font = std::make_unique<EmbeddedFont>();
+      font->ttf = TrueTypeFont::Load(FontFile(f.bold, f.italic));
+      font->bold = f.bold;
+      font->italic = f.italic;
+      font->object = NewObject();
+      font->resource = "F" + std::to_string(key);
+      font->advance.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), -1);
+      font->unicode.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), 0);
+      font->by_char.assign(0x10000, 0);
+      slot = std::move(font);
+    }
+    return *slot;
+  }
+
+  void Draw(const Rect& r) {
+    if (r.filled) {
+      SetColor(r.fill, " rg\n", fill_);
+      Rectangle(r.x, r.y, r.width, r.height);
+      c_ += " f\n";
+    }
+    if (r.pen_width > 0) {
+      SetColor(r.pen, " RG\n", stroke_);
+      LineWidth(r.pen_width * kPointsPerMm);
+      Rectangle(r.x, r.y, r.width, r.height);
+      c_ += " S\n";
+    }
+  }
+
+  void Draw(const Line& l) {
+    SetColor(l.pen, " RG\n", stroke_);
+    // A zero pen is the thinnest visible line: one device unit, a point on a PDF page.
+    LineWidth(l.pen_width > 0 ? l.pen_width * kPointsPerMm : 1);
+    Point(l.x1, l.y1);
+    c_ += " m ";
+    Point(l.x2, l.y2);
+    c_ += " l S\n";
+  }
+
+  void Draw(const Image& im) {
+    const Bitmap* bm = im.bitmap.get();
+    if (!bm || bm->width <= 0 || bm->height <= 0 || im.width <= 0 || im.height <= 0) return;
+    if (bm->pixels.size() < static_cast<std::size_t>(bm->width) * static_cast<std::size_t>(bm->height)) {
+      throw std::runtime_error("bitmap of " + std::to_string(bm->width) + " x " + std::to_string(bm->height) +
+                               " pixels holds only " + std::to_string(bm->pixels.size()));
+    }
+    auto found = images_.find(bm);
+    if (found == images_.end()) found = images_.emplace(bm, WriteImage(*bm)).first;
+    c_ += "q ";
+    Num(c_, im.width * kPointsPerMm, 6);
+    c_ += " 0 0 ";
+    Num(c_, -im.height * kPointsPerMm, 6);
+    c_ += ' ';
+    Num(c_, im.x * kPointsPerMm, 6);
+    c_ += ' ';
+    Num(c_, (im.y + im.height) * kPointsPerMm, 6);
+    c_ += " cm /Im";
+    Int(c_, found->second);
+    c_ += " Do Q\n";
+  }
+
+  // One image object per bitmap for the whole document, with a soft mask when it is not opaque.
+  int WriteImage(const Bitmap& bm) {
+    const std::size_t n = static_cast<std::size_t>(bm.width) * static_cast<std::size_t>(bm.height);
+    std::string rgb, alpha;
+    rgb.reserve(n * 3);
+    alpha.reserve(n);
+    bool opaque = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t p = bm.pixels[i];
+      rgb += static_cast<char>((p >> 16) & 0xFF);
+      rgb += static_cast<char>((p >> 8) & 0xFF);
+      rgb += static_cast<char>(p & 0xFF);
+      alpha += static_cast<char>(p >> 24);
+      opaque = opaque && (p >> 24) == 0xFF;
+    }
+    std::string size = "/Width " + std::to_string(bm.width) + " /Height " + std::to_string(bm.height);
+    int mask = 0;
+    if (!opaque) {
+      mask = NewObject();
+      Stream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray /BitsPerComponent 8", alpha);
+    }
+    const int id = NewObject();
+    std::string dict =
+        "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
+    if (mask) dict += " /SMask " + std::to_string(mask) + " 0 R";
+    Stream(id, dict, rgb);
+    return id;
+  }
+
+  // ---- document objects --------------------------------------------------------------------------
+  void WriteFonts() {
+    for (auto& slot : fonts_) {
+      if (!slot) continue;
+      EmbeddedFont& f = *slot;
+      std::vector<bool> used(f.advance.size(), false);
+      std::uint32_t hash = 2166136261u;
+      for (std::size_t g = 0; g < f.advance.size(); ++g) {
+        if (f.advance[g] < 0) continue;
+        used[g] = true;
+        hash = (hash ^ static_cast<std::uint32_t>(g)) * 16777619u;
+      }
+      // A subset's name starts with six capitals of its own.
+      std::string name;
+      for (int i = 0; i < 6; ++i, hash /= 26) name += static_cast<char>('A' + hash % 26);
+      name += "+" + f.ttf.PostScriptName();
+
+      const std::string file = f.ttf.Subset(used);
+      const int font_file = NewObject();
+      Stream(font_file, "/Length1 " + std::to_string(file.size()), file);
+
+      const double scale = 1000.0 / f.ttf.UnitsPerEm();
+      const int descriptor = NewObject();
+      Begin(descriptor);
+      out_ += "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + (f.italic ? "96" : "32") + " /FontBBox [";
+      for (int v : f.ttf.BoundingBox()) {
+        out_ += ' ';
+        Int(out_, std::lround(v * scale));
+      }
+      out_ += " ] /ItalicAngle ";
+      out_ += f.italic ? "-12" : "0";
+      out_ += " /Ascent ";
+      Num(out_, 1000.0 * FontAscent(Font{}) / FontEm());
+      out_ += " /Descent ";
+      Num(out_, -1000.0 * (LineHeight(Font{}) - FontAscent(Font{})) / FontEm());
+      out_ += " /CapHeight 716 /StemV ";
+      out_ += f.bold ? "140" : "80";
+      out_ += " /FontFile2 ";
+      Int(out_, font_file);
+      out_ += " 0 R >>\n";
+      End();
+
+      const int cid_font = NewObject();
+      Begin(cid_font);
+      out_ += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+      Int(out_, descriptor);
+      out_ += " 0 R /CIDToGIDMap /Identity /W [";
+      for (std::size_t g = 0; g < f.advance.size();) {
+        if (f.advance[g] < 0) {
+          ++g;
+          continue;
+        }
+        out_ += ' ';
+        Int(out_, static_cast<long long>(g));
+        out_ += " [";
+        for (; g < f.advance.size() && f.advance[g] >= 0; ++g) {
+          out_ += ' ';
+          Num(out_, f.advance[g] * 1000.0 / UnitsPerEm());
+        }
+        out_ += " ]";
+      }
+      out_ += " ] >>\n";
+      End();
+
+      const int to_unicode = NewObject();
+      Stream(to_unicode, "", UnicodeMap(f));
+
+      Begin(f.object);
+      out_ += "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [ ";
+      Int(out_, cid_font);
+      out_ += " 0 R ] /ToUnicode ";
+      Int(out_, to_unicode);
+      out_ += " 0 R >>\n";
+      End();
+    }
+  }
+
+  // Millimetres per em of an 8-point font, to turn the metrics' ascent and descent into 1/1000 em.
+  static double FontEm() { return Font{}.size_pt * 25.4 / 72.0; }
+
+  // Which characters the glyphs stand for, so the text can be copied and searched.
+  static std::string UnicodeMap(const EmbeddedFont& f) {
+    std::vector<std::size_t> glyphs;
+    for (std::size_t g = 0; g < f.advance.size(); ++g) {
+      if (f.advance[g] >= 0) glyphs.push_back(g);
+    }
+    std::string m =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (std::size_t i = 0; i < glyphs.size(); i += 100) {
+      const std::size_t n = std::min<std::size_t>(100, glyphs.size() - i);
+      Int(m, static_cast<long long>(n));
+      m += " beginbfchar\n";
+      for (std::size_t k = i; k < i + n; ++k) {
+        m += '<';
+        Hex4(m, static_cast<unsigned>(glyphs[k]));
+        m += "> <";
+        Utf16Hex(m, f.unicode[glyphs[k]]);
+        m += ">\n";
+      }
+      m += "endbfchar\n";
+    }
+    m += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return m;
+  }
+
+  void WriteResources() {
+    Begin(3);
+    out_ += "<< /Font <<";
+    for (const auto& slot : fonts_) {
+      if (!slot) continue;
+      out_ += " /" + slot->resource + " ";
+      Int(out_, slot->object);
+      out_ += " 0 R";
+    }
+    out_ += " >> /XObject <<";
+    for (const auto& [bitmap, id] : images_) {
+      out_ += " /Im";
+      Int(out_, id);
+      out_ += ' ';
+      Int(out_, id);
+      out_ += " 0 R";
+    }
+    out_ += " >> >>\n";
+    End();
+  }
+
+  void WritePageTree(const std::vector<int>& pages) {
+    Begin(2);
+    out_ += "<< /Type /Pages /Kids [";
+    for (int id : pages) {
+      out_ += ' ';
+      Int(out_, id);
+      out_ += " 0 R";
+    }
+    out_ += " ] /Count ";
+    Int(out_, static_cast<long long>(pages.size()));
+    out_ += " >>\n";
+    End();
+  }
+
+  int WriteOutline(const std::vector<int>& pages) {
+    if (doc_.outline.empty()) return 0;
+    const int root = NewObject();
+    std::vector<int> items;
+    for (std::size_t i = 0; i < doc_.outline.size(); ++i) items.push_back(NewObject());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const OutlineEntry& e = doc_.outline[i];
+      Begin(items[i]);
+      out_ += "<< /Title " + TextString(e.title) + " /Parent " + std::to_string(root) + " 0 R";
+      if (i > 0) out_ += " /Prev " + std::to_string(items[i - 1]) + " 0 R";
+      if (i + 1 < items.size()) out_ += " /Next " + std::to_string(items[i + 1]) + " 0 R";
+      out_ += " /Dest [";
+      Int(out_, pages[static_cast<std::size_t>(e.page)]);
+      out_ += " 0 R /XYZ 0 ";
+      Num(out_, page_height_pt_ - e.y * kPointsPerMm);
+      out_ += " 0] >>\n";
+      End();
+    }
+    Begin(root);
+    out_ += "<< /Type /Outlines /First " + std::to_string(items.front()) + " 0 R /Last " +
+            std::to_string(items.back()) + " 0 R /Count " + std::to_string(items.size()) + " >>\n";
+    End();
+    return root;
+  }
+
+  int WriteInfo() {
+    const std::string& title = doc_.file_title.empty() ? doc_.title : doc_.file_title;
+    const int id = NewObject();
+    Begin(id);
+    out_ += "<<";
+    if (!title.empty()) out_ += " /Title " + TextString(title);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[40];
+    std::strftime(date, sizeof date, "D:%Y%m%d%H%M%S", &local);
+    char zone[8];
+    std::strftime(zone, sizeof zone, "%z", &local);  // +hhmm
+    out_ += " /CreationDate (" + std::string(date) + zone[0] + std::string(zone + 1, 2) + "'" +
+            std::string(zone + 3, 2) + "') >>\n";
+    End();
+    return id;
+  }
+
+  const Document& doc_;
+  std::FILE* file_;
+  std::string out_;  // written to the file in large pieces
+  std::size_t written_ = 0;
+  std::vector<std::size_t> offsets_;
+  double page_height_pt_ = 0;
+  std::string c_;  // the page being drawn
+  long long fill_ = -1, stroke_ = -1;
+  double line_width_ = -1;
+  const EmbeddedFont* font_ = nullptr;
+  std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
+  std::map<const Bitmap*, int> images_;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::string packed_;
+};
+
+}  // namespace
+
+void WritePdf(const Document& doc, const std::string& path) {
+  if (doc.pages.empty())
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
+  for (const OutlineEntry& e : doc.outline) {
+    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
+      throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": outline entry \"" + e.title +
+                               "\" points to page " + std::to_string(e.page + 1) + " of " +
+                               std::to_string(doc.pages.size()));
+    }
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + std::strerror(errno));
+  try {
+    Writer(doc, file).Write();
+  } catch (const std::exception& e) {
+    std::fclose(file);
+    std::remove(path.c_str());
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
+  }
+  if (std::fclose(file) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(path.c_str());
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + why);
+  }
+}
+
+}  // namespace r08::report
