@@ -15,6 +15,7 @@
 #include "platform/base/text.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/win32.h"
 #include "suite/suite_server.h"
 
@@ -87,6 +88,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
         r08::integration::FinalizarMapasAPI();
         delete g_application;
         g_application = nullptr;
+        r08::win32::ReleaseCommonControls();
         // SQLite's static mutexes are critical sections inside this image: they must leave the
         // process's lock list before the image goes. (The C++ runtime is released after the
         // static destructors, see cxx_runtime_win32.cpp.)
@@ -125,6 +127,7 @@ void LibExit(void) {
     delete library;
     r08::module::RunDeferredFinalization();
     if (g_application) g_application->DestroyHandle();
+    r08::win32::ReleaseCommonControls();
   });
   if (!ok) RaiseLastError();
 }

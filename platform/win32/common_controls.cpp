@@ -43,7 +43,21 @@ void EnsureCommonControls() {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     init(&icc);
   }
+  // Kept for the life of the process, as the common dialogs are: unloading and reloading it with
+  // every load of the module would cost the host a handle each time. (Pinned by address: the
+  // version 5 library may be loaded as well.)
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(comctl32), &pinned);
   g_comctl32 = comctl32;
+}
+
+void ReleaseCommonControls() {
+  g_comctl32 = nullptr;
+  if (g_context != INVALID_HANDLE_VALUE) {
+    ReleaseActCtx(g_context);
+    g_context = INVALID_HANDLE_VALUE;
+  }
 }
 
 CommonControlsScope::CommonControlsScope() {

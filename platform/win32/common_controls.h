@@ -7,9 +7,13 @@
 
 namespace r08::win32 {
 
-// Creates the context and loads comctl32 on first use; raises std::runtime_error naming what
+// Creates the context and loads comctl32 (pinned) on first use; raises std::runtime_error naming what
 // failed. The module that holds this code is the one whose manifest is used.
 void EnsureCommonControls();
+
+// Releases the context at the module's unload, once its windows are gone (comctl32 itself stays
+// loaded, pinned, for the life of the process). The next EnsureCommonControls makes it again.
+void ReleaseCommonControls();
 
 // Activates the context for its lifetime (does nothing when it could not be made).
 class CommonControlsScope {

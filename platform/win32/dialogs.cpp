@@ -4,6 +4,9 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include <cstring>
+#include <stdexcept>
+
 namespace r08::win32 {
 
 const wchar_t* MessageCaption(MessageKind kind) {
@@ -32,6 +35,30 @@ void ShowErrorBox(HWND owner, const std::string& text) {
   MessageBoxW(owner, Wide(shown).c_str(), MessageCaption(MessageKind::Error), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
+BOOL RunPrintDlg(PRINTDLGW* pd, DWORD* failure) {
+  using PrintDlgFn = BOOL(WINAPI*)(PRINTDLGW*);
+  using ErrorFn = DWORD(WINAPI*)();
+  static PrintDlgFn print_dlg = nullptr;
+  static ErrorFn extended_error = nullptr;
+  if (!print_dlg) {
+    HMODULE comdlg32 = LoadLibraryW(L"comdlg32.dll");
+    if (!comdlg32)
+      throw std::runtime_error("Cannot load the common dialogs: " + LastErrorText("LoadLibraryW(comdlg32.dll)"));
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"comdlg32.dll", &pinned);
+    FARPROC dlg = GetProcAddress(comdlg32, "PrintDlgW");
+    FARPROC err = GetProcAddress(comdlg32, "CommDlgExtendedError");
+    if (!dlg || !err) throw std::runtime_error("The common dialogs lack PrintDlgW: " + LastErrorText("GetProcAddress"));
+    // The untyped entry points get their documented types.
+    static_assert(sizeof print_dlg == sizeof dlg && sizeof extended_error == sizeof err);
+    std::memcpy(&extended_error, &err, sizeof err);
+    std::memcpy(&print_dlg, &dlg, sizeof dlg);
+  }
+  BOOL ok = print_dlg(pd);
+  if (failure) *failure = ok ? 0 : extended_error();
+  return ok;
+}
+
 bool ShowPrintDialog(HWND owner, bool page_numbers, PrintChoice* choice, std::string* error) {
   PRINTDLGW pd{};
   pd.lStructSize = sizeof pd;
@@ -42,8 +69,8 @@ bool ShowPrintDialog(HWND owner, bool page_numbers, PrintChoice* choice, std::st
   pd.nFromPage = static_cast<WORD>(choice->from_page);
   pd.nToPage = static_cast<WORD>(choice->to_page);
   pd.nCopies = 1;
-  BOOL ok = PrintDlgW(&pd);
-  DWORD failure = ok ? 0 : CommDlgExtendedError();
+  DWORD failure = 0;
+  BOOL ok = RunPrintDlg(&pd, &failure);
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   if (!ok) {

@@ -6,6 +6,8 @@
 
 #include "platform/win32/win32.h"
 
+#include <commdlg.h>
+
 namespace r08::win32 {
 
 enum class MessageKind { Warning, Information, Error };
@@ -27,5 +29,12 @@ struct PrintChoice {
   int copies = 1;
 };
 bool ShowPrintDialog(HWND owner, bool page_numbers, PrintChoice* choice, std::string* error);
+
+// PrintDlgW of the common dialog library, which is loaded on the first call and then kept for the
+// life of the process: the module does not import it, since loading and unloading it (and the
+// libraries it pulls in) with every load of the module costs the host a handle each time.
+// Returns PrintDlgW's result; *failure gets CommDlgExtendedError() when it returns false.
+// Raises std::runtime_error when the library cannot be loaded.
+BOOL RunPrintDlg(PRINTDLGW* pd, DWORD* failure);
 
 }  // namespace r08::win32

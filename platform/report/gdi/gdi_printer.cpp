@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/report/gdi/gdi_renderer.h"
+#include "platform/win32/dialogs.h"
 
 namespace r08::report {
 namespace {
@@ -56,8 +57,8 @@ bool PrintWithDialog(HWND owner, const Document& doc) {
   pd.nFromPage = 1;
   pd.nToPage = pd.nMaxPage;
   pd.nCopies = 1;
-  if (!PrintDlgW(&pd)) {
-    DWORD error = CommDlgExtendedError();
+  DWORD error = 0;
+  if (!win32::RunPrintDlg(&pd, &error)) {
     if (error == 0) return false;  // cancelled
     throw std::runtime_error("The print dialog failed (error " + std::to_string(error) + ")");
   }
