@@ -8,6 +8,7 @@
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "data/platform_services.h"
+#include "forms/num_edit_win32.h"
 #include "integration/mapas_api.h"
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
@@ -65,6 +66,8 @@ void StartUp(HINSTANCE instance) {
   // 2. Deferred unit initialization of the component library.
   r08::module::RunDeferredInitialization();
   g_application = new r08::win32::Application(instance);
+  // The form framework's own controls (the numeric edit) for the windows built from now on.
+  r08::forms::RegisterFormControls();
   // 3. The global data module; its connections stay closed until DBSyncXE. Its embedded
   // backend (Backend=sqlite) plays the suite's server.
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());

@@ -494,6 +494,40 @@ void ModuleLibExitTwiceThenFreeLibrary() {
   CHECK_MSG(GetModuleHandleW(dll.c_str()) == nullptr, "the module is still loaded after FreeLibrary");
 }
 
+// The module's windows of this thread: those of the window class its application object owns.
+BOOL CALLBACK CountApplicationWindow(HWND hwnd, LPARAM lp) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (std::wstring(name) == L"R08CamarasApplication") ++*reinterpret_cast<int*>(lp);
+  return TRUE;
+}
+
+int ApplicationWindowsOfThisThread() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountApplicationWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// The session's application window exists from DBSyncXE on, and LibExit takes it down with its
+// window class, so that nothing of the module stays on the host's thread.
+void ModuleLibExitTakesDownItsWindows() {
+  ModuleUnderTest module(L"trace-windows.log");
+  module.Load();
+  module.Connect();
+  CHECK_MSG(ApplicationWindowsOfThisThread() == 1,
+            "windows of the module after DBSyncXE: " + std::to_string(ApplicationWindowsOfThisThread()));
+  const StructuredException e = CallCatchingSeh([&] { module.lib_exit(); });
+  CHECK_MSG(!e.raised, "LibExit: " + Explain(e));
+  module.MarkExited();
+  CHECK_MSG(ApplicationWindowsOfThisThread() == 0,
+            "windows of the module after LibExit: " + std::to_string(ApplicationWindowsOfThisThread()));
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  CHECK_MSG(!GetClassInfoExW(module.handle(), L"R08CamarasApplication", &wc),
+            "the application window class is still registered after LibExit");
+  module.Unload();
+}
+
 // ---- the ODBC backend of the module -----------------------------------------------------------
 
 // The Linux path of a file under Wine (the ODBC driver of the Linux side opens Linux paths);
@@ -689,6 +723,7 @@ const TestCase kCases[] = {
     {"ModuleWrongPasswordRaisesOra01017ThenRightOneConnects", &ModuleWrongPasswordRaisesOra01017ThenRightOneConnects},
     {"ModuleEntryPointsLeaveTheStackAsAgreed", &ModuleEntryPointsLeaveTheStackAsAgreed},
     {"ModuleLibExitTwiceThenFreeLibrary", &ModuleLibExitTwiceThenFreeLibrary},
+    {"ModuleLibExitTakesDownItsWindows", &ModuleLibExitTakesDownItsWindows},
     {"ModuleOdbcBackendReachesTheDriverWithItsErrorTexts", &ModuleOdbcBackendReachesTheDriverWithItsErrorTexts},
     {"ModuleLoadUnloadCyclesLeaveNothingBehind", &ModuleLoadUnloadCyclesLeaveNothingBehind},
 };
