@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <stdexcept>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -50,6 +51,40 @@ void EnsureCommonControls() {
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCWSTR>(comctl32), &pinned);
   g_comctl32 = comctl32;
+}
+
+namespace {
+
+// An entry point of the loaded comctl32 with its documented type.
+template <class Fn>
+Fn Entry(const char* name) {
+  FARPROC proc = g_comctl32 ? GetProcAddress(g_comctl32, name) : nullptr;
+  if (!proc) throw std::runtime_error(std::string("The common controls lack ") + name);
+  Fn fn = nullptr;
+  static_assert(sizeof fn == sizeof proc);
+  memcpy(&fn, &proc, sizeof fn);
+  return fn;
+}
+
+}  // namespace
+
+HIMAGELIST MakeMaskedImageList(HBITMAP strip, int size, int count, COLORREF key) {
+  using CreateFn = HIMAGELIST(WINAPI*)(int, int, UINT, int, int);
+  using AddFn = int(WINAPI*)(HIMAGELIST, HBITMAP, COLORREF);
+  using DestroyFn = BOOL(WINAPI*)(HIMAGELIST);
+  EnsureCommonControls();
+  HIMAGELIST list = Entry<CreateFn>("ImageList_Create")(size, size, ILC_COLOR24 | ILC_MASK, count, 0);
+  if (!list) throw std::runtime_error("Cannot make an image list: " + LastErrorText("ImageList_Create"));
+  if (Entry<AddFn>("ImageList_AddMasked")(list, strip, key) < 0) {
+    Entry<DestroyFn>("ImageList_Destroy")(list);
+    throw std::runtime_error("Cannot fill an image list: " + LastErrorText("ImageList_AddMasked"));
+  }
+  return list;
+}
+
+void DestroyImageList(HIMAGELIST list) {
+  using DestroyFn = BOOL(WINAPI*)(HIMAGELIST);
+  if (list && g_comctl32) Entry<DestroyFn>("ImageList_Destroy")(list);
 }
 
 void ReleaseCommonControls() {

@@ -5,6 +5,8 @@
 
 #include "platform/win32/win32.h"
 
+#include <commctrl.h>
+
 namespace r08::win32 {
 
 // Creates the context and loads comctl32 (pinned) on first use; raises std::runtime_error naming what
@@ -14,6 +16,12 @@ void EnsureCommonControls();
 // Releases the context at the module's unload, once its windows are gone (comctl32 itself stays
 // loaded, pinned, for the life of the process). The next EnsureCommonControls makes it again.
 void ReleaseCommonControls();
+
+// An image list of `count` squares `size` wide cut from `strip`, the `key` colour transparent;
+// made by the version 6 library (EnsureCommonControls first). Raises std::runtime_error when it
+// cannot. The caller destroys it with DestroyImageList once no control uses it.
+HIMAGELIST MakeMaskedImageList(HBITMAP strip, int size, int count, COLORREF key);
+void DestroyImageList(HIMAGELIST list);
 
 // Activates the context for its lifetime (does nothing when it could not be made).
 class CommonControlsScope {

@@ -11,6 +11,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/glyphs.h"
 
 namespace r08::win32 {
 
@@ -92,6 +93,7 @@ FormWindow::~FormWindow() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
   for (auto& [name, menu] : menus_) DestroyMenu(menu);
+  for (HIMAGELIST list : image_lists_) DestroyImageList(list);
   for (auto& [font, handle] : fonts_) DeleteObject(handle);
   for (auto& [color, brush] : brushes_) DeleteObject(brush);
   form_->AttachView(nullptr);
@@ -429,20 +431,46 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
   by_hwnd_[hwnd] = item;
   SetPropW(hwnd, kOwnerProp, this);
   SendMessageW(hwnd, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(hwnd, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   SendMessageW(hwnd, TB_SETPADDING, 0, MAKELPARAM(0, 0));
   SendMessageW(hwnd, TB_SETINDENT, 0, 0);
 
-  // The buttons' font: that of the first speed button (they share one in every window here).
+  // The buttons' font and size: those of the first speed button (they share them in every
+  // window here).
   HFONT font = nullptr;
   int button_w = 0, button_h = 0;
+  bool captions = false;
+  std::vector<std::string> glyphs;  // the speed buttons' glyphs, in the order of the image list
   for (const ui::Control& c : bar.children) {
-    if (c.kind == ControlKind::SpeedButton) {
+    if (c.kind != ControlKind::SpeedButton) continue;
+    if (!font) {
       font = FontFor(ui::EffectiveFont(d, c.name));
       button_w = c.width;
       button_h = c.height;
-      break;
     }
+    captions = captions || !c.caption.empty();
+    auto glyph = c.properties.find("Glyph");
+    if (glyph != c.properties.end() && IsGlyphName(glyph->second)) glyphs.push_back(glyph->second);
+  }
+  // The glyph above the caption, 24 pixels where the button leaves room for it and a caption
+  // line; a button too low for one shows its caption alone.
+  int glyph_size = std::min(S(24), S(button_h) - (captions ? S(24) : S(6)));
+  std::map<std::string, int> glyph_index;
+  if (!glyphs.empty() && glyph_size >= S(12)) {
+    HBITMAP strip = DrawGlyphStrip(glyphs, glyph_size);
+    HIMAGELIST list = nullptr;
+    try {
+      list = MakeMaskedImageList(strip, glyph_size, static_cast<int>(glyphs.size()), kGlyphKeyColor);
+    } catch (...) {
+      DeleteObject(strip);
+      throw;
+    }
+    DeleteObject(strip);
+    image_lists_.push_back(list);
+    for (int i = 0; i < static_cast<int>(glyphs.size()); ++i) glyph_index.emplace(glyphs[i], i);
+    SendMessageW(hwnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    SendMessageW(hwnd, TB_SETBITMAPSIZE, 0, MAKELPARAM(glyph_size, glyph_size));
+  } else {
+    SendMessageW(hwnd, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   }
   if (font) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (button_w) {
@@ -469,7 +497,9 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
     if (c.kind == ControlKind::SpeedButton) {
       int command = next_id_++;
       std::wstring text = Wide(c.caption);
-      b.iBitmap = I_IMAGENONE;
+      auto glyph = c.properties.find("Glyph");
+      auto index = glyph == c.properties.end() ? glyph_index.end() : glyph_index.find(glyph->second);
+      b.iBitmap = index == glyph_index.end() ? I_IMAGENONE : index->second;
       b.idCommand = command;
       b.fsState = static_cast<BYTE>((c.enabled ? TBSTATE_ENABLED : 0) | (c.visible ? 0 : TBSTATE_HIDDEN));
       b.fsStyle = BTNS_BUTTON;

@@ -13,6 +13,8 @@
 #include "platform/ui/form.h"
 #include "platform/win32/win32.h"
 
+#include <commctrl.h>
+
 namespace r08::win32 {
 
 class Application;
@@ -137,6 +139,7 @@ class FormWindow : public ui::FormView {
   std::unique_ptr<ui::Form> form_;
   HWND hwnd_ = nullptr;
   HWND tooltip_ = nullptr;
+  std::vector<HIMAGELIST> image_lists_;  // the tool bars' glyphs
   int dpi_ = 96;
   bool modal_ = false;
   bool release_pending_ = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "forms/global_form.h"
@@ -1232,6 +1233,90 @@ const TestCase kSmokeCases[] = {
     {"SmokeWindowFromItsDescriptionTakesInput", SmokeWindowFromItsDescriptionTakesInput},
 };
 
+// A window with the preview's tool bar: tall flat speed buttons with their glyph above the caption,
+// and the page buttons with a glyph and no caption.
+class TF_TesteGlifos : public forms::TCF_Global_Form7 {
+ public:
+  TF_TesteGlifos() : TCF_Global_Form7(MakeDescription()) {}
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteGlifos";
+    w.caption = "Glifos";
+    w.client_width = 480;
+    w.client_height = 140;
+    w.At("Panel_ToolBar").height = 60;
+    ui::Control& bar = w.At("ToolBar1");
+    bar.height = 54;
+    int left = 0;
+    for (auto [name, caption, glyph] : {std::tuple{"B_Sair", "&Sair", "Exit"}, {"B_Imprime", "&Imprime", "Print"},
+                                        {"B_Visualiza", "&Visualiza", "Preview"}, {"B_Configura", "&Configura", "Setup"}}) {
+      ui::Control b = Make(name, ControlKind::SpeedButton, left, 0, 65, 50);
+      left += 65;
+      b.caption = caption;
+      b.flat = true;
+      b.font = ui::Font{"MS Sans Serif", -11, true, ui::kNavy, ui::Font::Charset::Ansi};
+      b.properties["Layout"] = "GlyphTop";
+      b.properties["Glyph"] = glyph;
+      bar.children.push_back(b);
+    }
+    left = 16;
+    for (auto [name, hint, glyph] : {std::tuple{"SpeedButton3", "Primeira página", "First"},
+                                     {"SpeedButton4", "Página anterior", "Prior"},
+                                     {"SpeedButton5", "Próxima página", "Next"},
+                                     {"SpeedButton6", "Última página", "Last"}}) {
+      ui::Control b = Make(name, ControlKind::SpeedButton, left, 90, 25, 25);
+      left += 27;
+      b.hint = hint;
+      b.flat = true;
+      b.properties["Glyph"] = glyph;
+      w.controls.push_back(b);
+    }
+    return w;
+  }
+};
+
+// The glyph index a tool button shows (I_IMAGENONE for none), and whether its bar has images.
+int GlyphOf(FormWindow& w, const std::string& name, bool* bar_has_images) {
+  HWND bar = nullptr;
+  RECT r{};
+  if (!w.ToolButtonRect(name, &bar, &r)) throw std::runtime_error("no tool button " + name);
+  *bar_has_images = SendMessageW(bar, TB_GETIMAGELIST, 0, 0) != 0;
+  const int count = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    RECT item{};
+    TBBUTTON b{};
+    if (SendMessageW(bar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item)) && EqualRect(&item, &r) &&
+        SendMessageW(bar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&b)))
+      return b.iBitmap;
+  }
+  throw std::runtime_error("tool button " + name + " not found in its bar");
+}
+
+void SpeedButtonsShowTheirGlyphs() {
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteGlifos>());
+  RunModal(w, [&] {
+    const int expected[] = {0, 1, 2, 3};
+    int i = 0;
+    for (const char* name : {"B_Sair", "B_Imprime", "B_Visualiza", "B_Configura"}) {
+      bool images = false;
+      CHECK_EQ(GlyphOf(w, name, &images), expected[i++]);
+      CHECK_MSG(images, std::string(name) + ": its tool bar has no glyphs");
+    }
+    for (const char* name : {"SpeedButton3", "SpeedButton4", "SpeedButton5", "SpeedButton6"}) {
+      bool images = false;
+      CHECK_EQ(GlyphOf(w, name, &images), 0);
+      CHECK_MSG(images, std::string(name) + ": no glyph");
+    }
+    // The glyph lies above the caption: the tall button is taller than its caption line and a glyph.
+    HWND bar = nullptr;
+    RECT r{};
+    REQUIRE(w.ToolButtonRect("B_Sair", &bar, &r));
+    CHECK_MSG(r.bottom - r.top >= 45, "B_Sair is " + std::to_string(r.bottom - r.top) + " pixels high");
+    Screenshot(w.hwnd(), L"glyphs");
+  });
+  g_app->Free(w);
+}
+
 const TestCase kCases[] = {
     {"ErrorTextNamesTheFailureWithoutSuccess", ErrorTextNamesTheFailureWithoutSuccess},
     {"WindowMatchesItsDescription", WindowMatchesItsDescription},
@@ -1246,6 +1331,7 @@ const TestCase kCases[] = {
     {"ControlsTheNextWindowsUse", ControlsTheNextWindowsUse},
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
+    {"SpeedButtonsShowTheirGlyphs", SpeedButtonsShowTheirGlyphs},
 };
 
 }  // namespace

@@ -1,0 +1,149 @@
+// The glyphs of the flat buttons, drawn with GDI on a 24-unit grid scaled to the asked size.
+#include "platform/win32/glyphs.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace r08::win32 {
+namespace {
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kInk = RGB(64, 64, 64);
+
+// Draws on a square `size` wide whose top left is at (x0, 0), in units of 1/24 of it.
+class Pen {
+ public:
+  Pen(HDC dc, int x0, int size) : dc_(dc), x0_(x0), size_(size) {}
+  int X(double u) const { return x0_ + static_cast<int>(u * size_ / 24.0 + 0.5); }
+  int Y(double u) const { return static_cast<int>(u * size_ / 24.0 + 0.5); }
+  int W(double u) const { return std::max(1, static_cast<int>(u * size_ / 24.0 + 0.5)); }
+
+  void Rect(double l, double t, double r, double b, COLORREF fill, COLORREF line) {
+    Select(fill, line, 1);
+    Rectangle(dc_, X(l), Y(t), X(r), Y(b));
+  }
+  void Ellipse(double l, double t, double r, double b, COLORREF fill, COLORREF line, double width) {
+    Select(fill, line, width);
+    ::Ellipse(dc_, X(l), Y(t), X(r), Y(b));
+  }
+  void Line(double x1, double y1, double x2, double y2, COLORREF line, double width) {
+    Select(RGB(0, 0, 0), line, width);
+    MoveToEx(dc_, X(x1), Y(y1), nullptr);
+    LineTo(dc_, X(x2), Y(y2));
+  }
+  void Polygon(std::initializer_list<POINT> units, COLORREF fill, COLORREF line) {
+    std::vector<POINT> pts;
+    for (POINT p : units) pts.push_back({X(p.x), Y(p.y)});
+    Select(fill, line, 1);
+    ::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+  }
+  ~Pen() { Release(); }
+
+ private:
+  void Select(COLORREF fill, COLORREF line, double width) {
+    Release();
+    pen_ = CreatePen(PS_SOLID, W(width), line);
+    brush_ = CreateSolidBrush(fill);
+    SelectObject(dc_, pen_);
+    SelectObject(dc_, brush_);
+  }
+  void Release() {
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    if (pen_) DeleteObject(pen_);
+    if (brush_) DeleteObject(brush_);
+    pen_ = nullptr;
+    brush_ = nullptr;
+  }
+  HDC dc_;
+  int x0_, size_;
+  HPEN pen_ = nullptr;
+  HBRUSH brush_ = nullptr;
+};
+
+void Page(Pen& p, double l, double t, double r, double b) {
+  p.Rect(l, t, r, b, RGB(255, 255, 255), kInk);
+  for (double y = t + 3; y < b - 1.5; y += 2.5) p.Line(l + 2, y, r - 2, y, RGB(150, 150, 150), 1);
+}
+
+void Printer(Pen& p) {
+  p.Rect(6, 2, 18, 10, RGB(255, 255, 255), kInk);  // the paper going in
+  p.Rect(2, 9, 22, 18, RGB(200, 200, 200), kInk);  // the body
+  p.Rect(4, 11, 20, 13, RGB(120, 120, 120), RGB(120, 120, 120));
+  p.Rect(17, 14.5, 19.5, 16, RGB(0, 170, 0), RGB(0, 120, 0));  // the lamp
+  p.Rect(6, 16, 18, 22, RGB(255, 255, 255), kInk);  // the page coming out
+  p.Line(8, 18.5, 16, 18.5, RGB(150, 150, 150), 1);
+}
+
+void Draw(Pen& p, const std::string& name) {
+  if (name == "Preview") {
+    Page(p, 3, 1, 16, 20);
+    p.Line(14.5, 14.5, 21.5, 21.5, RGB(120, 70, 20), 3);  // the handle
+    p.Ellipse(7, 7, 17, 17, RGB(200, 230, 255), kNavy, 1.6);  // the lens
+  } else if (name == "Print") {
+    Printer(p);
+  } else if (name == "Setup") {
+    Printer(p);
+    // A gear over the printer's corner.
+    for (int i = 0; i < 4; ++i) {
+      const double cx = 17, cy = 17;
+      const double dx[4] = {0, 5, 3.6, -3.6}, dy[4] = {-5, 0, 3.6, 3.6};
+      p.Line(cx - dx[i], cy - dy[i], cx + dx[i], cy + dy[i], kNavy, 2.4);
+    }
+    p.Ellipse(13, 13, 21, 21, RGB(90, 110, 170), kNavy, 1);
+    p.Ellipse(15.5, 15.5, 18.5, 18.5, RGB(255, 255, 255), kNavy, 1);
+  } else if (name == "Exit") {
+    p.Rect(4, 2, 15, 22, RGB(230, 230, 230), kInk);  // the frame
+    p.Polygon({{4, 2}, {11, 5}, {11, 23}, {4, 22}}, RGB(170, 105, 40), RGB(110, 60, 20));  // the open door
+    p.Rect(8.6, 12, 9.8, 14, RGB(255, 220, 0), RGB(110, 60, 20));  // its knob
+    p.Polygon({{13, 10}, {18, 10}, {18, 7}, {23, 12}, {18, 17}, {18, 14}, {13, 14}}, RGB(210, 30, 30),
+              RGB(140, 0, 0));  // the way out
+  } else if (name == "First" || name == "Last") {
+    const bool first = name == "First";
+    const double bar = first ? 5 : 17;
+    p.Rect(bar, 5, bar + 2.5, 19, kNavy, kNavy);
+    if (first)
+      p.Polygon({{19, 5}, {19, 19}, {9, 12}}, kNavy, kNavy);
+    else
+      p.Polygon({{5, 5}, {5, 19}, {15, 12}}, kNavy, kNavy);
+  } else if (name == "Prior") {
+    p.Polygon({{16, 5}, {16, 19}, {7, 12}}, kNavy, kNavy);
+  } else if (name == "Next") {
+    p.Polygon({{8, 5}, {8, 19}, {17, 12}}, kNavy, kNavy);
+  }
+}
+
+}  // namespace
+
+bool IsGlyphName(const std::string& name) {
+  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last"})
+    if (name == known) return true;
+  return false;
+}
+
+HBITMAP DrawGlyphStrip(const std::vector<std::string>& names, int size) {
+  const int count = std::max<int>(1, static_cast<int>(names.size()));
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, size * count, size);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  if (!strip || !dc) {
+    if (strip) DeleteObject(strip);
+    if (dc) DeleteDC(dc);
+    throw std::runtime_error("Cannot make the buttons' glyphs: " + LastErrorText("CreateCompatibleBitmap"));
+  }
+  HGDIOBJ old = SelectObject(dc, strip);
+  HBRUSH key = CreateSolidBrush(kGlyphKeyColor);
+  RECT all{0, 0, size * count, size};
+  FillRect(dc, &all, key);
+  DeleteObject(key);
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    Pen pen(dc, i * size, size);
+    Draw(pen, names[i]);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return strip;
+}
+
+}  // namespace r08::win32
