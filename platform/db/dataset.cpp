@@ -24,6 +24,10 @@ const std::string& Field::name() const { return owner_->field_def(index_).name; 
 FieldType Field::type() const { return owner_->field_def(index_).type; }
 const Value& Field::value() const { return owner_->CurrentValue(index_); }
 void Field::Set(Value v) { owner_->SetCurrentValue(index_, std::move(v)); }
+ProviderFlags Field::provider_flags() const { return owner_->field_def(index_).provider_flags; }
+void Field::set_provider_flags(ProviderFlags flags) { owner_->fields_.at(index_).provider_flags = flags; }
+bool Field::required() const { return owner_->field_def(index_).required; }
+void Field::set_required(bool on) { owner_->fields_.at(index_).required = on; }
 
 void DataSet::Load(RowSet rows) {
   fields_ = std::move(rows.fields);

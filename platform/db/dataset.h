@@ -13,9 +13,16 @@ namespace r08::db {
 enum class FieldType { Unknown, Integer, Largeint, Float, DateTime, String, Blob };
 const char* FieldTypeName(FieldType t);
 
+// How a field takes part in the update statements a provider generates: written by them
+// (InUpdate), in the where-clause that finds the record (InWhere), identifying it (InKey).
+enum ProviderFlag : unsigned { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
+using ProviderFlags = unsigned;
+
 struct FieldDef {
   std::string name;
   FieldType type = FieldType::Unknown;
+  ProviderFlags provider_flags = pfInUpdate | pfInWhere;
+  bool required = false;
 };
 
 using Row = std::vector<Value>;
@@ -41,6 +48,10 @@ class Field {
   double AsDateTime() const { return value().AsDateTime(); }
   std::string AsString() const { return value().AsString(); }
   void Set(Value v);  // only in edit state
+  ProviderFlags provider_flags() const;
+  void set_provider_flags(ProviderFlags flags);
+  bool required() const;
+  void set_required(bool on);
 
  private:
   DataSet* owner_;

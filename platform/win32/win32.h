@@ -30,7 +30,11 @@ inline std::string Narrow(const std::wstring& wide) {
   return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
-// Text of a Win32 error code, without the trailing line end.
+// Text of a Win32 error code, without the trailing line end, with the code itself
+// ("Acesso negado. (error 5)"). Code 0 means Windows gave no reason: the text says so instead of
+// the system's "success" text.
 std::string ErrorText(DWORD code);
+// "<what> failed: <ErrorText(GetLastError())>": names the call that failed.
+std::string LastErrorText(const char* what);
 
 }  // namespace r08::win32

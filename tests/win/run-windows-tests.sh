@@ -203,5 +203,70 @@ else
   [ "$ok" = 0 ] || result i686.TestHostRan 1 "the i686 host did not finish under Wine on qemu-user"
 fi
 
+# ---- the window layer and the forms: real windows driven with real input ----
+# r08_forms_test.exe runs in a prefix of its own: a virtual desktop gives windows their frames
+# without a window manager, and Wine's own fonts (MS Sans Serif among them) are copied in, as
+# Debian's Wine does not load them from its data folder. The test asks for each screenshot with
+# NAME.want (the screen rectangle "x y w h"); a watcher takes it from the X display, where the
+# virtual desktop starts at 0,0, and removes the file.
+export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
+run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix
+  local label=$1 out="$work/forms-$1" status watcher
+  prepare_prefix "$6" "$3" "$4" "$5"
+  if [ ! -f "$6/.r08-forms-ready" ]; then
+    "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    "$3" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    mkdir -p "$6/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/*.ttf "$6/drive_c/windows/Fonts/" 2>/dev/null
+    "$4" -w
+    touch "$6/.r08-forms-ready"
+  fi
+  mkdir -p "$out"
+  cp "$2/tests/win/r08_forms_test.exe" "$out/"
+  (
+    while [ ! -f "$out/.end" ]; do
+      for want in "$out"/*.want; do
+        [ -f "$want" ] || continue
+        read -r x y w h <"$want"
+        import -display "$display" -window root -crop "${w}x${h}+${x}+${y}" +repage "${want%.want}.png" 2>/dev/null
+        rm -f "$want"
+      done
+      sleep 0.1
+    done
+  ) &
+  watcher=$!
+  (cd "$out" && timeout 600 "$3" ./r08_forms_test.exe "$(windows_path "$out")") >"$out.log" 2>&1
+  status=$?
+  touch "$out/.end"
+  wait "$watcher"
+  if count_host_log "$label" "$out.log"; then
+    [ "$status" = 0 ] || grep -qE ', [1-9][0-9]* failed' "$out.log" || result "$label.ExitCode" 1 "exit $status"
+  else
+    result "$label.TestRan" 1 "exit $status; $(tail -n 5 "$out.log" | tr '\n' ' ')"
+  fi
+  mkdir -p "$native/screenshots/$label"
+  cp "$out"/*.png "$native/screenshots/$label/" 2>/dev/null
+  for bmp in "$out"/*.bmp; do
+    [ -f "$bmp" ] && convert "$bmp" "$native/screenshots/$label/$(basename "${bmp%.bmp}").png"
+  done
+  "$4" -k >/dev/null 2>&1
+}
+run_forms forms_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix"
+if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
+  # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
+  run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
+else
+  # Under qemu-user only single-threaded programs run reliably: the i686 build runs its smoke.
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  ok=1
+  for attempt in 1 2; do
+    env -u WINEPREFIX -u WINESERVER -u WINEARCH "$here/run-forms-smoke.sh" "$build32" "$native/screenshots/forms_i686" \
+      >"$work/forms-smoke-$attempt.log" 2>&1
+    if count_host_log forms_i686 "$work/forms-smoke-$attempt.log"; then ok=0; break; fi
+    echo "i686 forms smoke attempt $attempt did not finish: $(tail -n 3 "$work/forms-smoke-$attempt.log" | tr '\n' ' ')"
+  done
+  [ "$ok" = 0 ] || result forms_i686.SmokeRan 1 "the i686 forms smoke did not finish under Wine on qemu-user"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

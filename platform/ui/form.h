@@ -1,0 +1,118 @@
+// The portable half of a window: its description, its published handlers by name, the event
+// bindings made from the description, and the small view interface through which it reaches
+// its real controls (a Win32 view in the module, a recording view in the native tests).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/description.h"
+
+namespace r08::ui {
+
+// The object that raised an event: the name of a control, or the window's class name.
+using Sender = std::string;
+
+// Arguments of an event; key events read and may change them.
+struct EventArgs {
+  char16_t key_char = 0;  // OnKeyPress: the character typed; 0 passes nothing on
+  unsigned key = 0;       // OnKeyDown: the virtual-key code; 0 passes nothing on
+  bool shift = false, ctrl = false, alt = false;
+};
+
+using Handler = std::function<void(const Sender&, EventArgs&)>;
+
+// The platform's silent abort: an exception that the message loop drops without a word.
+class Abort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+[[noreturn]] void SilentAbort();
+
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// What the portable window needs of its real controls.
+class FormView {
+ public:
+  virtual ~FormView() = default;
+  virtual std::string ActiveControl() = 0;  // empty: none
+  // Moves the focus; an empty name leaves the window with no focused control, so the control
+  // being edited runs its exit handling first.
+  virtual void SetActiveControl(const std::string& name) = 0;
+  virtual bool CanFocus(const std::string& name) = 0;  // shown and enabled up to the window
+  virtual void Close() = 0;                            // the platform's ordinary close
+  virtual void ProcessMessages() = 0;                  // handles every message waiting
+  virtual void ShowPrintDialog(const std::string& component) = 0;
+  virtual int GridSelectedColumn(const std::string& grid) = 0;
+  virtual int GridFieldCount(const std::string& grid) = 0;
+  virtual void SetGridSelectedColumn(const std::string& grid, int column) = 0;
+};
+
+class Form {
+ public:
+  explicit Form(Window description) : description_(std::move(description)) {}
+  virtual ~Form() = default;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const Window& description() const { return description_; }
+  Window& description() { return description_; }
+  const std::string& ClassName() const { return description_.class_name; }
+
+  // The published handlers by name; a descendant publishing a name replaces the ancestor's.
+  void Publish(const std::string& name, Handler handler) { methods_[name] = std::move(handler); }
+  void Publish(const std::string& name, void (*)(const Sender&)) = delete;
+  bool IsPublished(const std::string& name) const { return methods_.count(name) != 0; }
+  std::vector<std::string> PublishedNames() const;
+
+  // Binds each event of the description to the published handler of that name. Raises
+  // std::invalid_argument naming the event and the handler when a name is not published.
+  void BindEvents();
+  // The handler bound to an event of a control (or of the window, control = ""), or null.
+  const Handler* Binding(const std::string& control, const std::string& event) const;
+  void SetBinding(const std::string& control, const std::string& event, Handler handler);
+
+  // Runs the handler bound to the event, if any, with the control as Sender.
+  void Fire(const std::string& control, const std::string& event, EventArgs& args);
+  void Fire(const std::string& control, const std::string& event) {
+    EventArgs args;
+    Fire(control, event, args);
+  }
+  // Performs a click of the control: its click handler runs with Sender = the control.
+  void Click(const std::string& control) { Fire(control, "OnClick"); }
+
+  // Window events.
+  void Created();  // OnCreate, once the view exists and the events are bound
+  // A character typed anywhere in the window, before the focused control sees it (with key
+  // preview on). Returns the character to pass on (0: nothing).
+  char16_t PreviewKeyPress(const std::string& focused, char16_t key);
+
+  // Focus moves as the Tab key does: to the next (or previous) tab stop in tab order that can
+  // take the focus, wrapping around; with no active control, to the first one.
+  void SelectNext(bool forward = true);
+
+  void AttachView(FormView* view) { view_ = view; }
+  FormView* view() const { return view_; }
+  FormView& View() const;
+
+  ModalResult modal_result = mrNone;
+  void Close();
+
+ private:
+  Window description_;
+  std::map<std::string, Handler> methods_;
+  std::map<std::pair<std::string, std::string>, Handler> bindings_;
+  FormView* view_ = nullptr;
+};
+
+// The tab stop after `current` in `sequence` among those `can_focus` accepts, wrapping to the
+// start (or before it, going backwards); the first accepted when `current` is empty or not in
+// the sequence; empty when none is accepted.
+std::string NextTabStop(const std::vector<std::string>& sequence, const std::string& current, bool forward,
+                        const std::function<bool(const std::string&)>& can_focus);
+
+}  // namespace r08::ui

@@ -1,0 +1,160 @@
+// The Win32 view of a portable form: builds the real controls from the form's description
+// (Common Controls 6 classes, scaled to the screen's dpi), forwards their messages to the form's
+// handlers, and answers the form's view requests. One window procedure for the window and one
+// for all its controls; both are noexcept and route every failure to the standard error box.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/dataset.h"
+#include "platform/ui/form.h"
+#include "platform/win32/win32.h"
+
+namespace r08::win32 {
+
+class Application;
+class FormWindow;
+
+// A control kind implemented above the platform (the numeric edit of the form framework): it
+// adjusts the native control's style and sees the control's messages first.
+class ControlBehaviour {
+ public:
+  virtual ~ControlBehaviour() = default;
+  virtual DWORD Style(DWORD base) { return base; }
+  virtual void Attached(HWND) {}
+  // Before the native control: true when handled, with *result.
+  virtual bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) = 0;
+  // The focus moving between the window's controls (as the platform's enter and exit steps):
+  // arriving before OnEnter, arrived after it; leaving before OnExit, which it may cancel by
+  // returning false (it then put the focus back itself).
+  virtual void FocusArriving() {}
+  virtual void FocusArrived() {}
+  virtual bool FocusLeaving() { return true; }
+};
+using BehaviourFactory = std::unique_ptr<ControlBehaviour> (*)(const ui::Control& control, FormWindow& window);
+// The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it.
+void RegisterControlBehaviour(ui::ControlKind kind, const wchar_t* native_class, BehaviourFactory factory);
+
+class FormWindow : public ui::FormView {
+ public:
+  FormWindow(Application& app, std::unique_ptr<ui::Form> form);
+  ~FormWindow() override;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  // Creates the window and its controls (hidden); raises std::runtime_error naming the control
+  // that could not be made and why.
+  void Build(HWND owner);
+
+  ui::Form& form() { return *form_; }
+  HWND hwnd() const { return hwnd_; }
+  int dpi() const { return dpi_; }
+  // The control's window, or null. Tool-bar buttons have none: see ToolButtonRect.
+  HWND Control(const std::string& name) const;
+  std::string NameOf(HWND control) const;  // empty when it is not one of ours
+  // A tool-bar button's rectangle in the tool bar's client coordinates; false when unknown.
+  bool ToolButtonRect(const std::string& name, HWND* tool_bar, RECT* rect) const;
+  ControlBehaviour* Behaviour(const std::string& name) const;
+
+  // Lookup lists: the rows of `data` (not owned; it must outlive the binding) listed by their
+  // `list_field`, each standing for its `key_field`.
+  void BindLookup(const std::string& name, db::DataSet* data, const std::string& key_field,
+                  const std::string& list_field);
+  db::Value LookupKeyValue(const std::string& name) const;
+  void SetLookupKeyValue(const std::string& name, const db::Value& key);
+  // Date editors: the date as a day number (0 when none).
+  double DateValue(const std::string& name) const;
+  void SetDateValue(const std::string& name, double day);
+
+  bool modal() const { return modal_; }
+  void set_modal(bool on) { modal_ = on; }
+  bool release_pending() const { return release_pending_; }
+  void set_release_pending() { release_pending_ = true; }
+
+  // Keyboard handling before the message is dispatched: the form's key preview (the Enter
+  // rule), Tab, menu shortcuts (the focused control's menu first, then the window's), Alt
+  // accelerators of buttons and control key-down events. True when the message was consumed.
+  bool PreTranslate(MSG& msg);
+  // The hook's side: a keyboard message for one of this window's controls is turned into a
+  // message to the window itself, so that the handling runs inside a window procedure and not
+  // inside the hook. Returns the message to put in its place.
+  MSG Redirect(const MSG& original);
+
+  // ui::FormView
+  std::string ActiveControl() override;
+  void SetActiveControl(const std::string& name) override;
+  bool CanFocus(const std::string& name) override;
+  void Close() override;
+  void ProcessMessages() override;
+  void ShowPrintDialog(const std::string& component) override;
+  int GridSelectedColumn(const std::string& grid) override;
+  int GridFieldCount(const std::string& grid) override;
+  void SetGridSelectedColumn(const std::string& grid, int column) override;
+
+  // The window procedures.
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+
+ private:
+  struct Item;  // one control of the description and its window
+  struct ToolButton {
+    std::string name;
+    HWND tool_bar;
+    int command;
+  };
+  struct Lookup {
+    db::DataSet* data = nullptr;
+    std::string key_field, list_field;
+  };
+
+  LRESULT HandleWindowMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT HandleControlMessage(Item& item, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls(const std::vector<ui::Control>& controls, HWND parent, int origin_x, int origin_y,
+                      const ui::Control* parent_control);
+  void CreateToolBar(const ui::Control& bar, HWND parent, int x, int y, int w, int h);
+  HWND CreateOneButtonToolBar(const ui::Control& button, HWND parent, int x, int y, int w, int h);
+  HFONT FontFor(const ui::Font& font);
+  HBRUSH BrushFor(const ui::Color& color);
+  COLORREF ColorRef(const ui::Color& color) const;
+  ui::Color BackgroundOf(HWND control) const;
+  void PaintPanel(HWND hwnd, HDC dc);
+  void OnCommand(WPARAM wp, LPARAM lp);
+  LRESULT OnNotify(NMHDR* header);
+  void FocusChanged(HWND focus);
+  bool MenuShortcut(const ui::ShortCut& key);
+  bool Accelerator(char letter);
+  void ShowContextMenu(const std::string& control, int x, int y);
+  void Fire(const std::string& control, const std::string& event);
+  Item* ItemOf(HWND hwnd) const;
+  Item* ItemNamed(const std::string& name) const;
+  int S(int pixels) const;  // scaled to the screen's dpi
+
+  Application& app_;
+  std::unique_ptr<ui::Form> form_;
+  HWND hwnd_ = nullptr;
+  HWND tooltip_ = nullptr;
+  int dpi_ = 96;
+  bool modal_ = false;
+  bool release_pending_ = false;
+  bool destroying_ = false;
+  std::string active_;  // the window's active control
+  std::vector<std::unique_ptr<Item>> items_;
+  std::map<HWND, Item*> by_hwnd_;
+  std::vector<ToolButton> tool_buttons_;
+  std::map<int, std::string> menu_commands_;  // command id -> menu item name
+  std::map<std::string, HMENU> menus_;
+  std::map<std::string, Lookup> lookups_;
+  std::vector<MSG> redirected_;  // keyboard messages waiting for their dispatch
+  std::vector<std::pair<ui::Font, HFONT>> fonts_;
+  std::vector<std::pair<ui::Color, HBRUSH>> brushes_;
+  int next_id_ = 1000;
+};
+
+// The message that frees a window once the messages before it have been handled.
+UINT ReleaseMessageId();
+
+}  // namespace r08::win32
