@@ -563,42 +563,44 @@ BOOL CALLBACK FindStatusLine(HWND h, LPARAM lp) noexcept {
   return TRUE;
 }
 
+struct ScreenSeen {
+  std::wstring status;
+  bool maximised = false;
+};
+
+// Waits for the preview window, notes what it shows and closes it with Esc.
+DWORD WINAPI WatchScreenPreview(LPVOID p) {
+  auto* seen = static_cast<ScreenSeen*>(p);
+  HWND frame = nullptr;
+  WaitUntil([&] {
+    frame = FindWindowW(L"R08Form", L"Visualização");
+    return frame && IsWindowVisible(frame);
+  });
+  if (!frame) return 0;
+  Foreground(frame);
+  HWND status = nullptr;
+  WaitUntil(
+      [&] {
+        EnumChildWindows(frame, FindStatusLine, reinterpret_cast<LPARAM>(&status));
+        return status != nullptr;
+      },
+      30000);
+  seen->status = status ? TextOf(status) : L"";
+  seen->maximised = IsZoomed(frame) != FALSE;
+  Screenshot(frame, L"preview-09-screen-device");
+  Sleep(300);
+  Tap(VK_ESCAPE);
+  if (!WaitUntil([&] { return !IsWindowVisible(frame); }, 5000)) PostMessageW(frame, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 // The report's "Screen" device shows the preview window, which lays the report out itself.
 void ScreenDeviceShowsThePreviewWindow() {
   DemoDay day(300);
   const int pages = static_cast<int>(day.window->ppRel->Prepare(kDay).pages.size());
   reports::Win32ReportDevice device(nullptr);
-  struct Seen {
-    std::wstring status;
-    bool maximised = false;
-  } seen;
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](LPVOID p) -> DWORD {
-        auto* seen = static_cast<Seen*>(p);
-        HWND frame = nullptr;
-        WaitUntil([&] {
-          frame = FindWindowW(L"R08Form", L"Visualização");
-          return frame && IsWindowVisible(frame);
-        });
-        if (!frame) return 0;
-        Foreground(frame);
-        HWND status = nullptr;
-        WaitUntil(
-            [&] {
-              EnumChildWindows(frame, FindStatusLine, reinterpret_cast<LPARAM>(&status));
-              return status != nullptr;
-            },
-            30000);
-        seen->status = status ? TextOf(status) : L"";
-        seen->maximised = IsZoomed(frame) != FALSE;
-        Screenshot(frame, L"preview-09-screen-device");
-        Sleep(300);
-        Tap(VK_ESCAPE);
-        if (!WaitUntil([&] { return !IsWindowVisible(frame); }, 5000)) PostMessageW(frame, WM_CLOSE, 0, 0);
-        return 0;
-      },
-      &seen, 0, nullptr);
+  ScreenSeen seen;
+  HANDLE thread = CreateThread(nullptr, 0, WatchScreenPreview, &seen, 0, nullptr);
   device.Preview(*day.window->ppRel);
   WaitForSingleObject(thread, 30000);
   CloseHandle(thread);
