@@ -450,10 +450,9 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
         CHECK_MSG(WaitUntil([&] { return shown.zoom == expected[item]; }),
                   "item " + std::to_string(item) + " zoom " + std::to_string(shown.zoom));
       }
-      std::wstring name = L"preview-04-zoom-" + std::to_wstring(item) + L"-" +
-                          TextOf(f.Control("ZoomComboBox1")).substr(0, 4);
-      for (wchar_t& c : name)
-        if (c == L'%' || c == L' ') c = L'_';
+      static const wchar_t* const kNames[] = {L"page-width", L"whole-page", L"normal-size", L"10", L"25",
+                                              L"50",         L"75",         L"100",         L"150"};
+      const std::wstring name = L"preview-04-zoom-" + std::to_wstring(item) + L"-" + kNames[item];
       Screenshot(frame, name.c_str());
     }
     Tap('Z', {VK_CONTROL});
