@@ -490,10 +490,12 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     CHECK(shown.page > 1);
     CHECK(box_says(shown.page));
     Screenshot(frame, L"preview-05-find-sisbov");
-    Tap(VK_BACK);
+    Tap(VK_END);
+    Tap(VK_HOME, {VK_SHIFT});  // the whole text selected: typing replaces it
     Type(L"XYZ123");
     Tap(VK_RETURN);
     CHECK(WaitUntil([&] { return TextOf(f.Control("L_Localizar")) == L"não encontrado"; }));
+    CHECK(TextOf(f.Control("EdtLocalizar")) == L"XYZ123");
     Screenshot(frame, L"preview-06-find-not-found");
     Tap(VK_ESCAPE);
     CHECK(WaitUntil([&] { return !IsWindowVisible(f.Control("BarraLocalizar")); }));
