@@ -495,6 +495,8 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
         raw->hwnd = panel;
         by_hwnd_[panel] = raw;
         SetPropW(panel, kOwnerProp, this);
+        // The panel's own controls (groups of a tool bar: labels, buttons, edits, lists).
+        if (!c.children.empty()) CreateControls(c.children, panel, p.left, p.top, &c);
       }
     }
   }
