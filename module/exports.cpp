@@ -9,6 +9,8 @@
 #include "data/global_library.h"
 #include "data/platform_services.h"
 #include "integration/mapas_api.h"
+#include "lookup/lookup_instances.h"
+#include "lookup/lookup_window_win32.h"
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
 #include "module/module_error.h"
@@ -68,6 +70,9 @@ void StartUp(HINSTANCE instance) {
   // backend (Backend=sqlite) plays the suite's server.
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
+  // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
+  // come with the first DBSyncXE, out of the loader lock (they load the common controls).
+  r08::lookup::CriarDialogosPesquisa(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
 
@@ -85,6 +90,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       // At process exit (reserved != null) the system reclaims everything.
       if (reserved == nullptr) {
         r08::integration::FinalizarMapasAPI();
+        r08::lookup::LiberarJanelasPesquisa();
         delete g_application;
         g_application = nullptr;
         // SQLite's static mutexes are critical sections inside this image: they must leave the
@@ -102,6 +108,7 @@ void __attribute__((regparm(3))) DBSyncXE(int /*ignored*/, int /*ignored*/, cons
   bool ok = RunGuarded([&] {
     r08::data::TGlobal_Library& library = Library();
     g_application->EnsureHandle();
+    r08::lookup::CriarJanelasPesquisa(*g_application);
     const std::string text = r08::data::FromAnsi(settings ? settings : "");
     library.Configure(r08::module::ReadDeploymentSettings(r08::module::SettingsPathFor(g_module)));
     // New settings mean a new session.
@@ -119,7 +126,10 @@ void __stdcall SetEmpresa(double company) {
 
 void LibExit(void) {
   bool ok = RunGuarded([] {
-    // Each variable is emptied before its object is freed.
+    // Each variable is emptied before its object is freed; the search dialogs go before the data
+    // module they run on.
+    r08::lookup::LiberarJanelasPesquisa();
+    r08::lookup::LiberarDialogosPesquisa();
     r08::data::TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;
