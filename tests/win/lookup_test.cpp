@@ -592,7 +592,8 @@ void FailingStatementShowsTheServersMessage() {
     }
     RenameTable("TARVO_PEC.DESTINO_ABATE_X", "TARVO_PEC.DESTINO_ABATE");
     REQUIRE_MSG(shown, "no error box");
-    CHECK_EQ(Rows(grid), 5);  // the rows shown before stay
+    // Every search starts by reopening the caller's statement: the failed one left no rows.
+    CHECK_EQ(Rows(grid), 0);
     Foreground(w);
     Tap(VK_F3);
     CHECK(WaitUntil([&] { return Rows(grid) == 5 && FindDialog() == nullptr; }));
