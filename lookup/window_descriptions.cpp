@@ -103,8 +103,9 @@ Window BaseWindow(const std::string& class_name, int width, int height) {
   w.caption = "Pesquisa ";
   w.client_width = width;
   w.client_height = height;
-  w.border = BorderStyle::Sizeable;
+  w.border = BorderStyle::Single;  // the controls keep their places: no resizing
   w.minimize_box = false;
+  w.maximize_box = false;
   w.position = Position::ScreenCenter;
   w.font = Font{"MS Sans Serif", -11, false, kBlack, Font::Charset::Default};
   w.events["OnShow"] = "FormShow";

@@ -71,7 +71,7 @@ void StartUp(HINSTANCE instance) {
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
-  // come with the first DBSyncXE, out of the loader lock (they load the common controls).
+  // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
   r08::lookup::CriarDialogosPesquisa(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
@@ -108,7 +108,6 @@ void __attribute__((regparm(3))) DBSyncXE(int /*ignored*/, int /*ignored*/, cons
   bool ok = RunGuarded([&] {
     r08::data::TGlobal_Library& library = Library();
     g_application->EnsureHandle();
-    r08::lookup::CriarJanelasPesquisa(*g_application);
     const std::string text = r08::data::FromAnsi(settings ? settings : "");
     library.Configure(r08::module::ReadDeploymentSettings(r08::module::SettingsPathFor(g_module)));
     // New settings mean a new session.
