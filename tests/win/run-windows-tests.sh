@@ -255,6 +255,9 @@ run_forms forms_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver6
 # The preview window on a demo day's report, the same way.
 run_forms preview_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
   r08_preview_test.exe
+# The search dialogs over a demo day, in the same prefix.
+run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
+  r08_lookup_test.exe
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
