@@ -1,6 +1,8 @@
 // Benchmark of the report's whole run on the embedded engine: the data run (the eight data sets
 // and the legend keys), the layout of the pages and the PDF, with time, pages per second and
-// peak memory per slaughter-day size. Never fails on a figure.
+// peak memory per slaughter-day size, and the processor time of each step (the machine may be
+// shared: wall time then includes waiting for the processor, processor time does not). Never
+// fails on a figure.
 // Usage: report_bench [--data-only] [--steps] [ANIMALS...]   (default 1000 3000 10000)
 // --data-only stops after the data run, so the peak memory is the data run's alone.
 // The data run's client statements ("stmts") and the queries the server's routines ran for
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -53,7 +56,8 @@ struct Step {
 
 // One measured run in this process: connect, show the window, run the data steps.
 struct Figures {
-  double data = 0, layout = 0, pdf = 0;
+  double data = 0, layout = 0, pdf = 0;              // wall time
+  double data_cpu = 0, layout_cpu = 0, pdf_cpu = 0;  // processor time of this process
   int pages = 0, sides = 0;
   int statements = 0;
   long long server_queries = 0;
@@ -62,6 +66,12 @@ struct Figures {
 
 bool g_data_only = false;
 bool g_steps = false;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The kind of a statement: the first line of its SQL, blanks collapsed, cut at 64 characters.
 // The trace's entry starts with a "-- time" line and ends with the bound values, which differ
@@ -114,6 +124,7 @@ class StepTrace : public db::StatementTrace {
 
 int RunOnce(const std::string& path, const std::string& password, const std::string& role, Figures* f) {
   auto start = std::chrono::steady_clock::now();
+  const double cpu_start = CpuSeconds();
   data::TGlobal_Library library;
   data::ModuleSettings settings;
   settings.role_password = role;
@@ -134,7 +145,9 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   window.cxDateEditDataAbate_Date = kDay;
   bool ok = window.B_VisualizaClick(reports::ReportCommand::Visualiza);
   auto data_done = std::chrono::steady_clock::now();
+  const double cpu_data_done = CpuSeconds();
   f->data = std::chrono::duration<double>(data_done - start).count();
+  f->data_cpu = cpu_data_done - cpu_start;
   trace->Close();
   library.DBXConnection.SetTrace(nullptr);
   f->steps = trace->steps;
@@ -147,10 +160,13 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   if (g_data_only) return 0;
   report::Document doc = window.ppRel->Prepare(NowLocal());
   auto layout_done = std::chrono::steady_clock::now();
+  const double cpu_layout_done = CpuSeconds();
   f->layout = std::chrono::duration<double>(layout_done - data_done).count();
+  f->layout_cpu = cpu_layout_done - cpu_data_done;
   f->pages = static_cast<int>(doc.pages.size());
   report::WritePdf(doc, path + ".pdf");
   f->pdf = std::chrono::duration<double>(std::chrono::steady_clock::now() - layout_done).count();
+  f->pdf_cpu = CpuSeconds() - cpu_layout_done;
   data::Global_Library = nullptr;
   return 0;
 }
@@ -172,8 +188,9 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {1000, 3000, 10000};
   const auto folder = std::filesystem::temp_directory_path() / ("r08-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%-8s %-6s %-6s %-12s %-12s %-12s %-12s %-9s %-8s %-6s %-9s\n", "animals", "sides", "pages", "data ms",
-              "layout ms", "pdf ms", "total ms", "pages/s", "peak MB", "stmts", "server q");
+  std::printf("%-8s %-6s %-6s %-12s %-12s %-12s %-12s %-9s %-8s %-6s %-9s %s\n", "animals", "sides", "pages",
+              "data ms", "layout ms", "pdf ms", "total ms", "pages/s", "peak MB", "stmts", "server q",
+              "cpu ms: data layout pdf total");
   std::string step_tables;
   for (int animals : sizes) {
     const std::string path = (folder / ("bench-" + std::to_string(animals) + ".db")).string();
@@ -197,8 +214,8 @@ int main(int argc, char** argv) {
         close(pipe_fd[0]);
         Figures f;
         int rc = RunOnce(path, "bench-password", credentials.role_password, &f);
-        dprintf(pipe_fd[1], "%.9f %.9f %.9f %d %d %d %lld\n", f.data, f.layout, f.pdf, f.pages, f.sides, f.statements,
-                f.server_queries);
+        dprintf(pipe_fd[1], "%.9f %.9f %.9f %.9f %.9f %.9f %d %d %d %lld\n", f.data, f.layout, f.pdf, f.data_cpu,
+                f.layout_cpu, f.pdf_cpu, f.pages, f.sides, f.statements, f.server_queries);
         for (const Step& step : f.steps) {
           dprintf(pipe_fd[1], "%d %lld %.9f %s\n", step.statements, step.server_queries, step.seconds,
                   step.kind.c_str());
@@ -218,8 +235,9 @@ int main(int argc, char** argv) {
       std::istringstream lines(output);
       std::string line;
       bool read_figures = static_cast<bool>(std::getline(lines, line)) &&
-                          std::sscanf(line.c_str(), "%lf %lf %lf %d %d %d %lld", &f.data, &f.layout, &f.pdf, &f.pages,
-                                      &f.sides, &f.statements, &f.server_queries) == 7;
+                          std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %d %d %d %lld", &f.data, &f.layout,
+                                      &f.pdf, &f.data_cpu, &f.layout_cpu, &f.pdf_cpu, &f.pages, &f.sides,
+                                      &f.statements, &f.server_queries) == 10;
       while (std::getline(lines, line)) {
         Step step;
         int consumed = 0;
@@ -244,9 +262,17 @@ int main(int argc, char** argv) {
     const double total = m.data + m.layout + m.pdf;
     char rate[32] = "-";
     if (m.layout + m.pdf > 0) std::snprintf(rate, sizeof rate, "%.0f", m.pages / (m.layout + m.pdf));
-    std::printf("%-8d %-6d %-6d %-12.1f %-12.1f %-12.1f %-12.1f %-9s %-8.1f %-6d %-9lld\n", animals, m.sides, m.pages,
-                m.data * 1000, m.layout * 1000, m.pdf * 1000, total * 1000, rate, peak_kb / 1024.0, m.statements,
-                m.server_queries);
+    // Processor times: the median of each step over the runs.
+    auto median = [&](double Figures::*step) {
+      std::vector<double> v;
+      for (const Figures& r : runs) v.push_back(r.*step);
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2] * 1000;
+    };
+    const double cpu[] = {median(&Figures::data_cpu), median(&Figures::layout_cpu), median(&Figures::pdf_cpu)};
+    std::printf("%-8d %-6d %-6d %-12.1f %-12.1f %-12.1f %-12.1f %-9s %-8.1f %-6d %-9lld %.1f %.1f %.1f %.1f\n", animals,
+                m.sides, m.pages, m.data * 1000, m.layout * 1000, m.pdf * 1000, total * 1000, rate, peak_kb / 1024.0,
+                m.statements, m.server_queries, cpu[0], cpu[1], cpu[2], cpu[0] + cpu[1] + cpu[2]);
     if (g_steps) {
       char row[256];
       step_tables += "\ndata run steps, " + std::to_string(animals) + " animals (median run):\n";

@@ -10,6 +10,8 @@
 #include "data/platform_services.h"
 #include "forms/num_edit_win32.h"
 #include "integration/mapas_api.h"
+#include "lookup/lookup_instances.h"
+#include "lookup/lookup_window_win32.h"
 #include "module/deferred_units.h"
 #include "module/deployment_settings.h"
 #include "module/module_error.h"
@@ -72,6 +74,9 @@ void StartUp(HINSTANCE instance) {
   // backend (Backend=sqlite) plays the suite's server.
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
+  // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
+  // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
+  r08::lookup::CriarDialogosPesquisa(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
 
@@ -89,6 +94,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       // At process exit (reserved != null) the system reclaims everything.
       if (reserved == nullptr) {
         r08::integration::FinalizarMapasAPI();
+        r08::lookup::LiberarJanelasPesquisa();
         delete g_application;
         g_application = nullptr;
         r08::win32::ReleaseCommonControls();
@@ -124,7 +130,10 @@ void __stdcall SetEmpresa(double company) {
 
 void LibExit(void) {
   bool ok = RunGuarded([] {
-    // Each variable is emptied before its object is freed.
+    // Each variable is emptied before its object is freed; the search dialogs go before the data
+    // module they run on.
+    r08::lookup::LiberarJanelasPesquisa();
+    r08::lookup::LiberarDialogosPesquisa();
     r08::data::TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;

@@ -4,12 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/sha256.h"
@@ -22,9 +24,12 @@ namespace {
 using db::DbError;
 using db::Value;
 
-// What the routines read, loaded in one pass and kept for one statement of the session: the
-// next statement, or any change to the data, starts afresh. A statement of the report calls
-// the routines once or twice per carcass side; each asks here instead of querying.
+// What the routines read, loaded in one pass and kept until the data changes: a write on this
+// connection (its change count), a commit of another (the file's data version), or, when it was
+// read inside an open transaction, the next statement (a rollback undoes writes without
+// counting) start afresh. A statement of the report calls the routines once or twice per
+// carcass side, and the next statements of the run ask for the same day; each asks here
+// instead of querying.
 class RoutineLookups {
  public:
   struct Anomaly {
@@ -44,7 +49,7 @@ class RoutineLookups {
     const std::string* property = nullptr;
   };
 
-  // Forgets everything when the statement or the data changed since the last call.
+  // Forgets everything when the data may have changed since the last call.
   void Refresh(db::sqlite::SqliteBackend& backend);
   const Anomalies& AnomaliesOf(db::sqlite::SqliteBackend& backend, long long registration);
   // The active export qualifications, by priority.
@@ -54,6 +59,8 @@ class RoutineLookups {
  private:
   std::uint64_t statement_ = 0;
   long long changes_ = -1;
+  long long version_ = -1;
+  bool committed_ = false;  // read outside a transaction: may serve the next statements
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
@@ -107,6 +114,13 @@ int Authorize(void* data, int action, const char* a1, const char*, const char*, 
 std::string Text(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
   return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : std::string();
+}
+
+// The value's text without a copy; valid until the value changes.
+std::string_view TextView(sqlite3_value* v) {
+  const unsigned char* p = sqlite3_value_text(v);
+  return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)))
+           : std::string_view();
 }
 
 void SetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -243,12 +257,21 @@ std::optional<double> DayOf(db::sqlite::SqliteBackend& backend, const char* sql,
 }
 
 void RoutineLookups::Refresh(db::sqlite::SqliteBackend& backend) {
+  sqlite3* db = backend.handle();
   const std::uint64_t statement = backend.statement_serial();
-  const long long changes = sqlite3_total_changes64(backend.handle());
+  const long long changes = sqlite3_total_changes64(db);
   if (statement == statement_ && changes == changes_) return;
+  // A new statement: other connections' commits since the last one change the data version.
+  const long long version = backend.QueryRaw("PRAGMA data_version").rows.at(0).at(0).AsInt64();
+  if (committed_ && changes == changes_ && version == version_) {
+    statement_ = statement;
+    return;
+  }
   *this = RoutineLookups();
   statement_ = statement;
   changes_ = changes;
+  version_ = version;
+  committed_ = sqlite3_get_autocommit(db) != 0;
 }
 
 const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteBackend& backend,
@@ -340,16 +363,19 @@ const RoutineLookups::Lot& RoutineLookups::LotOf(db::sqlite::SqliteBackend& back
 // anomalies (result NR or NE, any control point) bars.
 void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    const std::string side = Text(argv[1]);
+    const std::string_view side = TextView(argv[1]);
     const auto& anomalies = s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]));
-    std::set<long long> reasons;
-    for (const RoutineLookups::Anomaly& a : anomalies) {
-      if (a.non_conforming && a.side == side && a.reason) reasons.insert(*a.reason);
-    }
+    const auto& qualifications = s->lookups.Qualifications(*s->backend);
     std::vector<const std::string*> items;
-    for (const RoutineLookups::Qualification& q : s->lookups.Qualifications(*s->backend)) {
+    items.reserve(qualifications.size());
+    for (const RoutineLookups::Qualification& q : qualifications) {
       bool barred = false;
-      for (long long reason : reasons) barred = barred || q.barred_by.count(reason) > 0;
+      for (const RoutineLookups::Anomaly& a : anomalies) {
+        if (a.non_conforming && a.reason && a.side == side && q.barred_by.count(*a.reason) > 0) {
+          barred = true;
+          break;
+        }
+      }
       if (!barred) items.push_back(q.code);
     }
     ResultJoined(ctx, items);
@@ -362,16 +388,17 @@ void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // results NR and NE count; with with_description = 1 each item is "code-description".
 void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    const std::string control_point = Text(argv[1]);
+    const std::string_view control_point = TextView(argv[1]);
     const bool only_non_conforming = sqlite3_value_int(argv[2]) == 1;
     const bool with_description = sqlite3_value_int(argv[3]) == 1;
-    const std::string side = Text(argv[4]);
+    const std::string_view side = TextView(argv[4]);
     std::vector<const std::string*> items;
-    std::set<std::string> seen;  // codes already listed; the anomalies come in recording order
+    std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
     for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
       if (a.side != side || a.control_point != control_point || !a.code) continue;
       if (only_non_conforming && !a.non_conforming) continue;
-      if (!seen.insert(*a.code).second) continue;
+      if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
+      seen.push_back(a.code);
       items.push_back(with_description ? a.code_with_description : a.code);
     }
     ResultJoined(ctx, items);

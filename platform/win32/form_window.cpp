@@ -279,7 +279,7 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
       CreateOneButtonToolBar(c, parent, S(rel.x), S(rel.y), S(rel.w), S(rel.h));
       continue;
     }
-    if (c.kind == ControlKind::Grid)
+    if (c.kind == ControlKind::Grid && !Behaviours().count(c.kind))
       throw std::runtime_error("Cannot create the " + std::string(ui::ControlKindName(c.kind)) + " " + c.name + " of " +
                                d.class_name + ": data grids are not part of this build yet");
     auto item = std::make_unique<Item>();
@@ -525,6 +525,8 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
         raw->hwnd = panel;
         by_hwnd_[panel] = raw;
         SetPropW(panel, kOwnerProp, this);
+        // The panel's own controls (groups of a tool bar: labels, buttons, edits, lists).
+        if (!c.children.empty()) CreateControls(c.children, panel, p.left, p.top, &c);
       }
     }
   }
@@ -750,6 +752,12 @@ void FormWindow::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 LRESULT FormWindow::OnNotify(NMHDR* header) {
+  if (Item* from = ItemOf(header->hwndFrom); from && from->behaviour && from->hwnd == header->hwndFrom) {
+    LRESULT result = 0;
+    bool handled = false;
+    app_.Guard([&] { handled = from->behaviour->Notify(header, &result); });
+    if (handled) return result;
+  }
   if (header->code == NM_CUSTOMDRAW) {
     // Tool-bar buttons: their caption in the button font's colour (navy).
     for (const ToolButton& b : tool_buttons_) {

@@ -35,9 +35,12 @@ class ControlBehaviour {
   virtual void FocusArriving() {}
   virtual void FocusArrived() {}
   virtual bool FocusLeaving() { return true; }
+  // A notification the control sent its parent (WM_NOTIFY): true when handled, with *result.
+  virtual bool Notify(NMHDR*, LRESULT*) { return false; }
 };
 using BehaviourFactory = std::unique_ptr<ControlBehaviour> (*)(const ui::Control& control, FormWindow& window);
-// The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it.
+// The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it
+// (data grids exist only where a layer registered them).
 void RegisterControlBehaviour(ui::ControlKind kind, const wchar_t* native_class, BehaviourFactory factory);
 
 class FormWindow : public ui::FormView {

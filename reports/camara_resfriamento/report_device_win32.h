@@ -1,5 +1,5 @@
 // The report's devices on Windows: "Printer" through the print dialog and the GDI renderer;
-// "Screen" through the preview window, which the window view supplies.
+// "Screen" through the preview window (TCF_Preview7), which lays the report out as it shows it.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,8 @@ namespace r08::reports {
 class Win32ReportDevice : public ReportDevice {
  public:
   explicit Win32ReportDevice(HWND owner) : owner_(owner) {}
-  // The preview protocol: create the preview window, Execute with the report, release it.
+  // Replaces the preview window (create it, Execute with the report, release it); unset, the
+  // module's preview window is shown.
   std::function<void(HWND owner, TemplateR08& report)> preview;
 
   void Preview(TemplateR08& report) override;

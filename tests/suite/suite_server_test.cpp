@@ -1,6 +1,7 @@
-// The server routines the report calls, answered from lookups kept for one statement: each
-// result equals what a query per call gives, over days, sides, control points and flags, and a
-// change to the data is seen by the next call.
+// The server routines the report calls, answered from lookups kept while the data stays the
+// same: each result equals what a query per call gives, over days, sides, control points and
+// flags, and a change to the data (here, by another connection, or rolled back) is seen by the
+// next statement.
 #include "suite/suite_server.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/base/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "suite/demo_data.h"
 #include "tests/support/temp_suite.h"
 
@@ -180,7 +182,7 @@ TEST_F(SuiteServer, LotOwnerAndPropertyEqualAQueryPerCall) {
   }
 }
 
-// What a routine read for one statement is not used by the next: a write between two
+// What a routine read is not used after a write on the connection: a write between two
 // statements, and a lot or an anomaly added, show at once.
 TEST_F(SuiteServer, AChangeToTheDataShowsInTheNextStatement) {
   const auto first_registration = [&] {
@@ -209,6 +211,50 @@ TEST_F(SuiteServer, AChangeToTheDataShowsInTheNextStatement) {
   const std::vector<std::string> after = Rows(query);
   EXPECT_EQ(after[0].substr(0, after[0].find('|')), "987654");
   EXPECT_EQ(after[0].substr(after[0].find('|')), before[0].substr(before[0].find('|')));
+}
+
+// What a routine read outlives its statement only while nothing may have changed: a commit of
+// another connection, and a write of this one rolled back, show in the next statement.
+TEST_F(SuiteServer, OtherConnectionsAndRollbacksShowInTheNextStatement) {
+  const std::string id = Rows({"SELECT MIN(ID_REGISTRO_ABATE) FROM TARVO_PEC.REGISTRO_ABATE"})[0];
+  const std::vector<std::string> query = {
+      "SELECT TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(" + id + ", 'ZZZ', 0, 0, 'A'),",
+      "       TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(" + id + ", 'A') FROM DUAL"};
+  const std::vector<std::string> before = Rows(query);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(before[0].substr(0, before[0].find('|')), "<null>");
+
+  // Another connection commits an anomaly of its own that bars every qualification.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(suite_.path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const char* anomaly =
+      "INSERT INTO \"TARVO_PEC.PONTO_CONTROLE\" VALUES ('ZZZ', 'Teste', 1, 1);"
+      "INSERT INTO \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" VALUES (987654, 987654, 'Teste');"
+      "INSERT INTO \"TARVO_PEC.DESTINO_RESTRICAO_ANOMALIA\" SELECT ID_DESTINO_ABATE, 987654 "
+      "FROM \"TARVO_PEC.DESTINO_ABATE\";";
+  EXPECT_EQ(sqlite3_exec(other, anomaly, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+  const std::string history =
+      "INSERT INTO \"TARVO_PEC.HISTORICO_ANOMALIA\" (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, "
+      "PONTO_CONTROLE, ID_MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO) VALUES (987654321, " + id +
+      ", 'A', 'ZZZ', 987654, 'NR');";
+  EXPECT_EQ(sqlite3_exec(other, history.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+  EXPECT_EQ(Rows(query), (std::vector<std::string>{"987654|<null>"}));
+  EXPECT_EQ(sqlite3_exec(other, "DELETE FROM \"TARVO_PEC.HISTORICO_ANOMALIA\" WHERE ID_HISTORICO_ANOMALIA = 987654321",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(Rows(query), before);
+
+  // This connection writes it in a transaction, reads it, and rolls back.
+  auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(connection_.backend());
+  ASSERT_NE(backend, nullptr);
+  backend->ExecRaw("BEGIN");
+  Run("INSERT INTO TARVO_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, PONTO_CONTROLE, "
+      "ID_MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO) VALUES (987654321, " +
+      id + ", 'A', 'ZZZ', 987654, 'NR')");
+  EXPECT_EQ(Rows(query), (std::vector<std::string>{"987654|<null>"}));
+  backend->ExecRaw("ROLLBACK");
+  EXPECT_EQ(Rows(query), before);
 }
 
 }  // namespace

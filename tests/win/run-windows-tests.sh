@@ -210,8 +210,8 @@ fi
 # NAME.want (the screen rectangle "x y w h"); a watcher takes it from the X display, where the
 # virtual desktop starts at 0,0, and removes the file.
 export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
-run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix
-  local label=$1 out="$work/forms-$1" status watcher
+run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program]
+  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe}
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
@@ -222,7 +222,7 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
     touch "$6/.r08-forms-ready"
   fi
   mkdir -p "$out"
-  cp "$2/tests/win/r08_forms_test.exe" "$out/"
+  cp "$2/tests/win/$exe" "$out/"
   (
     while [ ! -f "$out/.end" ]; do
       for want in "$out"/*.want; do
@@ -235,7 +235,7 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
     done
   ) &
   watcher=$!
-  (cd "$out" && timeout 600 "$3" ./r08_forms_test.exe "$(windows_path "$out")") >"$out.log" 2>&1
+  (cd "$out" && timeout 600 "$3" "./$exe" "$(windows_path "$out")") >"$out.log" 2>&1
   status=$?
   touch "$out/.end"
   wait "$watcher"
@@ -252,6 +252,12 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   "$4" -k >/dev/null 2>&1
 }
 run_forms forms_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix"
+# The preview window on a demo day's report, the same way.
+run_forms preview_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
+  r08_preview_test.exe
+# The search dialogs over a demo day, in the same prefix.
+run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
+  r08_lookup_test.exe
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"

@@ -499,7 +499,15 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
         }
       }
     }
-    for (Row& row : out.rows) row[i] = Convert(row[i], f.type);
+    // Text already text and blobs already blobs stay as fetched: no copy per cell.
+    const bool keep_text = f.type == FieldType::String || f.type == FieldType::Unknown;
+    for (Row& row : out.rows) {
+      Value& v = row[i];
+      if (v.IsNull() || (keep_text && v.IsText()) || (f.type == FieldType::Blob && v.type() == VarType::ByteArray)) {
+        continue;
+      }
+      v = Convert(v, f.type);
+    }
   }
   return out;
 }

@@ -1,79 +1,147 @@
-// GDI printing: the common print dialog and the page loop.
+// GDI printing: the common print dialog and the page loop, on a printer or a recording device.
 #include "platform/report/gdi/gdi_printer.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/report/gdi/gdi_renderer.h"
 #include "platform/win32/dialogs.h"
 
 namespace r08::report {
-namespace {
 
-// Deletes the printer DC and the dialog's global memory.
-struct PrintDialogResult {
-  PRINTDLGW dialog{};
-  ~PrintDialogResult() {
-    if (dialog.hDC) DeleteDC(dialog.hDC);
-    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
-    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
-  }
-};
+// ---- devices -----------------------------------------------------------------------------------
 
-}  // namespace
-
-void PrintToDC(HDC printer, const Document& doc) {
-  std::wstring title = win32::Wide(doc.title.empty() ? "Report" : doc.title);
+void PrinterDevice::StartDoc(const std::string& title) {
+  std::wstring name = win32::Wide(title.empty() ? "Report" : title);
   DOCINFOW info{};
   info.cbSize = sizeof info;
-  info.lpszDocName = title.c_str();
-  if (StartDocW(printer, &info) <= 0) throw std::runtime_error("The printer refused the document: " + win32::ErrorText(GetLastError()));
-  const double pixels_per_mm = GetDeviceCaps(printer, LOGPIXELSX) / 25.4;
-  const int offset_x = GetDeviceCaps(printer, PHYSICALOFFSETX);
-  const int offset_y = GetDeviceCaps(printer, PHYSICALOFFSETY);
-  for (const Page& page : doc.pages) {
-    if (StartPage(printer) <= 0) {
-      AbortDoc(printer);
-      throw std::runtime_error("The printer refused a page: " + win32::ErrorText(GetLastError()));
-    }
-    DrawPage(printer, page, pixels_per_mm, -offset_x, -offset_y);
-    if (EndPage(printer) <= 0) {
-      AbortDoc(printer);
-      throw std::runtime_error("The printer failed on a page: " + win32::ErrorText(GetLastError()));
-    }
-  }
-  EndDoc(printer);
+  info.lpszDocName = name.c_str();
+  if (::StartDocW(dc_, &info) <= 0)
+    throw std::runtime_error("The printer refused the document: " + win32::ErrorText(GetLastError()));
 }
 
-bool PrintWithDialog(HWND owner, const Document& doc) {
-  PrintDialogResult result;
-  PRINTDLGW& pd = result.dialog;
+HDC PrinterDevice::StartPage() {
+  if (::StartPage(dc_) <= 0) throw std::runtime_error("The printer refused a page: " + win32::ErrorText(GetLastError()));
+  return dc_;
+}
+
+void PrinterDevice::EndPage() {
+  if (::EndPage(dc_) <= 0) throw std::runtime_error("The printer failed on a page: " + win32::ErrorText(GetLastError()));
+}
+
+void PrinterDevice::EndDoc() { ::EndDoc(dc_); }
+void PrinterDevice::Abort() { ::AbortDoc(dc_); }
+double PrinterDevice::PixelsPerMm() const { return GetDeviceCaps(dc_, LOGPIXELSX) / 25.4; }
+POINT PrinterDevice::Origin() const {
+  return POINT{-GetDeviceCaps(dc_, PHYSICALOFFSETX), -GetDeviceCaps(dc_, PHYSICALOFFSETY)};
+}
+
+MetafileDevice::MetafileDevice(double page_width_mm, double page_height_mm, HDC reference)
+    : width_mm_(page_width_mm), height_mm_(page_height_mm), reference_(reference) {}
+
+MetafileDevice::~MetafileDevice() {
+  if (recording_) DeleteEnhMetaFile(CloseEnhMetaFile(recording_));
+  for (HENHMETAFILE page : pages_) DeleteEnhMetaFile(page);
+}
+
+void MetafileDevice::StartDoc(const std::string& title) {
+  title_ = title;
+  ++documents_;
+}
+
+HDC MetafileDevice::StartPage() {
+  // The frame in hundredths of a millimetre.
+  RECT frame{0, 0, static_cast<LONG>(width_mm_ * 100), static_cast<LONG>(height_mm_ * 100)};
+  recording_ = CreateEnhMetaFileW(reference_, nullptr, &frame, nullptr);
+  if (!recording_) throw std::runtime_error("Cannot record a page: " + win32::LastErrorText("CreateEnhMetaFileW"));
+  return recording_;
+}
+
+void MetafileDevice::EndPage() {
+  HENHMETAFILE page = CloseEnhMetaFile(recording_);
+  recording_ = nullptr;
+  if (!page) throw std::runtime_error("Cannot record a page: " + win32::LastErrorText("CloseEnhMetaFile"));
+  pages_.push_back(page);
+}
+
+void MetafileDevice::EndDoc() {}
+
+double MetafileDevice::PixelsPerMm() const {
+  HDC dc = reference_ ? reference_ : GetDC(nullptr);
+  const double ppmm = GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
+  if (!reference_) ReleaseDC(nullptr, dc);
+  return ppmm;
+}
+
+// ---- the page loop -----------------------------------------------------------------------------
+
+void PrintPages(PageDevice& device, const Document& doc, int from, int to,
+                const std::function<void(int page, int count)>& progress) {
+  const int count = static_cast<int>(doc.pages.size());
+  from = std::max(1, from);
+  to = std::min(count, to);
+  device.StartDoc(doc.title);
+  try {
+    const double ppmm = device.PixelsPerMm();
+    const POINT origin = device.Origin();
+    for (int p = from; p <= to; ++p) {
+      if (progress) progress(p, count);
+      HDC dc = device.StartPage();
+      DrawPage(dc, doc.pages[static_cast<std::size_t>(p - 1)], ppmm, origin.x, origin.y);
+      device.EndPage();
+    }
+  } catch (...) {
+    device.Abort();
+    throw;
+  }
+  device.EndDoc();
+}
+
+void PrintToDC(HDC printer, const Document& doc) {
+  PrinterDevice device(printer);
+  PrintPages(device, doc, 1, static_cast<int>(doc.pages.size()));
+}
+
+HDC ShowPrintDialogForPages(HWND owner, int page_count, PrintRequest* request) {
+  PRINTDLGW pd{};
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = owner;
   pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION;
   pd.nMinPage = 1;
-  pd.nMaxPage = static_cast<WORD>(doc.pages.size());
+  pd.nMaxPage = static_cast<WORD>(std::clamp(page_count, 1, 0xFFFF));
   pd.nFromPage = 1;
   pd.nToPage = pd.nMaxPage;
   pd.nCopies = 1;
-  DWORD error = 0;
-  if (!win32::RunPrintDlg(&pd, &error)) {
-    if (error == 0) return false;  // cancelled
-    throw std::runtime_error("The print dialog failed (error " + std::to_string(error) + ")");
+  DWORD failure = 0;
+  const BOOL ok = win32::RunPrintDlg(&pd, &failure);
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  if (!ok) {
+    if (failure == PDERR_NODEFAULTPRN) throw std::runtime_error("Nenhuma impressora instalada");
+    if (failure != 0) throw std::runtime_error("The print dialog failed (error " + std::to_string(failure) + ")");
+    return nullptr;
   }
-  if (pd.Flags & PD_PAGENUMS) {
-    Document part;
-    part.title = doc.title;
-    part.page_width = doc.page_width;
-    part.page_height = doc.page_height;
-    for (int p = pd.nFromPage; p <= pd.nToPage && p <= static_cast<int>(doc.pages.size()); ++p) {
-      part.pages.push_back(doc.pages[p - 1]);
-    }
-    PrintToDC(pd.hDC, part);
-  } else {
-    PrintToDC(pd.hDC, doc);
+  request->all_pages = !(pd.Flags & PD_PAGENUMS);
+  request->from_page = request->all_pages ? 1 : pd.nFromPage;
+  request->to_page = request->all_pages ? page_count : pd.nToPage;
+  return pd.hDC;
+}
+
+bool PrintWithDialog(HWND owner, const Document& doc) {
+  PrintRequest request;
+  HDC dc = ShowPrintDialogForPages(owner, static_cast<int>(doc.pages.size()), &request);
+  if (!dc) return false;
+  try {
+    PrinterDevice device(dc);
+    PrintPages(device, doc, request.from_page, request.to_page);
+  } catch (...) {
+    DeleteDC(dc);
+    throw;
   }
+  DeleteDC(dc);
   return true;
 }
 

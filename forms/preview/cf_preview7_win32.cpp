@@ -1,0 +1,592 @@
+// TCF_Preview7 on real windows: the description, the view of the logic, the viewer's surface
+// (the page drawn with the GDI renderer into a back buffer), the side panel and the printer.
+#include "forms/preview/cf_preview7_win32.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "forms/num_edit_win32.h"
+#include "forms/print_form.h"
+#include "platform/base/datetime.h"
+#include "platform/report/engine.h"
+#include "platform/report/gdi/gdi_renderer.h"
+#include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
+
+namespace r08::forms {
+
+using namespace ui;
+
+namespace {
+
+constexpr wchar_t kPageClass[] = L"R08PreviewPage";
+constexpr wchar_t kSideClass[] = L"R08PreviewSide";
+constexpr wchar_t kOwnerProp[] = L"R08.PreviewWindow";
+constexpr UINT kStartLayout = WM_APP + 0x60;  // the page box got the focus: start the layout
+constexpr int kOutlineId = 0x7001;
+constexpr int kThumbnailsId = 0x7002;
+constexpr int kThumbnailGap = 8;
+
+}  // namespace
+
+// ---- the printer -------------------------------------------------------------------------------
+
+bool GdiDocumentPrinter::Print(const report::Document& doc, const std::function<void(int, int)>& progress) {
+  report::PrintRequest request;
+  request.to_page = static_cast<int>(doc.pages.size());
+  HDC printer = nullptr;
+  if (dialog) {
+    if (!dialog(owner_, static_cast<int>(doc.pages.size()), &request)) return false;
+  } else {
+    printer = report::ShowPrintDialogForPages(owner_, static_cast<int>(doc.pages.size()), &request);
+    if (!printer) return false;
+  }
+  try {
+    report::PageDevice* target = device ? device(doc) : nullptr;
+    if (target) {
+      report::PrintPages(*target, doc, request.from_page, request.to_page, progress);
+    } else if (printer) {
+      report::PrinterDevice on_printer(printer);
+      report::PrintPages(on_printer, doc, request.from_page, request.to_page, progress);
+    } else {
+      throw std::runtime_error("No printer was chosen");
+    }
+  } catch (...) {
+    if (printer) DeleteDC(printer);
+    throw;
+  }
+  if (printer) DeleteDC(printer);
+  return true;
+}
+
+// ---- the form: the description's handlers, run by the logic -------------------------------------
+
+class PreviewWindow::Form : public ui::Form {
+ public:
+  explicit Form(PreviewWindow& owner) : ui::Form(PreviewDescription()), owner_(owner) {
+    auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
+      Publish(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
+    };
+    on("FormShow", [](TCF_Preview7& p) { p.FormShow(); });
+    Publish("NumEdit1Enter", [this](const Sender&, EventArgs&) {
+      // Not inside the showing nor the focus change: the layout runs from a message of its own.
+      if (!owner_.preview().Executed) PostMessageW(owner_.page_, kStartLayout, 0, 0);
+    });
+    on("NumEdit1Exit", [this](TCF_Preview7& p) {
+      StorePageBox(p);
+      p.NumEdit1Exit();
+    });
+    Publish("NumEdit1KeyDown", [this](const Sender&, EventArgs& args) {
+      TCF_Preview7& p = owner_.preview();
+      StorePageBox(p);
+      p.NumEdit1KeyDown(static_cast<int>(args.key),
+                        (args.shift ? kShift : 0u) | (args.alt ? kAlt : 0u) | (args.ctrl ? kCtrl : 0u));
+    });
+    on("SpeedButton3Click", [](TCF_Preview7& p) { p.SpeedButton3Click(); });
+    on("SpeedButton4Click", [](TCF_Preview7& p) { p.SpeedButton4Click(); });
+    on("SpeedButton5Click", [](TCF_Preview7& p) { p.SpeedButton5Click(); });
+    on("SpeedButton6Click", [](TCF_Preview7& p) { p.SpeedButton6Click(); });
+    on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
+    on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
+    on("ZoomComboBox1Change", [this](TCF_Preview7& p) {
+      p.ZoomComboBox1_Text = Narrow(owner_.window().Control("ZoomComboBox1"));
+      p.ZoomComboBox1Change();
+    });
+    on("Imprime1Click", [](TCF_Preview7& p) { p.Imprime1Click(); });
+    on("Irparapgina1Click", [](TCF_Preview7& p) { p.Irparapgina1Click(); });
+    on("Zoom1Click", [](TCF_Preview7& p) { p.Zoom1Click(); });
+    on("Sair1Click", [](TCF_Preview7& p) { p.Sair1Click(); });
+    on("Localizar1Click", [](TCF_Preview7& p) { p.Localizar1Click(); });
+    on("B_PainelClick", [](TCF_Preview7& p) { p.B_PainelClick(); });
+    on("B_LocalizarProximoClick", [this](TCF_Preview7& p) {
+      StoreFindBox(p);
+      p.B_LocalizarProximoClick();
+    });
+    on("B_LocalizarAnteriorClick", [this](TCF_Preview7& p) {
+      StoreFindBox(p);
+      p.B_LocalizarAnteriorClick();
+    });
+    on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
+    Publish("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
+      TCF_Preview7& p = owner_.preview();
+      if (args.key == VK_RETURN) {
+        StoreFindBox(p);
+        if (args.shift)
+          p.B_LocalizarAnteriorClick();
+        else
+          p.B_LocalizarProximoClick();
+        args.key = 0;
+      } else if (args.key == VK_ESCAPE) {
+        p.B_FecharLocalizarClick();
+        args.key = 0;
+      }
+    });
+  }
+
+ private:
+  static std::string Narrow(HWND h) {
+    int n = GetWindowTextLengthW(h);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    GetWindowTextW(h, text.data(), n + 1);
+    text.resize(static_cast<std::size_t>(n));
+    return win32::Narrow(text);
+  }
+  void StorePageBox(TCF_Preview7& p) {
+    if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
+  }
+  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = Narrow(owner_.window().Control("EdtLocalizar")); }
+
+  PreviewWindow& owner_;
+};
+
+// ---- the window --------------------------------------------------------------------------------
+
+namespace {
+
+void RegisterPreviewClasses(HINSTANCE instance) {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.lpfnWndProc = PreviewWindow::PageProc;
+  wc.lpszClassName = kPageClass;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the viewer's class: " + win32::LastErrorText("RegisterClassExW"));
+  wc.lpfnWndProc = PreviewWindow::SideProc;
+  wc.lpszClassName = kSideClass;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("Cannot register the side panel's class: " + win32::LastErrorText("RegisterClassExW"));
+  done = true;
+}
+
+PreviewWindow* OwnerOf(HWND hwnd) { return static_cast<PreviewWindow*>(GetPropW(hwnd, kOwnerProp)); }
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* printer) : app_(app) {
+  preview_ = std::make_unique<TCF_Preview7>(*this, printer ? *printer : static_cast<report::DocumentPrinter&>(gdi_printer_));
+  window_ = &app_.CreateForm(std::make_unique<Form>(*this));
+  RegisterPreviewClasses(app_.instance());
+  HWND frame = window_->hwnd();
+  gdi_printer_.set_owner(frame);
+  SetPropW(frame, kOwnerProp, this);
+  frame_original_ =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc)));
+  win32::CommonControlsScope context;
+  page_ = CreateWindowExW(0, kPageClass, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS, 0,
+                          0, 10, 10, window_->Control("ppViewer1"), nullptr, app_.instance(), nullptr);
+  side_ = CreateWindowExW(0, kSideClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10,
+                          window_->Control("PainelLateral"), nullptr, app_.instance(), nullptr);
+  if (!page_ || !side_) throw std::runtime_error("Cannot create the viewer: " + win32::LastErrorText("CreateWindowExW"));
+  SetPropW(page_, kOwnerProp, this);
+  SetPropW(side_, kOwnerProp, this);
+  // The window's font (MS Sans Serif), as its plain labels have it.
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_->Control("Label4"), WM_GETFONT, 0, 0));
+  outline_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10, side_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
+  thumbnails_ = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0, 10, 10, side_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
+  SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  preview_->ppViewer1.SetDpi(window_->dpi());
+  Relayout();
+}
+
+PreviewWindow::~PreviewWindow() {
+  HWND frame = window_ ? window_->hwnd() : nullptr;
+  if (frame && IsWindow(frame)) {
+    SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_original_));
+    RemovePropW(frame, kOwnerProp);
+  }
+  for (HWND h : {page_, side_})
+    if (h && IsWindow(h)) RemovePropW(h, kOwnerProp);
+  if (window_) app_.Free(*window_);
+}
+
+int PreviewWindow::S(int pixels) const { return ui::Scale(pixels, window_->dpi()); }
+
+void PreviewWindow::ShowModal() {
+  paints_ = 0;
+  app_.ShowModal(*window_);
+}
+
+void PreviewWindow::Close() {
+  preview_->FormClose();
+  window_->Close();
+}
+
+void PreviewWindow::ProcessMessages() { app_.ProcessMessages(); }
+
+void PreviewWindow::FocusPageBox() { SetFocus(window_->Control("NumEdit1")); }
+void PreviewWindow::FocusZoomList() { SetFocus(window_->Control("ZoomComboBox1")); }
+void PreviewWindow::FocusFindBox() {
+  HWND box = window_->Control("EdtLocalizar");
+  SetFocus(box);
+  SendMessageW(box, EM_SETSEL, 0, -1);
+}
+
+void PreviewWindow::PageBoxChanged() {
+  if (TNumEdit* box = NumEditOf(*window_, "NumEdit1")) box->SetValue(preview_->NumEdit1_Value);
+  InvalidateRect(window_->Control("NumEdit1"), nullptr, TRUE);
+  if (thumbnails_) {
+    SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(preview_->ppViewer1.AbsolutePageNo() - 1), 0);
+  }
+}
+
+void PreviewWindow::ZoomListChanged() {
+  SendMessageW(window_->Control("ZoomComboBox1"), CB_SETCURSEL, static_cast<WPARAM>(preview_->ZoomComboBox1_ItemIndex),
+               0);
+}
+
+void PreviewWindow::StatusChanged() {
+  HWND label = window_->Control("L_Status");
+  SetWindowTextW(label, win32::Wide(preview_->L_Status_Caption).c_str());
+  UpdateWindow(label);
+}
+
+void PreviewWindow::PanelsChanged() {
+  const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
+  ShowWindow(window_->Control("PainelLateral"), side ? SW_SHOW : SW_HIDE);
+  ShowWindow(window_->Control("BarraLocalizar"), find ? SW_SHOW : SW_HIDE);
+  window_->form().description().At("PainelLateral").visible = side;
+  window_->form().description().At("BarraLocalizar").visible = find;
+  SetWindowTextW(window_->Control("L_Localizar"), win32::Wide(preview_->L_Localizar_Caption).c_str());
+  Relayout();
+  if (side) SyncSidePanel();
+}
+
+void PreviewWindow::ViewerChanged() {
+  UpdateScrollBars();
+  InvalidateRect(page_, nullptr, FALSE);
+  if (preview_->PainelLateral_Visible) SyncSidePanel();
+}
+
+void PreviewWindow::Relayout() {
+  HWND frame = window_->hwnd();
+  RECT rc;
+  GetClientRect(frame, &rc);
+  const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
+  int top = S(55);
+  MoveWindow(window_->Control("ToolBar1"), 0, 0, rc.right, top, TRUE);
+  if (find) {
+    MoveWindow(window_->Control("BarraLocalizar"), 0, top, rc.right, S(28), TRUE);
+    top += S(28);
+  }
+  const int bottom = std::max(top, static_cast<int>(rc.bottom) - S(15));
+  MoveWindow(window_->Control("Panel1"), 0, bottom, rc.right, rc.bottom - bottom, TRUE);
+  MoveWindow(window_->Control("L_Status"), S(4), S(1), std::max(0, static_cast<int>(rc.right) - S(8)), S(13), TRUE);
+  int left = 0;
+  if (side) {
+    left = S(180);
+    MoveWindow(window_->Control("PainelLateral"), 0, top, left, bottom - top, TRUE);
+    MoveWindow(side_, 0, 0, left, bottom - top, TRUE);
+  }
+  MoveWindow(window_->Control("ppViewer1"), left, top, std::max(0, static_cast<int>(rc.right) - left), bottom - top,
+             TRUE);
+  MoveWindow(page_, 0, 0, std::max(0, static_cast<int>(rc.right) - left), bottom - top, TRUE);
+}
+
+void PreviewWindow::UpdateScrollBars() {
+  if (in_scroll_update_) return;
+  in_scroll_update_ = true;
+  const report::Viewer& v = preview_->ppViewer1;
+  auto set = [&](int bar, const report::ScrollBar& s) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, s.range - 1);
+    si.nPage = static_cast<UINT>(std::max(0, s.visible));
+    si.nPos = s.position;
+    SetScrollInfo(page_, bar, &si, TRUE);
+  };
+  set(SB_VERT, v.Vertical());
+  set(SB_HORZ, v.Horizontal());
+  in_scroll_update_ = false;
+}
+
+void PreviewWindow::PaintPage(HDC target, const RECT& client) {
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return;
+  // Everything goes to a back buffer first, then to the screen in one copy: no flicker, and no
+  // stale pixels as the page scrolls.
+  HDC dc = CreateCompatibleDC(target);
+  HBITMAP buffer = CreateCompatibleBitmap(target, w, h);
+  HGDIOBJ old = SelectObject(dc, buffer);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
+  const report::Viewer& v = preview_->ppViewer1;
+  if (const report::Page* page = v.CurrentPage()) {
+    const report::PixelRect r = v.PageRect();
+    RECT paper{r.left, r.top, r.left + r.width, r.top + r.height};
+    FillRect(dc, &paper, GetSysColorBrush(COLOR_WINDOW));
+    const int index = v.AbsolutePageNo() - 1;
+    const std::vector<report::FindMatch> matches = v.MatchesOnPage(index);
+    const report::FindMatch* current =
+        v.CurrentMatch() >= 0 ? &v.Matches()[static_cast<std::size_t>(v.CurrentMatch())] : nullptr;
+    HBRUSH found = CreateSolidBrush(RGB(255, 255, 0));
+    HBRUSH marked = CreateSolidBrush(RGB(255, 160, 0));
+    for (const report::FindMatch& m : matches) {
+      const report::PixelRect b = v.MillimetresToClient(m.x, m.y, m.width, m.height);
+      RECT box{b.left - 1, b.top - 1, b.left + b.width + 1, b.top + b.height + 1};
+      const bool is_current = current && current->page == m.page && current->x == m.x && current->y == m.y;
+      FillRect(dc, &box, is_current ? marked : found);
+    }
+    DeleteObject(found);
+    DeleteObject(marked);
+    report::DrawPage(dc, *page, r.width / v.document().page_width, r.left, r.top);
+  }
+  BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+  SelectObject(dc, old);
+  DeleteObject(buffer);
+  DeleteDC(dc);
+  ++paints_;
+  if (OnPagePainted) OnPagePainted();
+}
+
+void PreviewWindow::SyncSidePanel() {
+  const report::Viewer& v = preview_->ppViewer1;
+  const std::vector<report::OutlineTarget> outline = v.Outline();
+  if (static_cast<int>(outline.size()) != outline_count_) {
+    SendMessageW(outline_, LB_RESETCONTENT, 0, 0);
+    for (const report::OutlineTarget& t : outline) {
+      std::string line = t.title + "  (p. " + std::to_string(t.page) + ")";
+      SendMessageW(outline_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(line).c_str()));
+    }
+    outline_count_ = static_cast<int>(outline.size());
+  }
+  const int count = v.PageCount();
+  while (thumbnail_count_ < count) {
+    SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));
+    ++thumbnail_count_;
+  }
+  if (count < thumbnail_count_) {
+    SendMessageW(thumbnails_, LB_RESETCONTENT, 0, 0);
+    thumbnail_count_ = 0;
+    for (; thumbnail_count_ < count; ++thumbnail_count_)
+      SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));
+  }
+  SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(v.AbsolutePageNo() - 1), 0);
+  InvalidateRect(thumbnails_, nullptr, FALSE);
+}
+
+void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
+  const report::Viewer& v = preview_->ppViewer1;
+  HDC dc = item.hDC;
+  RECT r = item.rcItem;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  const int index = static_cast<int>(item.itemID);
+  if (index < 0 || index >= v.PageCount()) return;
+  const int width = (r.right - r.left) - 2 * S(kThumbnailGap);
+  const report::PixelRect size = v.ThumbnailSize(width);
+  RECT paper{r.left + S(kThumbnailGap), r.top + S(kThumbnailGap) / 2, r.left + S(kThumbnailGap) + size.width,
+             r.top + S(kThumbnailGap) / 2 + size.height};
+  if (index == v.AbsolutePageNo() - 1) {
+    RECT mark = paper;
+    InflateRect(&mark, 3, 3);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+    FillRect(dc, &mark, brush);
+    DeleteObject(brush);
+  }
+  FillRect(dc, &paper, GetSysColorBrush(COLOR_WINDOW));
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, paper.left, paper.top, paper.right, paper.bottom);
+  report::DrawPage(dc, v.document().pages[static_cast<std::size_t>(index)], size.width / v.document().page_width,
+                   paper.left, paper.top);
+  RestoreDC(dc, saved);
+  ++thumbnails_drawn_;
+}
+
+// ---- window procedures -------------------------------------------------------------------------
+
+LRESULT CALLBACK PreviewWindow::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  PreviewWindow* self = OwnerOf(hwnd);
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return self->FrameMessage(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT PreviewWindow::FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC original = frame_original_;
+  switch (msg) {
+    case WM_SIZE: {
+      LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+      if (page_) Relayout();
+      return r;
+    }
+    case WM_CLOSE:
+      app_.Guard([&] { preview_->FormClose(); });
+      break;
+    case WM_MOUSEWHEEL:
+      // The wheel goes to the focused control (the page box): it scrolls the page.
+      if (page_) return SendMessageW(page_, msg, wp, lp);
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(original, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK PreviewWindow::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  PreviewWindow* self = OwnerOf(hwnd);
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return self->PageMessage(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  report::Viewer& v = preview_->ppViewer1;
+  switch (msg) {
+    case kStartLayout:
+      app_.Guard([&] { preview_->NumEdit1Enter(); });
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT client;
+      GetClientRect(hwnd, &client);
+      PaintPage(dc, client);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      if (!in_scroll_update_) {
+        v.SetClientSize(LOWORD(lp), HIWORD(lp));
+        UpdateScrollBars();
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      const bool vertical = msg == WM_VSCROLL;
+      const report::ScrollBar s = vertical ? v.Vertical() : v.Horizontal();
+      int pos = s.position;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP:
+          pos -= s.line_increment;
+          break;
+        case SB_LINEDOWN:
+          pos += s.line_increment;
+          break;
+        case SB_PAGEUP:
+          pos -= s.visible;
+          break;
+        case SB_PAGEDOWN:
+          pos += s.visible;
+          break;
+        case SB_TOP:
+          pos = 0;
+          break;
+        case SB_BOTTOM:
+          pos = s.Bottom();
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof si;
+          si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &si);
+          pos = si.nTrackPos;
+          break;
+        }
+        default:
+          return 0;
+      }
+      app_.Guard([&] {
+        if (vertical)
+          v.SetVerticalPosition(pos);
+        else
+          v.SetHorizontalPosition(pos);
+      });
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      const int keys = GET_KEYSTATE_WPARAM(wp);
+      const unsigned shift = ((keys & MK_CONTROL) ? kCtrl : 0u) | ((keys & MK_SHIFT) ? kShift : 0u) |
+                             (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
+      app_.Guard([&] { preview_->ppViewer1MouseWheel(GET_WHEEL_DELTA_WPARAM(wp), shift); });
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK PreviewWindow::SideProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  PreviewWindow* self = OwnerOf(hwnd);
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return self->SideMessage(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SIZE: {
+      const int w = LOWORD(lp), h = HIWORD(lp);
+      const int outline_h = h / 3;
+      MoveWindow(outline_, S(2), S(2), w - S(4), outline_h - S(4), TRUE);
+      MoveWindow(thumbnails_, S(2), outline_h, w - S(4), h - outline_h - S(2), TRUE);
+      RECT inner;
+      GetClientRect(thumbnails_, &inner);
+      const int item = preview_->ppViewer1.ThumbnailSize(inner.right - 2 * S(kThumbnailGap)).height + S(kThumbnailGap);
+      SendMessageW(thumbnails_, LB_SETITEMHEIGHT, 0, std::clamp(item, 1, 255));
+      return 0;
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      m->itemHeight = 120;
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      if (wp == kThumbnailsId) {
+        DrawThumbnail(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+        return TRUE;
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wp) == LBN_SELCHANGE) {
+        const int sel = static_cast<int>(SendMessageW(reinterpret_cast<HWND>(lp), LB_GETCURSEL, 0, 0));
+        if (sel < 0) return 0;
+        if (LOWORD(wp) == kOutlineId) app_.Guard([&] { preview_->ArvoreClick(sel); });
+        if (LOWORD(wp) == kThumbnailsId) app_.Guard([&] { preview_->MiniaturaClick(sel); });
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// ---- the seams -----------------------------------------------------------------------------------
+
+void ShowPreview(win32::Application& app, report::Generator generator) {
+  PreviewWindow window(app);
+  window.preview().Execute(std::move(generator));
+}
+
+void UsePreviewWindow(win32::Application& app) {
+  SetPreviewRunner([&app](report::Report& report) {
+    ShowPreview(app, [&report](const report::PageDone& page_done) { return report::Fill(report, NowLocal(), page_done); });
+  });
+}
+
+}  // namespace r08::forms

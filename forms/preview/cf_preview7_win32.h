@@ -1,0 +1,106 @@
+// TCF_Preview7 as a real window: its description, the Win32 view of the preview's logic (the
+// viewer drawn double-buffered with the GDI renderer, the side panel, the find bar) and the
+// printer behind its print button.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms/preview/cf_preview7.h"
+#include "forms/preview/preview_description.h"
+#include "platform/report/gdi/gdi_printer.h"
+#include "platform/ui/form.h"
+#include "platform/win32/form_window.h"
+
+namespace r08::forms {
+
+// The print dialog with its page range, then the GDI printer. `device` replaces the printer
+// that the dialog returns (a recording of the pages, where there is no printer); `dialog`
+// replaces the common print dialog (returns false for a cancel).
+class GdiDocumentPrinter : public report::DocumentPrinter {
+ public:
+  explicit GdiDocumentPrinter(HWND owner = nullptr) : owner_(owner) {}
+  void set_owner(HWND owner) { owner_ = owner; }
+  std::function<bool(HWND owner, int page_count, report::PrintRequest* request)> dialog;
+  std::function<report::PageDevice*(const report::Document& doc)> device;
+
+  bool Print(const report::Document& doc, const std::function<void(int page, int count)>& progress) override;
+
+ private:
+  HWND owner_;
+};
+
+// The preview window: builds the window from PreviewDescription with the application object,
+// runs the preview's logic on it, and is released when destroyed.
+class PreviewWindow : public PreviewView {
+ public:
+  PreviewWindow(win32::Application& app, report::DocumentPrinter* printer = nullptr);
+  ~PreviewWindow() override;
+  PreviewWindow(const PreviewWindow&) = delete;
+  PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  TCF_Preview7& preview() { return *preview_; }
+  win32::FormWindow& window() { return *window_; }
+  GdiDocumentPrinter& gdi_printer() { return gdi_printer_; }
+  HWND ViewerHandle() const { return page_; }
+  HWND OutlineHandle() const { return outline_; }
+  HWND ThumbnailsHandle() const { return thumbnails_; }
+  // Called after every paint of the page, with the time the drawing took (for measurements).
+  std::function<void()> OnPagePainted;
+  int paints() const { return paints_; }
+  int thumbnails_drawn() const { return thumbnails_drawn_; }
+
+  // PreviewView
+  void ShowModal() override;
+  void Close() override;
+  void ProcessMessages() override;
+  void FocusPageBox() override;
+  void FocusZoomList() override;
+  void FocusFindBox() override;
+  void PageBoxChanged() override;
+  void ZoomListChanged() override;
+  void StatusChanged() override;
+  void PanelsChanged() override;
+  void ViewerChanged() override;
+
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK SideProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+
+ private:
+  class Form;
+  LRESULT FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Relayout();
+  void PaintPage(HDC dc, const RECT& client);
+  void UpdateScrollBars();
+  void SyncSidePanel();
+  void DrawThumbnail(const DRAWITEMSTRUCT& item);
+  int S(int pixels) const;
+
+  win32::Application& app_;
+  GdiDocumentPrinter gdi_printer_;
+  std::unique_ptr<TCF_Preview7> preview_;
+  win32::FormWindow* window_ = nullptr;
+  WNDPROC frame_original_ = nullptr;
+  HWND page_ = nullptr;        // the viewer's drawing surface, inside ppViewer1
+  HWND side_ = nullptr;        // the side panel's host, inside PainelLateral
+  HWND outline_ = nullptr;     // a list of the outline's entries
+  HWND thumbnails_ = nullptr;  // an owner-drawn list: only the rows in view are drawn
+  int outline_count_ = -1;
+  int thumbnail_count_ = 0;
+  int paints_ = 0;
+  int thumbnails_drawn_ = 0;
+  bool in_scroll_update_ = false;
+};
+
+// Shows the preview of a report that `generator` lays out, modally, owned by the application's
+// windows; returns when the user closed it.
+void ShowPreview(win32::Application& app, report::Generator generator);
+
+// Makes the print form's Preview routine show this window.
+void UsePreviewWindow(win32::Application& app);
+
+}  // namespace r08::forms

@@ -1,0 +1,174 @@
+// The preview window's description: its settings, controls and context menu, as data.
+#include "forms/preview/preview_description.h"
+
+#include "forms/preview/cf_preview7.h"
+
+namespace r08::forms {
+
+using namespace ui;
+
+namespace {
+
+Control Make(const char* name, ControlKind kind, int left, int top, int width, int height) {
+  Control c;
+  c.name = name;
+  c.kind = kind;
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  return c;
+}
+
+Control PageButton(const char* name, int left, const char* caption, const char* hint, const char* on_click) {
+  Control b = Make(name, ControlKind::SpeedButton, left, 20, 25, 25);
+  b.flat = true;
+  // The glyph stands in the caption: the window layer's tool buttons show text only.
+  b.caption = caption;
+  b.hint = hint;
+  b.font = Font{"MS Sans Serif", -11, true, kNavy};
+  b.events["OnClick"] = on_click;
+  return b;
+}
+
+Control ToolBarButton(const char* name, const char* caption, const char* hint, const char* on_click) {
+  Control b = Make(name, ControlKind::SpeedButton, 0, 0, 65, 50);
+  b.flat = true;
+  b.caption = caption;
+  b.hint = hint;
+  b.font = Font{"MS Sans Serif", -11, true, kNavy};
+  b.properties["Layout"] = "GlyphTop";
+  b.events["OnClick"] = on_click;
+  return b;
+}
+
+Control GroupLabel(const char* name, const char* caption, int left) {
+  Control l = Make(name, ControlKind::Label, left, 3, 0, 0);
+  l.caption = caption;
+  l.font = Font{"MS Sans Serif", -11, false, kNavy};
+  return l;
+}
+
+}  // namespace
+
+Window PreviewDescription() {
+  Window w;
+  w.class_name = "TCF_Preview7";
+  w.caption = TCF_Preview7::kCaption;
+  w.client_width = 941;
+  w.client_height = 658;
+  w.border = BorderStyle::Sizeable;
+  w.position = Position::ScreenCenter;
+  w.maximized = true;
+  w.font = Font{"MS Sans Serif", -11, false, kBlack};
+  w.color = Color::Sys(Color::System::ButtonFace);
+  w.popup_menu = "PopupMenu1";
+  w.events["OnShow"] = "FormShow";
+
+  Control bar = Make("ToolBar1", ControlKind::ToolBar, 0, 0, 941, 55);
+  bar.align = Align::Top;
+  bar.properties["ButtonWidth"] = "87";
+  bar.properties["ButtonHeight"] = "50";
+  bar.children.push_back(ToolBarButton("B_Sair", "&Sair", "Fechar a janela", "B_SairClick"));
+  bar.children.push_back(ToolBarButton("B_Imprime", "&Imprime", "Imprimir o relatório", "B_ImprimeClick"));
+  Control divider = Make("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
+  divider.properties["Style"] = "Divider";
+  bar.children.push_back(divider);
+
+  Control panel4 = Make("Panel4", ControlKind::Panel, 0, 0, 543, 50);
+  Control panel2 = Make("Panel2", ControlKind::Panel, 0, 0, 155, 49);
+  panel2.bevel = true;
+  panel2.children.push_back(GroupLabel("Label2", "Paginação", 6));
+  panel2.children.push_back(PageButton("SpeedButton3", 3, "<<", "Primeira página", "SpeedButton3Click"));
+  panel2.children.push_back(PageButton("SpeedButton4", 28, "<", "Página anterior", "SpeedButton4Click"));
+  Control num = Make("NumEdit1", ControlKind::NumEdit, 54, 20, 34, 24);
+  num.hint = "Ir para a página ...";
+  num.properties["Alignment"] = "taCenter";
+  num.properties["Decimals"] = "0";
+  num.properties["ShowSeparator"] = "True";
+  num.properties["Value"] = "1";
+  num.font = Font{"MS Sans Serif", -13, true, kBlack};
+  num.tab_order = 0;
+  num.tab_stop = true;
+  num.events["OnEnter"] = "NumEdit1Enter";
+  num.events["OnExit"] = "NumEdit1Exit";
+  num.events["OnKeyDown"] = "NumEdit1KeyDown";
+  panel2.children.push_back(num);
+  panel2.children.push_back(PageButton("SpeedButton5", 91, ">", "Próxima página", "SpeedButton5Click"));
+  panel2.children.push_back(PageButton("SpeedButton6", 116, ">>", "Última página", "SpeedButton6Click"));
+  Control panel3 = Make("Panel3", ControlKind::Panel, 160, 0, 138, 49);
+  panel3.bevel = true;
+  panel3.children.push_back(GroupLabel("Label3", "Zoom", 7));
+  Control zoom = Make("ZoomComboBox1", ControlKind::ComboBox, 7, 20, 124, 21);
+  zoom.hint = "Zoom";
+  zoom.tab_order = 1;
+  zoom.tab_stop = true;
+  zoom.items.assign(TCF_Preview7::kZoomItems.begin(), TCF_Preview7::kZoomItems.end());
+  zoom.events["OnChange"] = "ZoomComboBox1Change";
+  panel3.children.push_back(zoom);
+  panel4.children.push_back(panel2);
+  panel4.children.push_back(panel3);
+  bar.children.push_back(panel4);
+  // Beyond the original window: the side panel's button, after the groups.
+  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Sumário e miniaturas das páginas", "B_PainelClick"));
+  w.controls.push_back(bar);
+
+  // The find bar (Ctrl+F), hidden until asked for.
+  Control find = Make("BarraLocalizar", ControlKind::Panel, 0, 55, 941, 28);
+  find.align = Align::Top;
+  find.visible = false;
+  Control find_label = Make("Label4", ControlKind::Label, 8, 7, 0, 0);
+  find_label.caption = "Localizar:";
+  Control find_box = Make("EdtLocalizar", ControlKind::Edit, 62, 3, 180, 21);
+  find_box.hint = "Texto a localizar (Enter: próximo; Shift+Enter: anterior; Esc: fechar)";
+  find_box.tab_order = 2;
+  find_box.tab_stop = true;
+  find_box.events["OnKeyDown"] = "EdtLocalizarKeyDown";
+  Control previous = Make("B_LocalizarAnterior", ControlKind::Button, 248, 2, 75, 23);
+  previous.caption = "Anterior";
+  previous.events["OnClick"] = "B_LocalizarAnteriorClick";
+  Control next = Make("B_LocalizarProximo", ControlKind::Button, 327, 2, 75, 23);
+  next.caption = "Próximo";
+  next.events["OnClick"] = "B_LocalizarProximoClick";
+  Control close = Make("B_FecharLocalizar", ControlKind::Button, 406, 2, 75, 23);
+  close.caption = "Fechar";
+  close.events["OnClick"] = "B_FecharLocalizarClick";
+  Control result = Make("L_Localizar", ControlKind::Label, 490, 7, 200, 13);
+  result.font = Font{"MS Sans Serif", -11, true, kBlack};
+  find.children = {find_label, find_box, previous, next, close, result};
+  w.controls.push_back(find);
+
+  Control status = Make("Panel1", ControlKind::Panel, 0, 643, 941, 15);
+  status.align = Align::Bottom;
+  Control l_status = Make("L_Status", ControlKind::Label, 4, 1, 900, 13);
+  l_status.caption = "...";
+  l_status.font = Font{"MS Sans Serif", -11, true, kBlack};
+  status.children.push_back(l_status);
+  w.controls.push_back(status);
+
+  Control side = Make("PainelLateral", ControlKind::Panel, 0, 55, 180, 588);
+  side.align = Align::Left;
+  side.visible = false;
+  w.controls.push_back(side);
+
+  Control viewer = Make("ppViewer1", ControlKind::Panel, 0, 55, 941, 588);
+  viewer.align = Align::Client;
+  viewer.color = Color::Sys(Color::System::ButtonShadow);
+  w.controls.push_back(viewer);
+
+  Menu menu;
+  menu.name = "PopupMenu1";
+  menu.items = {
+      {"Imprime1", "Imprime", ParseShortCut("Ctrl+P"), "Imprime1Click"},
+      {"N1", "-", std::nullopt, ""},
+      {"Irparapgina1", "Ir para página ...", ParseShortCut("Ctrl+G"), "Irparapgina1Click"},
+      {"Zoom1", "Zoom", ParseShortCut("Ctrl+Z"), "Zoom1Click"},
+      {"Localizar1", "Localizar ...", ParseShortCut("Ctrl+F"), "Localizar1Click"},
+      {"N3", "-", std::nullopt, ""},
+      {"Sair1", "Sair", ParseShortCut("Esc"), "Sair1Click"},
+  };
+  w.menus.push_back(menu);
+  return w;
+}
+
+}  // namespace r08::forms

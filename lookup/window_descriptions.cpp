@@ -1,0 +1,184 @@
+// The search dialogs' window descriptions.
+#include "lookup/window_descriptions.h"
+
+#include <string>
+
+namespace r08::lookup {
+
+using namespace ui;
+
+namespace {
+
+Control Make(const std::string& name, ControlKind kind, int left, int top, int width, int height, int tab = -1) {
+  Control c;
+  c.name = name;
+  c.kind = kind;
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  c.tab_order = tab;
+  c.tab_stop = tab >= 0;
+  return c;
+}
+
+Control ToolBarButton(const std::string& name, int left, const std::string& caption, const std::string& on_click) {
+  Control b = Make(name, ControlKind::SpeedButton, left, 0, 70, 26);
+  b.flat = true;
+  b.caption = caption;
+  b.font = Font{"MS Sans Serif", -11, true, kNavy, Font::Charset::Default};
+  b.properties["Layout"] = "GlyphTop";
+  if (!on_click.empty()) b.events["OnClick"] = on_click;
+  return b;
+}
+
+// The white strip at the top: a 5-pixel margin, the tool bar with OK, Cancela, a divider and
+// Localizar (and, in the single-selection window, the hidden Tabela), a bottom line.
+Control ToolBarPanel(const std::string& bar_name, int width, bool tabela) {
+  Control panel = Make("Panel_ToolBar", ControlKind::Panel, 0, 0, width, 37);
+  panel.align = Align::Top;
+  panel.color = kWhite;
+  Control bevel = Make("Bevel_Panel", ControlKind::Bevel, 0, 0, width, 3);
+  bevel.align = Align::Bottom;
+  bevel.properties["Shape"] = "BottomLine";
+  Control margin = Make("Panel_TopToolBar", ControlKind::Panel, 0, 0, width, 5);
+  margin.align = Align::Top;
+  margin.color = kWhite;
+  Control bar = Make(bar_name, ControlKind::ToolBar, 0, 5, width, 30);
+  bar.align = Align::Top;
+  bar.color = kWhite;
+  bar.properties["ButtonWidth"] = "70";
+  bar.properties["ButtonHeight"] = "26";
+  Control divider = Make("ToolButton2", ControlKind::ToolButton, 140, 0, 8, 26);
+  divider.properties["Style"] = "Divider";
+  Control line = Make("Panel2", ControlKind::Panel, 148, 0, 1, 26);
+  line.color = kWhite;
+  Control localiza = ToolBarButton("B_Localiza", 149, "&Localizar", "B_LocalizaClick");
+  localiza.hint = "Localiza um registro";
+  localiza.enabled = false;
+  bar.children = {ToolBarButton("B_OK", 0, "&OK", "B_OKClick"), ToolBarButton("B_Cancela", 70, "&Cancela", "B_CancelaClick"),
+                  divider, line, localiza};
+  if (tabela) {
+    Control b = ToolBarButton("B_Tabela", 219, "&Tabela", "");
+    b.visible = false;
+    bar.children.push_back(b);
+  }
+  panel.children = {bevel, margin, bar};
+  return panel;
+}
+
+// The search row: column chooser, operators, the word; every key goes to the dialog's key rules.
+std::vector<Control> SearchRow() {
+  Control chooser = Make("ComboBox1", ControlKind::ComboBox, 8, 8, 145, 21, 0);
+  chooser.events["OnChange"] = "ComboBox1Change";
+  Control operators = Make("ComboBox2", ControlKind::ComboBox, 157, 8, 81, 21, 1);
+  operators.items = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+  operators.events["OnChange"] = "ComboBox2Change";
+  Control word = Make("Word_Search", ControlKind::Edit, 242, 8, 196, 21, 2);
+  word.popup_menu = "PopupMenu2";
+  word.events["OnChange"] = "Word_SearchChange";
+  return {chooser, operators, word};
+}
+
+Control Radio(const std::string& name, int left, int top, int width, const std::string& caption, int tab) {
+  Control r = Make(name, ControlKind::RadioButton, left, top, width, 15, tab);
+  r.caption = caption;
+  r.events["OnClick"] = "RadioClick";
+  return r;
+}
+
+void AddMenus(Window& w) {
+  w.menus.push_back({"PopupMenu1",
+                     {{"Pesquisar1", "&Localizar", ParseShortCut("F3"), "Pesquisar1Click"},
+                      {"N1", "-", std::nullopt, ""},
+                      {"OK1", "OK", ParseShortCut("Enter"), "OK1Click"},
+                      {"Cancela1", "Cancela", ParseShortCut("Esc"), "Cancela1Click"}}});
+  w.menus.push_back({"PopupMenu2", {{"Localizar1", "Localizar", ParseShortCut("Enter"), "Localizar1Click"}}});
+  w.popup_menu = "PopupMenu1";
+}
+
+Window BaseWindow(const std::string& class_name, int width, int height) {
+  Window w;
+  w.class_name = class_name;
+  w.caption = "Pesquisa ";
+  w.client_width = width;
+  w.client_height = height;
+  w.border = BorderStyle::Single;  // the controls keep their places: no resizing
+  w.minimize_box = false;
+  w.maximize_box = false;
+  w.position = Position::ScreenCenter;
+  w.font = Font{"MS Sans Serif", -11, false, kBlack, Font::Charset::Default};
+  w.events["OnShow"] = "FormShow";
+  AddMenus(w);
+  return w;
+}
+
+}  // namespace
+
+Window DescricaoPesquisaGlobal7Report() {
+  Window w = BaseWindow("TF_PesquisaGlobal7Report", 526, 380);
+  Control search = Make("Panel1", ControlKind::Panel, 0, 37, 526, 57);
+  search.align = Align::Top;
+  search.children = SearchRow();
+  Control state = Make("pnlAtivo", ControlKind::Panel, 8, 32, 230, 22);
+  Control ativos = Make("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
+  ativos.caption = "Ativos";
+  ativos.checked = true;
+  ativos.events["OnClick"] = "chkAtivosClick";
+  Control inativos = Make("chkInativos", ControlKind::CheckBox, 72, 3, 70, 17, 4);
+  inativos.caption = "Inativos";
+  inativos.events["OnClick"] = "chkInativosClick";
+  state.children = {ativos, inativos};
+  search.children.push_back(state);
+  Font radio_font{"Tahoma", -9, true, kBlack, Font::Charset::Default};
+  Control upper = Radio("RadioMaiuscula", 446, 4, 78, "&Maiúsculas", 5);
+  upper.checked = true;
+  Control lower = Radio("RadioMinuscula", 446, 20, 78, "Mi&núsculas", 6);
+  Control same = Radio("RadioIdentico", 446, 36, 78, "&Idêntico", 7);
+  for (Control* r : {&upper, &lower, &same}) r->font = radio_font;
+  search.children.insert(search.children.end(), {upper, lower, same});
+
+  Control bar = Make("pnlMultiplasSelecao", ControlKind::Panel, 0, 355, 526, 25);
+  bar.align = Align::Bottom;
+  auto selection = [](const char* name, int left, const char* caption, const char* hint, const char* handler) {
+    Control b = Make(name, ControlKind::SpeedButton, left, 1, 64, 23);
+    b.flat = true;
+    b.caption = caption;
+    b.hint = hint;
+    b.events["OnClick"] = handler;
+    return b;
+  };
+  bar.children = {selection("b_SelecionarTodos", 4, "Todos", "Selecionar Todos", "b_SelecionarTodosClick"),
+                  selection("b_DesmarcarTodos", 70, "Nenhum", "Desmarcar Todos", "b_DesmarcarTodosClick"),
+                  selection("b_InverterSelecao", 136, "Inverter", "Inverter Seleção", "b_InverterSelecaoClick")};
+
+  Control grid = Make("cxGrid1", ControlKind::Grid, 0, 94, 526, 261, 8);
+  grid.align = Align::Client;
+  grid.color = Color::Sys(Color::System::Window);
+  grid.properties["CheckColumn"] = "grdColunSelecionado";
+  grid.events["OnDblClick"] = "cxGrid1DBTableView1DblClick";
+
+  w.controls = {ToolBarPanel("ToolBar1", 526, false), search, bar, grid};
+  return w;
+}
+
+Window DescricaoPesquisaGlobal7() {
+  Window w = BaseWindow("TF_PesquisaGlobal7", 506, 360);
+  Control search = Make("Panel1", ControlKind::Panel, 0, 37, 506, 54);
+  search.align = Align::Top;
+  search.children = SearchRow();
+  search.children.push_back(Radio("RadioMaiuscula", 8, 34, 90, "&Maiúsculas", 3));
+  search.children.back().checked = true;
+  search.children.push_back(Radio("RadioMinuscula", 104, 34, 90, "Mi&núsculas", 4));
+  search.children.push_back(Radio("RadioIdentico", 200, 34, 90, "&Idêntico", 5));
+  Control grid = Make("DBGrid1", ControlKind::Grid, 0, 91, 506, 269, 6);
+  grid.align = Align::Client;
+  grid.color = Color::Sys(Color::System::Window);
+  grid.popup_menu = "PopupMenu1";
+  grid.events["OnDblClick"] = "DBGrid1DblClick";
+  grid.events["OnTitleClick"] = "DBGrid1TitleClick";
+  w.controls = {ToolBarPanel("ToolBar2", 506, true), search, grid};
+  return w;
+}
+
+}  // namespace r08::lookup

@@ -1,0 +1,15 @@
+// The window descriptions of the two search dialogs: controls, positions at 96 dpi, fonts,
+// menus with their shortcuts and the handler bound to each event, as their Win32 views build them.
+#pragma once
+
+#include "platform/ui/description.h"
+
+namespace r08::lookup {
+
+// TF_PesquisaGlobal7Report: 526 x 380, tool bar, search panel with the state boxes, the grid with
+// its tick column, the selection bar at the bottom.
+ui::Window DescricaoPesquisaGlobal7Report();
+// TF_PesquisaGlobal7: 506 x 360, tool bar, search panel, the grid.
+ui::Window DescricaoPesquisaGlobal7();
+
+}  // namespace r08::lookup

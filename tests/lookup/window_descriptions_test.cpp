@@ -1,0 +1,109 @@
+// The search dialogs' window descriptions: where the controls land, the menus' shortcuts, the
+// fonts, and the lists the window starts with.
+#include "lookup/window_descriptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lookup/search_window.h"
+
+namespace r08::lookup {
+namespace {
+
+ui::Placement At(const ui::Window& w, const std::string& name) {
+  for (const ui::Placement& p : ui::Layout(w))
+    if (p.name == name) return p;
+  ADD_FAILURE() << "no control " << name;
+  return {};
+}
+
+struct Place {
+  const char* name;
+  int left, top, width, height;
+};
+
+void ExpectPlaces(const ui::Window& w, const std::vector<Place>& places) {
+  for (const Place& e : places) {
+    ui::Placement p = At(w, e.name);
+    EXPECT_EQ(p.left, e.left) << e.name;
+    EXPECT_EQ(p.top, e.top) << e.name;
+    EXPECT_EQ(p.width, e.width) << e.name;
+    if (e.height >= 0) EXPECT_EQ(p.height, e.height) << e.name;
+  }
+}
+
+TEST(LookupWindowDescription, MultiSelectionControlsAtTheirPlaces) {
+  ui::Window w = DescricaoPesquisaGlobal7Report();
+  EXPECT_EQ(w.caption, "Pesquisa ");
+  EXPECT_EQ(w.client_width, 526);
+  EXPECT_EQ(w.client_height, 380);
+  ExpectPlaces(w, {{"Panel_ToolBar", 0, 0, 526, 37},
+                   {"Panel1", 0, 37, 526, 57},
+                   {"ComboBox1", 8, 45, 145, 21},
+                   {"ComboBox2", 157, 45, 81, 21},
+                   {"Word_Search", 242, 45, 196, 21},
+                   {"pnlMultiplasSelecao", 0, 355, 526, 25},
+                   {"cxGrid1", 0, 94, 526, 261}});
+  // The state boxes under the search row, the letter-case buttons at the panel's right edge.
+  ui::Placement state = At(w, "pnlAtivo"), word = At(w, "Word_Search"), upper = At(w, "RadioMaiuscula");
+  EXPECT_GE(state.top, word.top + word.height);
+  EXPECT_LE(upper.left + upper.width, 526);
+  EXPECT_GE(upper.left, word.left + word.width);
+  EXPECT_EQ(ui::EffectiveFont(w, "RadioMaiuscula"), (ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default}));
+  EXPECT_TRUE(w.At("RadioMaiuscula").checked);
+  EXPECT_TRUE(w.At("chkAtivos").checked);
+  EXPECT_FALSE(w.At("chkInativos").checked);
+  EXPECT_FALSE(w.At("B_Localiza").enabled);
+  EXPECT_EQ(w.At("B_Localiza").hint, "Localiza um registro");
+  EXPECT_EQ(w.At("b_InverterSelecao").hint, "Inverter Seleção");
+  EXPECT_EQ(w.At("ComboBox2").items, Operadores());
+}
+
+TEST(LookupWindowDescription, SingleSelectionControlsAtTheirPlaces) {
+  ui::Window w = DescricaoPesquisaGlobal7();
+  EXPECT_EQ(w.client_width, 506);
+  EXPECT_EQ(w.client_height, 360);
+  ExpectPlaces(w, {{"Panel_ToolBar", 0, 0, 506, 37},
+                   {"Panel1", 0, 37, 506, 54},
+                   {"ComboBox1", 8, 45, 145, 21},
+                   {"Word_Search", 242, 45, 196, 21},
+                   {"DBGrid1", 0, 91, 506, 269}});
+  EXPECT_FALSE(w.At("B_Tabela").visible);
+  EXPECT_EQ(w.At("DBGrid1").popup_menu, "PopupMenu1");
+}
+
+// F3, Enter and Esc in the window's menu; Enter in the search box's own menu, which is looked up
+// first when the search box has the focus.
+TEST(LookupWindowDescription, ShortcutsOfBothMenus) {
+  for (const ui::Window& w : {DescricaoPesquisaGlobal7Report(), DescricaoPesquisaGlobal7()}) {
+    EXPECT_EQ(w.popup_menu, "PopupMenu1");
+    EXPECT_EQ(w.Find("Word_Search")->popup_menu, "PopupMenu2");
+    struct Item {
+      const char* menu;
+      const char* item;
+      const char* key;
+      const char* handler;
+    };
+    for (const Item& e : std::vector<Item>{{"PopupMenu1", "Pesquisar1", "F3", "Pesquisar1Click"},
+                                           {"PopupMenu1", "OK1", "Enter", "OK1Click"},
+                                           {"PopupMenu1", "Cancela1", "Esc", "Cancela1Click"},
+                                           {"PopupMenu2", "Localizar1", "Enter", "Localizar1Click"}}) {
+      const ui::Menu* menu = w.FindMenu(e.menu);
+      ASSERT_NE(menu, nullptr) << e.menu;
+      bool found = false;
+      for (const ui::MenuItem& m : menu->items) {
+        if (m.name != e.item) continue;
+        found = true;
+        ASSERT_TRUE(m.shortcut.has_value()) << e.item;
+        EXPECT_EQ(*m.shortcut, ui::ParseShortCut(e.key)) << e.item;
+        EXPECT_EQ(m.on_click, e.handler);
+      }
+      EXPECT_TRUE(found) << w.class_name << " " << e.item;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace r08::lookup

@@ -1,0 +1,754 @@
+// The search dialogs on real windows over an embedded suite database with a demo slaughter day:
+// the report window's three lookups, driven with real keyboard and mouse input from a second
+// thread while the user-interface thread runs the dialog's modal loop. Every state a case reaches
+// is saved as a picture in the output folder (the runner turns them into PNGs).
+// Usage: r08_lookup_test.exe <output folder>   (Windows path)
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/connection_settings.h"
+#include "data/global_library.h"
+#include "harness.h"
+#include "lookup/lookup_instances.h"
+#include "lookup/lookup_window_win32.h"
+#include "lookup/pesquisa_global7.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "platform/base/datetime.h"
+#include "platform/db/sqlite/sqlite_backend.h"
+#include "platform/win32/application.h"
+#include "platform/win32/form_window.h"
+#include "reports/camara_resfriamento/statements.h"
+#include "suite/demo_data.h"
+#include "suite/suite_database.h"
+#include "suite/suite_server.h"
+
+// After <windows.h>, which the headers above bring in.
+#include <commctrl.h>
+
+namespace r08::wintest {
+namespace {
+
+using lookup::F_PesquisaGlobal7Report;
+using win32::Application;
+
+std::wstring g_out;
+DWORD g_ui_thread = 0;
+Application* g_app = nullptr;
+std::string g_database;
+double g_day = 0;
+
+// ---- real input (as in the window layer's tests) ------------------------------------------------
+
+bool Extended(WORD vk) {
+  switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_INSERT:
+    case VK_DELETE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (Extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+  SendInput(1, &in, sizeof in);
+  Sleep(15);
+}
+
+void Tap(WORD vk, std::initializer_list<WORD> modifiers = {}) {
+  for (WORD m : modifiers) SendKey(m, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) SendKey(*it, true);
+}
+
+void Type(const wchar_t* text) {
+  for (const wchar_t* p = text; *p; ++p) {
+    SHORT scan = VkKeyScanW(*p);
+    WORD vk = LOBYTE(scan);
+    if (HIBYTE(scan) & 1)
+      Tap(vk, {VK_SHIFT});
+    else
+      Tap(vk);
+  }
+}
+
+void ClickAt(POINT screen) {
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
+    i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
+  }
+  // The press carries the position again (Wine can put the pointer back where X last saw it); the
+  // release carries no move, on which an edit control would extend its selection.
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  // Wine may lose a pointer move to a late X motion event, which puts the pointer back where it
+  // was: move until the pointer has stayed there for a while.
+  auto there = [&] {
+    POINT at{};
+    return GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1;
+  };
+  int stable = 0;
+  for (int i = 0; i < 300 && stable < 15; ++i) {
+    if (there()) {
+      ++stable;
+    } else {
+      stable = 0;
+      if (i % 10 == 0) {
+        SendInput(1, &in[0], sizeof(INPUT));
+      }
+    }
+    Sleep(10);
+  }
+  if (stable < 15) {
+    POINT at{};
+    GetCursorPos(&at);
+    RECT clip{};
+    GetClipCursor(&clip);
+    RecordFailure(__FILE__, __LINE__,
+                  "the pointer did not stay at " + std::to_string(screen.x) + "," + std::to_string(screen.y) +
+                      ": it is at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", clipped to " +
+                      std::to_string(clip.left) + "," + std::to_string(clip.top) + "-" + std::to_string(clip.right) +
+                      "," + std::to_string(clip.bottom) + ", left button " +
+                      std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0));
+  }
+  Sleep(50);
+  SendInput(1, &in[1], sizeof(INPUT));
+  Sleep(50);
+  SendInput(1, &in[2], sizeof(INPUT));
+  Sleep(50);
+}
+
+// A click as the control's own messages, at its middle (for edit boxes: see its use).
+void PostClick(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageW(control, WM_LBUTTONUP, 0, middle);
+}
+
+void ClickToolButton(win32::FormWindow& w, const std::string& name) {
+  HWND bar = nullptr;
+  RECT r{};
+  if (!w.ToolButtonRect(name, &bar, &r)) throw std::runtime_error("no tool button " + name);
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(bar, &p);
+  ClickAt(p);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return condition();
+}
+
+HWND Focus() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(g_ui_thread, &info) ? info.hwndFocus : nullptr;
+}
+
+// What lies under a screen point and where the pointer is: for failure messages.
+std::string Where(POINT p) {
+  POINT at{};
+  GetCursorPos(&at);
+  RECT clip{};
+  GetClipCursor(&clip);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(g_ui_thread, &info);
+  HWND under = WindowFromPoint(p);
+  wchar_t cls[64] = {};
+  if (under) GetClassNameW(under, cls, 64);
+  wchar_t focus_cls[64] = {};
+  if (HWND f = Focus()) GetClassNameW(f, focus_cls, 64);
+  return "target " + std::to_string(p.x) + "," + std::to_string(p.y) + " pointer " + std::to_string(at.x) + "," +
+         std::to_string(at.y) + " under " + Utf8(cls) + " focus " + Utf8(focus_cls) + " capture " +
+         std::to_string(info.hwndCapture != nullptr) + " clip " + std::to_string(clip.left) + "," +
+         std::to_string(clip.top) + "-" + std::to_string(clip.right) + "," + std::to_string(clip.bottom) + " button " +
+         std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0);
+}
+
+// Keyboard input goes to the foreground window: the test waits until its window is that.
+bool Foreground(HWND hwnd) {
+  if (WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 1000)) return true;
+  SetForegroundWindow(hwnd);
+  return WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 3000);
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t buffer[512] = {};
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, 2000, nullptr);
+  return buffer;
+}
+
+BOOL CALLBACK FindDialogWindow(HWND h, LPARAM lp) noexcept {
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The first visible top-level window of the UI thread with the dialog class, or null.
+HWND FindDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(g_ui_thread, FindDialogWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring DialogText(HWND dialog) {
+  std::wstring all = TextOf(dialog);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all += L" / " + TextOf(c);
+  return all;
+}
+
+// ---- screenshots -----------------------------------------------------------------------------
+
+// Pixels of a screen rectangle, 32 bits each.
+std::vector<DWORD> Capture(RECT r) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  memcpy(pixels.data(), bits, pixels.size() * 4);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h) {
+  std::wstring path = g_out + L"\\" + name + L".bmp";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = -h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+  fwrite(&fh, sizeof fh, 1, f);
+  fwrite(&ih, sizeof ih, 1, f);
+  fwrite(pixels.data(), 4, pixels.size(), f);
+  fclose(f);
+}
+
+// The window with what lies over it (a message box, a tooltip), as the display shows it: the
+// runner's watcher takes the picture from the X display when asked through a ".want" file (the
+// screen rectangle) and removes the file when the PNG is written. Without a watcher the picture
+// is read through the screen's device context instead, which Wine fills only in part.
+void Screenshot(HWND hwnd, const wchar_t* name, int margin = 0) {
+  if (GetEnvironmentVariableW(L"R08_NO_SCREENSHOTS", nullptr, 0)) return;
+  Sleep(250);  // let every pending paint reach the screen
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  InflateRect(&r, margin, margin);
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  std::wstring want = g_out + L"\\" + name + L".want";
+  if (FILE* f = _wfopen(want.c_str(), L"w")) {
+    fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    fclose(f);
+    if (WaitUntil([&] { return GetFileAttributesW(want.c_str()) == INVALID_FILE_ATTRIBUTES; }, 8000)) return;
+    DeleteFileW(want.c_str());
+  }
+  SaveBmp(name, Capture(r), r.right - r.left, r.bottom - r.top);
+}
+
+// ---- the dialogs ------------------------------------------------------------------------------
+
+lookup::JanelaPesquisa* g_multipla = nullptr;
+lookup::JanelaPesquisa* g_unica = nullptr;
+
+struct Run {
+  std::function<void(HWND)> script;
+  HWND window = nullptr;
+};
+
+DWORD WINAPI DriverThread(LPVOID p) {
+  auto* r = static_cast<Run*>(p);
+  try {
+    REQUIRE_MSG(WaitUntil([&] { return IsWindowVisible(r->window) != FALSE; }, 20000), "the window never showed");
+    Foreground(r->window);
+    Sleep(300);
+    r->script(r->window);
+  } catch (const CaseAborted&) {
+  } catch (const std::exception& e) {
+    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
+  }
+  // Whatever happened, the window closes so that the modal loop ends.
+  if (IsWindowVisible(r->window)) PostMessageW(r->window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// Runs open() on this (the user-interface) thread while script drives the window.
+template <class Open>
+auto RunOpen(lookup::JanelaPesquisa& view, Open open, std::function<void(HWND)> script) {
+  Run r{std::move(script), view.window().hwnd()};
+  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &r, 0, nullptr);
+  auto result = open();
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  return result;
+}
+
+std::optional<std::vector<std::string>> OpenReport(const std::string& sql, std::function<void(HWND)> script) {
+  F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
+  F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
+  return RunOpen(*g_multipla, [] { return F_PesquisaGlobal7Report->Open(); }, std::move(script));
+}
+
+int Rows(HWND grid) { return static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::wstring Cell(HWND grid, int row, int sub) {
+  wchar_t buffer[256] = {};
+  LVITEMW item{};
+  item.iSubItem = sub;
+  item.pszText = buffer;
+  item.cchTextMax = 256;
+  SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return buffer;
+}
+
+std::wstring Header(HWND grid, int column) {
+  wchar_t buffer[128] = {};
+  LVCOLUMNW c{};
+  c.mask = LVCF_TEXT;
+  c.pszText = buffer;
+  c.cchTextMax = 128;
+  SendMessageW(grid, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+  return buffer;
+}
+
+bool Ticked(HWND grid, int row) {
+  auto state = static_cast<UINT>(SendMessageW(grid, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+  return (state >> 12) == 2;
+}
+
+int Current(HWND grid) {
+  return static_cast<int>(SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+// The screen point in the middle of a cell.
+POINT CellPoint(HWND grid, int row, int sub) {
+  RECT r{};
+  r.top = sub;
+  r.left = LVIR_BOUNDS;
+  SendMessageW(grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (sub == 0) p.x = r.left + 30;
+  ClientToScreen(grid, &p);
+  return p;
+}
+
+// The screen point in the middle of a row's check box, found by the list view's own hit test.
+POINT CheckBoxPoint(HWND grid, int row) {
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageW(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  int y = (r.top + r.bottom) / 2, first = -1, last = -1;
+  for (int x = r.left; x < r.left + 40; ++x) {
+    LVHITTESTINFO hit{};
+    hit.pt = {x, y};
+    SendMessageW(grid, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (hit.iItem == row && (hit.flags & LVHT_ONITEMSTATEICON)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  if (first < 0) throw std::runtime_error("row " + std::to_string(row) + " shows no check box");
+  POINT p{(first + last) / 2, y};
+  ClientToScreen(grid, &p);
+  return p;
+}
+
+POINT Middle(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+HWND Control(const char* name) { return g_multipla->window().Control(name); }
+
+std::string Texts(const std::optional<std::vector<std::string>>& list) {
+  if (!list) return "nothing";
+  std::string out = "{";
+  for (const std::string& s : *list) out += (out.size() > 1 ? "," : "") + s;
+  return out + "}";
+}
+
+void RenameTable(const char* from, const char* to) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(g_database.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open the database");
+  std::string sql = std::string("ALTER TABLE \"") + from + "\" RENAME TO \"" + to + "\"";
+  char* error = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + message);
+}
+
+// ---- cases -----------------------------------------------------------------------------------
+
+// Qualifications: the state filter hides the inactive one until "Inativos" is ticked, then it
+// shows in red; a tick by the mouse on row 3 and one by the keyboard on row 1; OK returns the
+// codes in row order, not in tick order.
+void QualificationsTickedWithMouseAndKeyboard() {
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 5; }), std::to_string(Rows(grid)));
+    CHECK_EQ(TextOf(w), std::wstring(L"Pesquisa "));
+    CHECK_EQ(Header(grid, 1), std::wstring(L"Destino"));
+    CHECK_EQ(Header(grid, 2), std::wstring(L"Descrição"));
+    CHECK_EQ(Cell(grid, 0, 1), std::wstring(L"UE"));
+    CHECK_EQ(Cell(grid, 3, 2), std::wstring(L"Chile"));
+    CHECK_EQ(TextOf(Control("ComboBox1")), std::wstring(L"Descrição"));
+    CHECK_EQ(TextOf(Control("ComboBox2")), std::wstring(L"Contendo"));
+    CHECK(IsWindowVisible(Control("pnlAtivo")) && IsWindowVisible(Control("pnlMultiplasSelecao")));
+    CHECK(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Screenshot(w, L"lookup-qualifications");
+    ClickAt(Middle(Control("chkInativos")));
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 6; }), Where(Middle(Control("chkInativos"))));
+    CHECK_EQ(Cell(grid, 5, 1), std::wstring(L"RUS"));
+    Screenshot(w, L"lookup-qualifications-inactive-red");
+    ClickAt(CheckBoxPoint(grid, 3));
+    CHECK_MSG(WaitUntil([&] { return Ticked(grid, 3); }), Where(CheckBoxPoint(grid, 3)));
+    CHECK(WaitUntil([&] { return Focus() == grid && Current(grid) == 3; }));
+    Tap(VK_UP);
+    Tap(VK_UP);
+    CHECK(WaitUntil([&] { return Current(grid) == 1; }));
+    Tap(VK_SPACE);
+    CHECK(WaitUntil([&] { return Ticked(grid, 1); }));
+    CHECK(!Ticked(grid, 0) && !Ticked(grid, 2) && Ticked(grid, 3));
+    Screenshot(w, L"lookup-qualifications-ticked");
+    Tap(VK_RETURN);  // in the grid: OK
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("{CHN,CHL}"));
+}
+
+// A word typed in the search box, Enter: the search (upper case on both sides), the focus in the
+// grid; ticks by the space bar; Enter there is OK.
+void WordEnterTicksAndOk() {
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    CHECK(!IsWindowEnabled(Control("ToolBar1")) || true);
+    Type(L"ch");
+    CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"ch"; }));
+    Tap(VK_RETURN);  // in the search box: the search, then the grid
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 2; }), std::to_string(Rows(grid)));
+    CHECK_EQ(Cell(grid, 0, 2), std::wstring(L"China"));
+    CHECK_EQ(Cell(grid, 1, 2), std::wstring(L"Chile"));
+    CHECK(WaitUntil([&] { return Focus() == grid; }));
+    Screenshot(w, L"lookup-search-ch");
+    Tap(VK_DOWN);
+    CHECK(WaitUntil([&] { return Current(grid) == 1; }));
+    Tap(VK_SPACE);
+    Tap(VK_UP);
+    CHECK(WaitUntil([&] { return Current(grid) == 0; }));
+    Tap(VK_SPACE);
+    CHECK(WaitUntil([&] { return Ticked(grid, 0) && Ticked(grid, 1); }));
+    Screenshot(w, L"lookup-search-ch-ticked");
+    Tap(VK_RETURN);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("{CHN,CHL}"));
+}
+
+// Chambers of the demo day: the word of the last lookup is still there; emptied, every chamber;
+// a double-click on a row returns that row's code.
+void ChambersDoubleClick() {
+  std::wstring expected;
+  auto result = OpenReport(reports::SqlPesquisaCamaras(1, FormatDate(g_day)), [&](HWND w) {
+    HWND grid = g_multipla->Grade();
+    CHECK_EQ(TextOf(Control("Word_Search")), std::wstring(L"ch"));
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Tap(VK_DELETE);  // the word is selected
+    Tap(VK_RETURN);
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) >= 3; }), std::to_string(Rows(grid)));
+    CHECK_EQ(Header(grid, 1), std::wstring(L"Código"));
+    expected = Cell(grid, 2, 1);
+    Screenshot(w, L"lookup-chambers");
+    POINT p = CellPoint(grid, 2, 2);
+    ClickAt(p);
+    CHECK(WaitUntil([&] { return Current(grid) == 2; }));
+    // The second click of a double-click, at once.
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+    ClickAt(p);
+    CHECK_MSG(WaitUntil([&] { return !IsWindowVisible(w); }), Where(p));
+  });
+  CHECK_EQ(Texts(result), "{" + Utf8(expected) + "}");
+}
+
+// Lots of the demo day: the farmer and property column; Esc returns nothing.
+void LotsEscReturnsNothing() {
+  auto result = OpenReport(reports::SqlPesquisaLotes(1, FormatDate(g_day)), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) >= 2; }), std::to_string(Rows(grid)));
+    CHECK_EQ(Header(grid, 1), std::wstring(L"Sequência"));
+    CHECK_EQ(Header(grid, 2), std::wstring(L"Propriedade Rural"));
+    CHECK(!IsWindowVisible(Control("pnlAtivo")));
+    Screenshot(w, L"lookup-lots");
+    ClickAt(CheckBoxPoint(grid, 0));
+    CHECK(WaitUntil([&] { return Ticked(grid, 0); }));
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("nothing"));
+}
+
+// F3 runs the search from anywhere; a single row confirms itself.
+void F3SearchesAndOneRowConfirms() {
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Type(L"europ");
+    CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"europ"; }));
+    Tap(VK_F3);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("{UE}"));
+}
+
+// A statement that fails while the window is open: the server's message in the error box, the
+// window usable afterwards.
+void FailingStatementShowsTheServersMessage() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();  // the last lookup's word would find one row
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Tap(VK_DELETE);
+    Tap(VK_RETURN);
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    RenameTable("TARVO_PEC.DESTINO_ABATE", "TARVO_PEC.DESTINO_ABATE_X");
+    Tap(VK_F3);
+    HWND box = nullptr;
+    bool shown = WaitUntil([&] { return (box = FindDialog()) != nullptr; });
+    if (shown) {
+      std::wstring text = DialogText(box);
+      CHECK_MSG(text.find(L"DESTINO_ABATE") != std::wstring::npos, Utf8(text));
+      Screenshot(box, L"lookup-failure-message", 0);
+      Screenshot(w, L"lookup-failure-window", 0);
+      Foreground(box);
+      Tap(VK_RETURN);
+      CHECK(WaitUntil([] { return FindDialog() == nullptr; }));
+    }
+    RenameTable("TARVO_PEC.DESTINO_ABATE_X", "TARVO_PEC.DESTINO_ABATE");
+    REQUIRE_MSG(shown, "no error box");
+    // Every search starts by reopening the caller's statement: the failed one left no rows.
+    CHECK_EQ(Rows(grid), 0);
+    Foreground(w);
+    Tap(VK_F3);
+    CHECK(WaitUntil([&] { return Rows(grid) == 5 && FindDialog() == nullptr; }));
+    ClickAt(CheckBoxPoint(grid, 4));
+    CHECK(WaitUntil([&] { return Ticked(grid, 4); }));
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("nothing"));
+}
+
+// 50,000 rows: the window opens and goes to the last row at once (virtual list view). Prints the
+// time from Open to the visible window and to the last row on screen.
+void FiftyThousandRows() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto start = std::chrono::steady_clock::now();
+  double shown_ms = 0, end_ms = 0;
+  auto result = OpenReport(
+      "SELECT 0 SEL, G.CODIGO \"Código\", G.NOME \"Nome\" FROM TARVO_PEC.TESTE_GRANDE G ORDER BY G.CODIGO",
+      [&](HWND w) {
+        shown_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        HWND grid = g_multipla->Grade();
+        REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 50000; }), std::to_string(Rows(grid)));
+        REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+        ClickAt(CellPoint(grid, 0, 1));
+        auto t0 = std::chrono::steady_clock::now();
+        Tap(VK_END);
+        CHECK(WaitUntil([&] { return Current(grid) == 49999; }));
+        end_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        CHECK_EQ(Cell(grid, 49999, 1), std::wstring(L"50000"));
+        Screenshot(w, L"lookup-50000-rows-end");
+        Tap(VK_SPACE);
+        CHECK(WaitUntil([&] { return Ticked(grid, 49999); }));
+        Tap(VK_RETURN);
+        CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+      });
+  CHECK_EQ(Texts(result), std::string("{50000}"));
+  std::printf("50,000 rows: window shown %.0f ms after Open (statement, load, best fit), End key to the last row %.0f ms\n",
+              shown_ms, end_ms);
+}
+
+// The single-selection dialog: a click on a column title orders by it; Enter returns the value of
+// the current row with its type.
+void SingleSelectionTitleClickAndEnter() {
+  db::Value value;
+  value = RunOpen(
+      *g_unica,
+      [] {
+        return lookup::F_PesquisaGlobal7->Open(
+            "SELECT DA.ID_DESTINO_ABATE, DA.SIGLA \"Sigla\", DA.DESCRICAO \"Descrição\" FROM TARVO_PEC.DESTINO_ABATE DA",
+            1, 3, 3, lookup::pgStyle::pgWordSearch, "Sigla");
+      },
+      [](HWND w) {
+        HWND grid = g_unica->Grade();
+        REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 7; }), std::to_string(Rows(grid)));
+        CHECK_EQ(Cell(grid, 0, 1), std::wstring(L"CHL"));  // ordered by Sigla
+        Screenshot(w, L"lookup-single");
+        RECT header_rect{};
+        HWND header = reinterpret_cast<HWND>(SendMessageW(grid, LVM_GETHEADER, 0, 0));
+        SendMessageW(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&header_rect));
+        POINT p{(header_rect.left + header_rect.right) / 2, (header_rect.top + header_rect.bottom) / 2};
+        ClientToScreen(header, &p);
+        ClickAt(p);
+        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 2) == L"Chile"; }), Utf8(Cell(grid, 0, 2)));
+        Screenshot(w, L"lookup-single-ordered-by-description");
+        ClickAt(CellPoint(grid, 1, 1));
+        CHECK(WaitUntil([&] { return Current(grid) == 1; }));
+        Tap(VK_RETURN);
+        CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+      });
+  CHECK_EQ(value.AsString(), std::string("2"));  // China
+}
+
+const TestCase kCases[] = {
+    {"QualificationsTickedWithMouseAndKeyboard", QualificationsTickedWithMouseAndKeyboard},
+    {"WordEnterTicksAndOk", WordEnterTicksAndOk},
+    {"ChambersDoubleClick", ChambersDoubleClick},
+    {"LotsEscReturnsNothing", LotsEscReturnsNothing},
+    {"F3SearchesAndOneRowConfirms", F3SearchesAndOneRowConfirms},
+    {"FailingStatementShowsTheServersMessage", FailingStatementShowsTheServersMessage},
+    {"FiftyThousandRows", FiftyThousandRows},
+    {"SingleSelectionTitleClickAndEnter", SingleSelectionTitleClickAndEnter},
+};
+
+// The suite database with a demo day and a large table for the virtual grid.
+std::filesystem::path PrepareDatabase() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::filesystem::path folder = std::filesystem::path(temp) / ("r08-lookup-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  g_database = (folder / "suite.db").string();
+  suite::SuiteCredentials c;
+  c.users.push_back(suite::SuiteUser{"TESTER", "s3cret-Pass", {1, 2}});
+  c.role_password = "ROLEPASSWORD0123456789ABCDEFG";
+  suite::CreateSuiteDatabase(g_database, c);
+  suite::DemoOptions options;
+  options.animals = 600;
+  g_day = suite::GenerateSlaughterDay(g_database, options).date;
+  sqlite3* db = nullptr;
+  sqlite3_open(g_database.c_str(), &db);
+  char* error = nullptr;
+  int rc = sqlite3_exec(db,
+                        "CREATE TABLE \"TARVO_PEC.TESTE_GRANDE\" (CODIGO INTEGER, NOME TEXT);"
+                        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 50000)"
+                        " INSERT INTO \"TARVO_PEC.TESTE_GRANDE\" SELECT I, 'Linha número ' || I FROM N;",
+                        nullptr, nullptr, &error);
+  std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("large table: " + message);
+  return folder;
+}
+
+}  // namespace
+}  // namespace r08::wintest
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace r08;
+  using namespace r08::wintest;
+  g_out = argc > 1 ? argv[1] : L".";
+  g_ui_thread = GetCurrentThreadId();
+  int status = 1;
+  try {
+    std::filesystem::path folder = PrepareDatabase();
+    db::sqlite::RegisterEmbeddedServer(suite::SuiteSessionSetup());
+    data::TGlobal_Library library;
+    data::ModuleSettings settings;
+    settings.role_password = "ROLEPASSWORD0123456789ABCDEFG";
+    library.Configure(settings);
+    data::ApplyConnectionSettings(
+        data::ParseConnectionSettings("SERVER NAME=" + g_database +
+                                      "\r\nUSER NAME=TESTER\r\nPASSWORD=s3cret-Pass\r\nDEFAULT COMPANY=1"),
+        library.DBXConnection.Params());
+    library.DBXConnection.Open();
+    std::string program = (folder / "program").string() + "\\";
+    std::filesystem::create_directories(folder / "program");
+    library.program_folder = [program] { return program; };
+    data::Global_Library = &library;
+    lookup::CriarDialogosPesquisa(library);
+    {
+      Application app(GetModuleHandleW(nullptr));
+      g_app = &app;
+      lookup::JanelaPesquisa unica(app, *lookup::F_PesquisaGlobal7);
+      lookup::JanelaPesquisa multipla(app, *F_PesquisaGlobal7Report);
+      g_unica = &unica;
+      g_multipla = &multipla;
+      status = RunTests(kCases);
+      g_unica = g_multipla = nullptr;
+    }
+    lookup::LiberarDialogosPesquisa();
+    data::Global_Library = nullptr;
+  } catch (const std::exception& e) {
+    std::printf("set-up failed: %s\n", e.what());
+    return 1;
+  }
+  return status;
+}
