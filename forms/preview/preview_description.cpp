@@ -20,20 +20,21 @@ Control Make(const char* name, ControlKind kind, int left, int top, int width, i
   return c;
 }
 
-Control PageButton(const char* name, int left, const char* caption, const char* hint, const char* on_click) {
+Control PageButton(const char* name, int left, const char* glyph, const char* hint, const char* on_click) {
   Control b = Make(name, ControlKind::SpeedButton, left, 20, 25, 25);
   b.flat = true;
-  // The glyph stands in the caption: the window layer's tool buttons show text only.
-  b.caption = caption;
+  b.properties["Glyph"] = glyph;
   b.hint = hint;
   b.font = Font{"MS Sans Serif", -11, true, kNavy};
   b.events["OnClick"] = on_click;
   return b;
 }
 
-Control ToolBarButton(const char* name, const char* caption, const char* hint, const char* on_click) {
+Control ToolBarButton(const char* name, const char* caption, const char* glyph, const char* hint,
+                      const char* on_click) {
   Control b = Make(name, ControlKind::SpeedButton, 0, 0, 65, 50);
   b.flat = true;
+  b.properties["Glyph"] = glyph;
   b.caption = caption;
   b.hint = hint;
   b.font = Font{"MS Sans Serif", -11, true, kNavy};
@@ -69,8 +70,8 @@ Window PreviewDescription() {
   bar.align = Align::Top;
   bar.properties["ButtonWidth"] = "87";
   bar.properties["ButtonHeight"] = "50";
-  bar.children.push_back(ToolBarButton("B_Sair", "&Sair", "Fechar a janela", "B_SairClick"));
-  bar.children.push_back(ToolBarButton("B_Imprime", "&Imprime", "Imprimir o relatório", "B_ImprimeClick"));
+  bar.children.push_back(ToolBarButton("B_Sair", "&Sair", "Exit", "Fechar a janela", "B_SairClick"));
+  bar.children.push_back(ToolBarButton("B_Imprime", "&Imprime", "Print", "Imprimir o relatório", "B_ImprimeClick"));
   Control divider = Make("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
   divider.properties["Style"] = "Divider";
   bar.children.push_back(divider);
@@ -79,8 +80,8 @@ Window PreviewDescription() {
   Control panel2 = Make("Panel2", ControlKind::Panel, 0, 0, 155, 49);
   panel2.bevel = true;
   panel2.children.push_back(GroupLabel("Label2", "Paginação", 6));
-  panel2.children.push_back(PageButton("SpeedButton3", 3, "<<", "Primeira página", "SpeedButton3Click"));
-  panel2.children.push_back(PageButton("SpeedButton4", 28, "<", "Página anterior", "SpeedButton4Click"));
+  panel2.children.push_back(PageButton("SpeedButton3", 3, "First", "Primeira página", "SpeedButton3Click"));
+  panel2.children.push_back(PageButton("SpeedButton4", 28, "Prior", "Página anterior", "SpeedButton4Click"));
   Control num = Make("NumEdit1", ControlKind::NumEdit, 54, 20, 34, 24);
   num.hint = "Ir para a página ...";
   num.properties["Alignment"] = "taCenter";
@@ -94,8 +95,8 @@ Window PreviewDescription() {
   num.events["OnExit"] = "NumEdit1Exit";
   num.events["OnKeyDown"] = "NumEdit1KeyDown";
   panel2.children.push_back(num);
-  panel2.children.push_back(PageButton("SpeedButton5", 91, ">", "Próxima página", "SpeedButton5Click"));
-  panel2.children.push_back(PageButton("SpeedButton6", 116, ">>", "Última página", "SpeedButton6Click"));
+  panel2.children.push_back(PageButton("SpeedButton5", 91, "Next", "Próxima página", "SpeedButton5Click"));
+  panel2.children.push_back(PageButton("SpeedButton6", 116, "Last", "Última página", "SpeedButton6Click"));
   Control panel3 = Make("Panel3", ControlKind::Panel, 160, 0, 138, 49);
   panel3.bevel = true;
   panel3.children.push_back(GroupLabel("Label3", "Zoom", 7));
@@ -110,7 +111,7 @@ Window PreviewDescription() {
   panel4.children.push_back(panel3);
   bar.children.push_back(panel4);
   // Beyond the original window: the side panel's button, after the groups.
-  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Sumário e miniaturas das páginas", "B_PainelClick"));
+  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview", "Sumário e miniaturas das páginas", "B_PainelClick"));
   w.controls.push_back(bar);
 
   // The find bar (Ctrl+F), hidden until asked for.
