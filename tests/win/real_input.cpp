@@ -1,0 +1,276 @@
+// Real input for the window tests: keys and clicks through SendInput (with the retries Wine's
+// pointer handling needs), waits, focus and dialog look-ups on the user-interface thread, and
+// screenshots taken from the X display by the runner's watcher.
+#include "real_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "harness.h"
+
+namespace r08::wintest {
+
+std::wstring g_out;
+DWORD g_ui_thread = 0;
+
+bool Extended(WORD vk) {
+  switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_INSERT:
+    case VK_DELETE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (Extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+  SendInput(1, &in, sizeof in);
+  Sleep(15);
+}
+
+void Tap(WORD vk, std::initializer_list<WORD> modifiers) {
+  for (WORD m : modifiers) SendKey(m, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) SendKey(*it, true);
+}
+
+void Type(const wchar_t* text) {
+  for (const wchar_t* p = text; *p; ++p) {
+    SHORT scan = VkKeyScanW(*p);
+    WORD vk = LOBYTE(scan);
+    if (HIBYTE(scan) & 1)
+      Tap(vk, {VK_SHIFT});
+    else
+      Tap(vk);
+  }
+}
+
+void ClickAt(POINT screen) {
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
+    i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
+  }
+  // The press carries the position again (Wine can put the pointer back where X last saw it); the
+  // release carries no move, on which an edit control would extend its selection.
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  // Wine may lose a pointer move to a late X motion event, which puts the pointer back where it
+  // was: move until the pointer has stayed there for a while.
+  auto there = [&] {
+    POINT at{};
+    return GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1;
+  };
+  int stable = 0;
+  for (int i = 0; i < 300 && stable < 15; ++i) {
+    if (there()) {
+      ++stable;
+    } else {
+      stable = 0;
+      if (i % 10 == 0) {
+        SendInput(1, &in[0], sizeof(INPUT));
+      }
+    }
+    Sleep(10);
+  }
+  if (stable < 15) {
+    POINT at{};
+    GetCursorPos(&at);
+    RECT clip{};
+    GetClipCursor(&clip);
+    RecordFailure(__FILE__, __LINE__,
+                  "the pointer did not stay at " + std::to_string(screen.x) + "," + std::to_string(screen.y) +
+                      ": it is at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", clipped to " +
+                      std::to_string(clip.left) + "," + std::to_string(clip.top) + "-" + std::to_string(clip.right) +
+                      "," + std::to_string(clip.bottom) + ", left button " +
+                      std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0));
+  }
+  Sleep(50);
+  SendInput(1, &in[1], sizeof(INPUT));
+  Sleep(50);
+  SendInput(1, &in[2], sizeof(INPUT));
+  Sleep(50);
+}
+
+// A click as the control's own messages, at its middle (for edit boxes: see its use).
+void PostClick(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageW(control, WM_LBUTTONUP, 0, middle);
+}
+
+void ClickToolButton(win32::FormWindow& w, const std::string& name) {
+  HWND bar = nullptr;
+  RECT r{};
+  if (!w.ToolButtonRect(name, &bar, &r)) throw std::runtime_error("no tool button " + name);
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(bar, &p);
+  ClickAt(p);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return condition();
+}
+
+HWND Focus() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(g_ui_thread, &info) ? info.hwndFocus : nullptr;
+}
+
+// What lies under a screen point and where the pointer is: for failure messages.
+std::string Where(POINT p) {
+  POINT at{};
+  GetCursorPos(&at);
+  RECT clip{};
+  GetClipCursor(&clip);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(g_ui_thread, &info);
+  HWND under = WindowFromPoint(p);
+  wchar_t cls[64] = {};
+  if (under) GetClassNameW(under, cls, 64);
+  wchar_t focus_cls[64] = {};
+  if (HWND f = Focus()) GetClassNameW(f, focus_cls, 64);
+  return "target " + std::to_string(p.x) + "," + std::to_string(p.y) + " pointer " + std::to_string(at.x) + "," +
+         std::to_string(at.y) + " under " + Utf8(cls) + " focus " + Utf8(focus_cls) + " capture " +
+         std::to_string(info.hwndCapture != nullptr) + " clip " + std::to_string(clip.left) + "," +
+         std::to_string(clip.top) + "-" + std::to_string(clip.right) + "," + std::to_string(clip.bottom) + " button " +
+         std::to_string((GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0);
+}
+
+// Keyboard input goes to the foreground window: the test waits until its window is that.
+bool Foreground(HWND hwnd) {
+  if (WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 1000)) return true;
+  SetForegroundWindow(hwnd);
+  return WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 3000);
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t buffer[512] = {};
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, 2000, nullptr);
+  return buffer;
+}
+
+namespace {
+
+BOOL CALLBACK FindDialogWindow(HWND h, LPARAM lp) noexcept {
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// The first visible top-level window of the UI thread with the dialog class, or null.
+HWND FindDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(g_ui_thread, FindDialogWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring DialogText(HWND dialog) {
+  std::wstring all = TextOf(dialog);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all += L" / " + TextOf(c);
+  return all;
+}
+
+// ---- screenshots -----------------------------------------------------------------------------
+
+// Pixels of a screen rectangle, 32 bits each.
+std::vector<DWORD> Capture(RECT r) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  memcpy(pixels.data(), bits, pixels.size() * 4);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h) {
+  std::wstring path = g_out + L"\\" + name + L".bmp";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = -h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+  fwrite(&fh, sizeof fh, 1, f);
+  fwrite(&ih, sizeof ih, 1, f);
+  fwrite(pixels.data(), 4, pixels.size(), f);
+  fclose(f);
+}
+
+// The window with what lies over it (a message box, a tooltip), as the display shows it: the
+// runner's watcher takes the picture from the X display when asked through a ".want" file (the
+// screen rectangle) and removes the file when the PNG is written. Without a watcher the picture
+// is read through the screen's device context instead, which Wine fills only in part.
+void Screenshot(HWND hwnd, const wchar_t* name, int margin) {
+  if (GetEnvironmentVariableW(L"R08_NO_SCREENSHOTS", nullptr, 0)) return;
+  Sleep(250);  // let every pending paint reach the screen
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  InflateRect(&r, margin, margin);
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  std::wstring want = g_out + L"\\" + name + L".want";
+  if (FILE* f = _wfopen(want.c_str(), L"w")) {
+    fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    fclose(f);
+    if (WaitUntil([&] { return GetFileAttributesW(want.c_str()) == INVALID_FILE_ATTRIBUTES; }, 8000)) return;
+    DeleteFileW(want.c_str());
+  }
+  SaveBmp(name, Capture(r), r.right - r.left, r.bottom - r.top);
+}
+
+}  // namespace r08::wintest

@@ -1,0 +1,38 @@
+// Real input for the window tests: keys and clicks through SendInput, waits, focus and dialog
+// look-ups on the user-interface thread, and screenshots saved in the output folder.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/win32/form_window.h"
+
+namespace r08::wintest {
+
+extern std::wstring g_out;      // the output folder (Windows path) for screenshots
+extern DWORD g_ui_thread;       // the thread that runs the windows under test
+
+bool Extended(WORD vk);  // a key that needs KEYEVENTF_EXTENDEDKEY
+void SendKey(WORD vk, bool up);
+void Tap(WORD vk, std::initializer_list<WORD> modifiers = {});
+void Type(const wchar_t* text);
+// A left click at a screen point, moving the pointer until Wine keeps it there.
+void ClickAt(POINT screen);
+// A click posted to a control's middle, for where Wine moves the pointer between press and release.
+void PostClick(HWND control);
+void ClickToolButton(win32::FormWindow& w, const std::string& name);
+bool WaitUntil(const std::function<bool()>& condition, int ms = 10000);
+HWND Focus();                       // the UI thread's focused window
+std::string Where(POINT p);         // what lies under a point and where the pointer is, for failures
+bool Foreground(HWND hwnd);         // waits until the window takes keyboard input
+std::wstring TextOf(HWND hwnd);
+HWND FindDialog();                  // the UI thread's first visible dialog-class window, or null
+std::wstring DialogText(HWND dialog);
+std::vector<DWORD> Capture(RECT r);  // a screen rectangle's pixels, 32 bits each
+void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h);
+// The window (and what lies over it) as the display shows it, saved as NAME in the output folder.
+void Screenshot(HWND hwnd, const wchar_t* name, int margin = 0);
+
+}  // namespace r08::wintest
