@@ -67,6 +67,13 @@ void TGlobal_Library::Configure(const ModuleSettings& settings) {
       }
       return std::make_unique<db::sqlite::SqliteBackend>(std::move(server));
     });
+    for (db::Connection* c : {&DBXConnection, &SQLconectionThreads}) {
+      if (settings.server_clock_offset_hours != 0) {
+        c->Params().Set(db::sqlite::kClockOffsetParam, std::to_string(settings.server_clock_offset_hours));
+      } else {
+        c->Params().Remove(db::sqlite::kClockOffsetParam);
+      }
+    }
   }
   std::shared_ptr<db::StatementTrace> trace;
   if (!settings.trace_path.empty()) trace = std::make_shared<db::FileTrace>(settings.trace_path);

@@ -1,6 +1,7 @@
 // INI parsing for the module's deployment settings.
 #include "data/module_settings.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/base/text.h"
@@ -75,6 +76,20 @@ ModuleSettings ReadModuleSettings(const IniText& ini) {
   s.trace_path = ini.Get("Database", "Trace");
   s.role_password = ini.Get("Database", "RolePassword");
   if (!s.role_password.empty()) CheckRolePassword(s.role_password, "[Database] RolePassword");
+  const std::string offset = ini.Get("Database", "ServerClockOffsetHours");
+  if (!offset.empty()) {
+    char* end = nullptr;
+    const double hours = std::strtod(offset.c_str(), &end);
+    if (end == offset.c_str() || *end != '\0' || !(hours >= -240 && hours <= 240)) {
+      throw std::runtime_error("R08 settings: [Database] ServerClockOffsetHours must be a number of hours between "
+                               "-240 and 240, not '" + Abbreviated(offset) + "'");
+    }
+    if (s.backend != "sqlite") {
+      throw std::runtime_error("R08 settings: [Database] ServerClockOffsetHours applies only to the sqlite backend");
+    }
+    s.server_clock_offset_hours = hours;
+  }
+  s.print_to_folder = ini.Get("Printer", "PrintToFolder");
   if (s.backend == "odbc" && s.odbc_connection.empty() && s.odbc_driver.empty()) {
     throw std::runtime_error("R08 settings: the odbc backend needs [Database] OdbcConnection or OdbcDriver");
   }

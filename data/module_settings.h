@@ -13,6 +13,12 @@ struct ModuleSettings {
   std::string odbc_driver;         // used when odbc_connection is empty
   std::string trace_path;          // empty: no statement trace
   std::string role_password;       // in clear, only in memory
+  // The embedded engine only: hours added to the clock of the server it plays (SYSDATE), so
+  // that a test can put the server's clock away from the machine's.
+  double server_clock_offset_hours = 0;
+  // Printing from the report window records each page as an enhanced metafile in this folder
+  // (R08-page-001.emf, ...) instead of asking for a printer: for machines without one.
+  std::string print_to_folder;
 };
 
 // A parsed INI text: sections and NAME=VALUE lines; names without regard to case.
@@ -34,8 +40,9 @@ class IniText {
 // character. Raises std::runtime_error naming `where` it came from and why, never the password.
 void CheckRolePassword(const std::string& password, const std::string& where);
 
-// Reads [Database] Backend, OdbcConnection, OdbcDriver, Trace and RolePassword (in clear; the
-// Windows module reads the protected form itself). Raises std::runtime_error naming a bad value.
+// Reads [Database] Backend, OdbcConnection, OdbcDriver, Trace, RolePassword (in clear; the
+// Windows module reads the protected form itself) and ServerClockOffsetHours, and [Printer]
+// PrintToFolder. Raises std::runtime_error naming a bad value.
 ModuleSettings ReadModuleSettings(const IniText& ini);
 
 }  // namespace r08::data

@@ -8,10 +8,10 @@
 namespace r08::module {
 namespace {
 
-std::string ReadKey(const std::wstring& path, const wchar_t* key) {
+std::string ReadKey(const std::wstring& path, const wchar_t* key, const wchar_t* section = L"Database") {
   std::wstring buffer(4096, L'\0');
   for (;;) {
-    DWORD n = GetPrivateProfileStringW(L"Database", key, L"", buffer.data(), static_cast<DWORD>(buffer.size()),
+    DWORD n = GetPrivateProfileStringW(section, key, L"", buffer.data(), static_cast<DWORD>(buffer.size()),
                                        path.c_str());
     if (n + 1 < buffer.size()) {
       buffer.resize(n);
@@ -42,9 +42,10 @@ std::wstring SettingsPathFor(HMODULE module) {
 data::ModuleSettings ReadDeploymentSettings(const std::wstring& ini_path) {
   const std::string where = win32::Narrow(ini_path);
   std::string ini_text = "[Database]\n";
-  for (const wchar_t* key : {L"Backend", L"OdbcConnection", L"OdbcDriver", L"Trace"}) {
+  for (const wchar_t* key : {L"Backend", L"OdbcConnection", L"OdbcDriver", L"Trace", L"ServerClockOffsetHours"}) {
     ini_text += win32::Narrow(key) + "=" + ReadKey(ini_path, key) + "\n";
   }
+  ini_text += "[Printer]\nPrintToFolder=" + ReadKey(ini_path, L"PrintToFolder", L"Printer") + "\n";
   data::ModuleSettings settings;
   try {
     settings = data::ReadModuleSettings(data::IniText(ini_text));

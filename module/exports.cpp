@@ -9,6 +9,7 @@
 #include "data/global_library.h"
 #include "data/platform_services.h"
 #include "forms/num_edit_win32.h"
+#include "forms/preview/cf_preview7_win32.h"
 #include "integration/mapas_api.h"
 #include "lookup/lookup_instances.h"
 #include "lookup/lookup_window_win32.h"
@@ -20,6 +21,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/win32.h"
+#include "reports/camara_resfriamento/mapeamento_camara_win32.h"
 #include "suite/suite_server.h"
 
 namespace {
@@ -29,6 +31,7 @@ using r08::data::Global_Library;
 HMODULE g_module = nullptr;
 r08::win32::Application* g_application = nullptr;
 std::wstring g_last_error;  // the text handed to the host with the last failure
+std::string g_print_to_folder;  // [Printer] PrintToFolder of the settings read by DBSyncXE
 
 // Runs the body; on failure keeps the error text and returns false.
 template <class Body>
@@ -114,7 +117,9 @@ void __attribute__((regparm(3))) DBSyncXE(int /*ignored*/, int /*ignored*/, cons
     r08::data::TGlobal_Library& library = Library();
     g_application->EnsureHandle();
     const std::string text = r08::data::FromAnsi(settings ? settings : "");
-    library.Configure(r08::module::ReadDeploymentSettings(r08::module::SettingsPathFor(g_module)));
+    const r08::data::ModuleSettings settings = r08::module::ReadDeploymentSettings(r08::module::SettingsPathFor(g_module));
+    library.Configure(settings);
+    g_print_to_folder = settings.print_to_folder;
     // New settings mean a new session.
     library.DBXConnection.Close();
     r08::data::ApplyConnectionSettings(r08::data::ParseConnectionSettings(text), library.DBXConnection.Params());
@@ -130,25 +135,35 @@ void __stdcall SetEmpresa(double company) {
 
 void LibExit(void) {
   bool ok = RunGuarded([] {
-    // Each variable is emptied before its object is freed; the search dialogs go before the data
-    // module they run on.
+    // The windows go first: the report windows still hold data sets on the data module's
+    // connection. Each variable is emptied before its object is freed; the search dialogs go
+    // before the data module they run on.
     r08::lookup::LiberarJanelasPesquisa();
+    if (g_application) g_application->DestroyHandle();
     r08::lookup::LiberarDialogosPesquisa();
     r08::data::TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;
     r08::module::RunDeferredFinalization();
-    if (g_application) g_application->DestroyHandle();
     r08::win32::ReleaseCommonControls();
   });
   if (!ok) RaiseLastError();
 }
 
 void __attribute__((regparm(3))) Ex_F_RMapeamentoCamaraResfriamentoV6(int /*ignored*/, int modal) {
-  (void)modal;
-  bool ok = RunGuarded([] {
-    Library();
-    throw std::runtime_error("R08Camaras: the report window is not part of this build yet");
+  // Only the low byte of EDX carries the flag; any non-zero byte means modal.
+  const bool modal_window = (modal & 0xFF) != 0;
+  bool ok = RunGuarded([&] {
+    r08::data::TGlobal_Library& library = Library();
+    g_application->EnsureHandle();
+    // Made here, on the user-interface thread and out of the loader lock: the search dialogs'
+    // windows and the preview window behind the print form's Preview.
+    r08::lookup::CriarJanelasPesquisa(*g_application);
+    r08::forms::UsePreviewWindow(*g_application);
+    r08::reports::OpcoesJanelaRelatorio opcoes;
+    opcoes.print_to_folder = g_print_to_folder;
+    r08::win32::FormWindow& window = r08::reports::CriarJanelaRelatorio(*g_application, library.DBXConnection, opcoes);
+    r08::reports::MostrarRelatorio(*g_application, window, modal_window);
   });
   if (!ok) RaiseLastError();
 }

@@ -398,6 +398,10 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
     }
     if ((c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) && c.checked)
       SendMessageW(hwnd, BM_SETCHECK, BST_CHECKED, 0);
+    if (c.kind == ControlKind::DateEdit) {
+      // The module writes dates day first, whatever the regional settings say.
+      SendMessageW(hwnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"dd/MM/yyyy"));
+    }
     if (c.kind == ControlKind::ComboBox) {
       for (const std::string& s : c.items)
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(s).c_str()));
@@ -665,6 +669,7 @@ void FormWindow::Close() {
     PostMessageW(hwnd_, WM_NULL, 0, 0);  // wakes the modal loop
   } else if (hwnd_) {
     ShowWindow(hwnd_, SW_HIDE);
+    if (free_on_close_) app_.Release(*this);
   }
 }
 

@@ -76,6 +76,8 @@ class FormWindow : public ui::FormView {
 
   bool modal() const { return modal_; }
   void set_modal(bool on) { modal_ = on; }
+  // A window shown without waiting is hidden when closed; with this set it is also released.
+  void set_free_on_close(bool on) { free_on_close_ = on; }
   bool release_pending() const { return release_pending_; }
   void set_release_pending() { release_pending_ = true; }
 
@@ -146,6 +148,7 @@ class FormWindow : public ui::FormView {
   int dpi_ = 96;
   bool modal_ = false;
   bool release_pending_ = false;
+  bool free_on_close_ = false;
   bool destroying_ = false;
   std::string active_;  // the window's active control
   std::vector<std::unique_ptr<Item>> items_;

@@ -110,13 +110,17 @@ void Draw(Pen& p, const std::string& name) {
     p.Polygon({{16, 5}, {16, 19}, {7, 12}}, kNavy, kNavy);
   } else if (name == "Next") {
     p.Polygon({{8, 5}, {8, 19}, {17, 12}}, kNavy, kNavy);
+  } else if (name == "Search") {
+    p.Line(14, 14, 21.5, 21.5, RGB(120, 70, 20), 3.5);     // the handle
+    p.Ellipse(2, 2, 16, 16, RGB(200, 230, 255), kNavy, 2);  // the lens
+    p.Line(5.5, 8, 8, 5.5, RGB(255, 255, 255), 1.5);        // its glint
   }
 }
 
 }  // namespace
 
 bool IsGlyphName(const std::string& name) {
-  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last"})
+  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last", "Search"})
     if (name == known) return true;
   return false;
 }

@@ -1,6 +1,7 @@
 // The pictures of the module's flat buttons, drawn at run time at the size the button needs:
 // "Preview" (a page under a magnifier), "Print" (a printer), "Exit" (an open door with an arrow
-// out), "Setup" (a printer with a gear), and the page steps "First", "Prior", "Next", "Last".
+// out), "Setup" (a printer with a gear), the page steps "First", "Prior", "Next", "Last", and
+// "Search" (a magnifier: the look-up buttons).
 #pragma once
 
 #include <string>

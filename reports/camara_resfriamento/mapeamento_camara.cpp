@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "data/shared_routines.h"
+#include "lookup/pesquisa_global7_report.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "reports/camara_resfriamento/statements.h"
@@ -17,6 +18,77 @@ namespace r08::reports {
 namespace {
 
 constexpr const char* kNenhumMapeamento = "Nenhum Mapeamento Encontrado Nesta Data! ";
+constexpr const char* kInformeDataAbate = "Atenção! Informe a Data do Abate antes de informar o Lote. ";
+constexpr unsigned kF3 = 114;
+
+using ui::Control;
+using ui::ControlKind;
+
+Control Rotulo(const std::string& name, int left, int top, const std::string& caption) {
+  Control c;
+  c.name = name;
+  c.kind = ControlKind::Label;
+  c.left = left;
+  c.top = top;
+  c.caption = caption;
+  c.alignment = ui::TextAlign::Right;
+  return c;
+}
+
+Control RotuloValor(const std::string& name, int left, int top) {
+  Control c;
+  c.name = name;
+  c.kind = ControlKind::Label;
+  c.left = left;
+  c.top = top;
+  c.caption = "<Todas>";
+  c.font = ui::Font{"MS Sans Serif", -11, true, ui::kNavy, ui::Font::Charset::Ansi};
+  return c;
+}
+
+Control ListaCodigos(const std::string& name, int top, int tab_order, const std::string& handlers) {
+  Control c;
+  c.name = name;
+  c.kind = ControlKind::Memo;
+  c.left = 115;
+  c.top = top;
+  c.width = 81;
+  c.height = 72;
+  c.tab_order = tab_order;
+  c.tab_stop = true;
+  c.events["OnExit"] = handlers + "Exit";
+  c.events["OnKeyDown"] = handlers + "KeyDown";
+  return c;
+}
+
+Control BotaoPesquisa(const std::string& name, int left, int top, int height, const std::string& on_click) {
+  Control c;
+  c.name = name;
+  c.kind = ControlKind::SpeedButton;
+  c.left = left;
+  c.top = top;
+  c.width = 23;
+  c.height = height;
+  c.flat = true;
+  c.properties["Glyph"] = "Search";
+  c.events["OnClick"] = on_click;
+  return c;
+}
+
+Control Marca(const std::string& name, int top, int width, int tab_order, const std::string& caption, bool checked) {
+  Control c;
+  c.name = name;
+  c.kind = ControlKind::CheckBox;
+  c.left = 115;
+  c.top = top;
+  c.width = width;
+  c.height = 17;
+  c.tab_order = tab_order;
+  c.tab_stop = true;
+  c.caption = caption;
+  c.checked = checked;
+  return c;
+}
 
 bool IsBlank(const std::string& s) {
   for (char c : s) {
@@ -104,9 +176,70 @@ std::vector<std::string> SplitItems(const std::string& text) {
   return items;
 }
 
+ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
+  ui::Window w = forms::TCF_Print_Form7::Description();
+  w.class_name = "TF_RMapeamentoCamaraResfriamentoV6";
+  w.caption = kCaption;
+  w.client_width = 508;
+  w.client_height = 435;
+  w.events["OnShow"] = "FormShow";
+  w.At("ToolBar1").width = 508;
+
+  Control linha;
+  linha.name = "DBLookupComboBoxLinha";
+  linha.kind = ControlKind::LookupCombo;
+  linha.left = 115;
+  linha.top = 74;
+  linha.width = 353;
+  linha.height = 21;
+  linha.tab_order = 1;
+  linha.tab_stop = true;
+  linha.properties["ListSource"] = "ds_LinhaProducao";
+  linha.properties["KeyField"] = "ID_LINHA_PRODUCAO";
+  linha.properties["ListField"] = "DESCRICAO";
+  linha.events["OnCloseUp"] = "DBLookupComboBoxLinhaCloseUp";
+
+  Control data;
+  data.name = "cxDateEditDataAbate";
+  data.kind = ControlKind::DateEdit;
+  data.left = 115;
+  data.top = 100;
+  data.width = 105;
+  data.height = 21;
+  data.tab_order = 2;
+  data.tab_stop = true;
+
+  w.controls.push_back(Rotulo("Label1", 36, 77, "Linha Produção"));
+  w.controls.push_back(linha);
+  w.controls.push_back(Rotulo("Label2", 42, 104, "Data do Abate"));
+  w.controls.push_back(data);
+  w.controls.push_back(Rotulo("lblDestino", 58, 126, "Habilitação"));
+  w.controls.push_back(ListaCodigos("edtDestinos", 126, 3, "edtDestinos"));
+  w.controls.push_back(BotaoPesquisa("b_pesquisaDestino", 198, 126, 22, "b_pesquisaDestinoClick"));
+  w.controls.push_back(RotuloValor("lblDestinos", 223, 129));
+  w.controls.push_back(Rotulo("lblLote", 90, 204, "Lote"));
+  w.controls.push_back(ListaCodigos("edtLote", 203, 4, "edtLote"));
+  w.controls.push_back(BotaoPesquisa("btnLote", 198, 203, 23, "btnLoteClick"));
+  w.controls.push_back(RotuloValor("txtLote", 223, 206));
+  w.controls.push_back(Rotulo("lblCamara", 75, 281, "Câmara"));
+  w.controls.push_back(ListaCodigos("edtCamara", 280, 5, "edtCamara"));
+  w.controls.push_back(BotaoPesquisa("btnCamara", 199, 280, 23, "btnCamaraClick"));
+  w.controls.push_back(RotuloValor("txtCamara", 223, 283));
+  w.controls.push_back(Marca("chkExibirConformePara", 366, 141, 6, "Exibir Conforme Para", true));
+  w.controls.push_back(Marca("chkExibirAssinatura", 391, 121, 7, "Exibir Assinaturas", false));
+
+  // Both commands run this window's handler (through the print form's guard).
+  Control& bar = w.At("ToolBar1");
+  for (Control& c : bar.children) {
+    if (c.name == "B_Visualiza" || c.name == "B_Imprime") c.events["OnClick"] = "B_VisualizaClick";
+  }
+  return w;
+}
+
 TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection,
                                                                        MessageDialogs& messages)
-    : Q_LinhaProducao(connection),
+    : forms::TCF_Print_Form7(Description()),
+      Q_LinhaProducao(connection),
       Q_Relatorio(connection),
       Q_Classificado(connection),
       Q_Lotes(connection),
@@ -133,6 +266,50 @@ TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Conne
   Q_LegendaAnomallias.SetSQL(SqlLegendaAnomalias());
   Q_ConformePara.SetSQL(SqlConformePara());
   ppRel = std::make_unique<TemplateR08>(*this);
+  PublicarEventos();
+}
+
+template <class Fn>
+void TF_RMapeamentoCamaraResfriamentoV6::ComControles(Fn&& fn) {
+  const bool outer = handler_depth_ == 0;
+  ++handler_depth_;
+  try {
+    if (outer && controles_) controles_->Ler(*this);
+    fn();
+  } catch (...) {
+    --handler_depth_;
+    if (outer && controles_) controles_->Mostrar(*this);
+    throw;
+  }
+  --handler_depth_;
+  if (outer && controles_) controles_->Mostrar(*this);
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::PublicarEventos() {
+  auto publish = [this](const char* name, void (TF_RMapeamentoCamaraResfriamentoV6::*method)()) {
+    Publish(name, [this, method](const ui::Sender&, ui::EventArgs&) { ComControles([&] { (this->*method)(); }); });
+  };
+  auto publish_key = [this](const char* name, void (TF_RMapeamentoCamaraResfriamentoV6::*method)(unsigned)) {
+    Publish(name,
+            [this, method](const ui::Sender&, ui::EventArgs& a) { ComControles([&] { (this->*method)(a.key); }); });
+  };
+  publish("FormShow", &TF_RMapeamentoCamaraResfriamentoV6::FormShow);
+  Publish("B_VisualizaClick", [this](const ui::Sender& sender, ui::EventArgs&) {
+    ComControles([&] {
+      forms::TCF_Print_Form7::B_VisualizaClick(sender);
+      B_VisualizaClick(sender == "B_Imprime" ? ReportCommand::Imprime : ReportCommand::Visualiza);
+    });
+  });
+  publish("DBLookupComboBoxLinhaCloseUp", &TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp);
+  publish("b_pesquisaDestinoClick", &TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick);
+  publish_key("edtDestinosKeyDown", &TF_RMapeamentoCamaraResfriamentoV6::edtDestinosKeyDown);
+  publish("edtDestinosExit", &TF_RMapeamentoCamaraResfriamentoV6::edtDestinosExit);
+  publish("btnCamaraClick", &TF_RMapeamentoCamaraResfriamentoV6::btnCamaraClick);
+  publish("edtCamaraExit", &TF_RMapeamentoCamaraResfriamentoV6::edtCamaraExit);
+  publish_key("edtCamaraKeyDown", &TF_RMapeamentoCamaraResfriamentoV6::edtCamaraKeyDown);
+  publish("btnLoteClick", &TF_RMapeamentoCamaraResfriamentoV6::btnLoteClick);
+  publish("edtLoteExit", &TF_RMapeamentoCamaraResfriamentoV6::edtLoteExit);
+  publish_key("edtLoteKeyDown", &TF_RMapeamentoCamaraResfriamentoV6::edtLoteKeyDown);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::FormShow() {
@@ -159,13 +336,21 @@ void TF_RMapeamentoCamaraResfriamentoV6::LerParametrosEmpresa(bool also_band) {
 
 void TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp() { LerParametrosEmpresa(false); }
 
-void TF_RMapeamentoCamaraResfriamentoV6::SelecionarLinha(double id_linha_producao) {
+bool TF_RMapeamentoCamaraResfriamentoV6::PosicionarLinha(double id_linha_producao) {
+  if (!cds_LinhaProducao.Active()) return false;
   for (cds_LinhaProducao.First(); !cds_LinhaProducao.Eof(); cds_LinhaProducao.Next()) {
     if (cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat() == id_linha_producao) {
       DBLookupComboBoxLinha_KeyValue = id_linha_producao;
-      DBLookupComboBoxLinhaCloseUp();
-      return;
+      return true;
     }
+  }
+  return false;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::SelecionarLinha(double id_linha_producao) {
+  if (PosicionarLinha(id_linha_producao)) {
+    DBLookupComboBoxLinhaCloseUp();
+    return;
   }
   char id[32];
   std::snprintf(id, sizeof id, "%.0f", id_linha_producao);
@@ -188,6 +373,66 @@ void TF_RMapeamentoCamaraResfriamentoV6::edtLoteExit() {
 
 void TF_RMapeamentoCamaraResfriamentoV6::edtCamaraExit() {
   txtCamara.Caption = IsBlank(JoinedText(edtCamara)) ? "<Todas>" : "";
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick() { Pesquisar(Pesquisa::Destinos); }
+void TF_RMapeamentoCamaraResfriamentoV6::btnCamaraClick() { Pesquisar(Pesquisa::Camaras); }
+void TF_RMapeamentoCamaraResfriamentoV6::btnLoteClick() { Pesquisar(Pesquisa::Lotes); }
+
+void TF_RMapeamentoCamaraResfriamentoV6::edtDestinosKeyDown(unsigned key) {
+  if (key == kF3) b_pesquisaDestinoClick();
+}
+void TF_RMapeamentoCamaraResfriamentoV6::edtCamaraKeyDown(unsigned key) {
+  if (key == kF3) btnCamaraClick();
+}
+void TF_RMapeamentoCamaraResfriamentoV6::edtLoteKeyDown(unsigned key) {
+  if (key == kF3) btnLoteClick();
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
+  if (which == Pesquisa::Lotes && !(cxDateEditDataAbate_Date > 0)) {
+    messages_.Warning(kInformeDataAbate);
+    return;
+  }
+  Memo& memo = which == Pesquisa::Destinos ? edtDestinos : which == Pesquisa::Camaras ? edtCamara : edtLote;
+  const int key = which == Pesquisa::Destinos ? 3 : which == Pesquisa::Camaras ? 1 : 4;
+  lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
+  if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
+
+  // The values already listed are left out of the look-up.
+  data::ApagarClausulaIn(key);
+  std::vector<db::Value> valores;
+  try {
+    for (const std::string& line : memo.Lines) {
+      if (IsBlank(line)) continue;
+      valores.push_back(which == Pesquisa::Destinos ? db::Value::Text(line) : db::Value::Int32(StrToInt(line)));
+    }
+  } catch (const std::exception&) {
+    data::InserirClausulaIn(key, valores);  // the values before the bad text are written
+    throw;
+  }
+  data::InserirClausulaIn(key, valores);
+
+  // The company and the date are the program's own values, written into the statement.
+  const long long empresa = cds_LinhaProducao.Active() && !cds_LinhaProducao.IsEmpty()
+                                ? static_cast<long long>(cds_LinhaProducao.FieldByName("CODIGO_EMPRESA").AsFloat())
+                                : 0;
+  const std::string data = FormatDate(std::floor(cxDateEditDataAbate_Date));
+  dialog->parametrosPesquisa.Sql = which == Pesquisa::Destinos ? SqlPesquisaDestinos()
+                                   : which == Pesquisa::Camaras ? SqlPesquisaCamaras(empresa, data)
+                                                                : SqlPesquisaLotes(empresa, data);
+  dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
+  std::optional<std::vector<std::string>> escolhidos = dialog->Open();
+  if (!escolhidos) return;
+  for (const std::string& texto : *escolhidos) memo.Lines.push_back(texto);
+  const char* nome = which == Pesquisa::Destinos ? "edtDestinos" : which == Pesquisa::Camaras ? "edtCamara" : "edtLote";
+  if (view()) View().SetActiveControl(nome);
+  if (which == Pesquisa::Destinos)
+    edtDestinosExit();
+  else if (which == Pesquisa::Camaras)
+    edtCamaraExit();
+  else
+    edtLoteExit();
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {

@@ -1,6 +1,8 @@
-// TF_RMapeamentoCamaraResfriamentoV6 without its Win32 view: the window's control state, its
-// fields, its eight data sets and its handlers (FormShow, the line list's close-up, the memo
-// exits, the filter loaders and the visualise/print run up to the report hand-over).
+// TF_RMapeamentoCamaraResfriamentoV6, the report's parameter window, without its Win32 view: its
+// description (a print form with the line list, the date, three code lists with their look-ups and
+// the two check boxes), the control state, its fields, its eight data sets and its handlers
+// (FormShow, the line list's close-up, the look-ups, the memo exits, the filter loaders and the
+// visualise/print run up to the report hand-over).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "forms/print_form.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/query.h"
 #include "reports/camara_resfriamento/template_r08.h"
+
+namespace r08::lookup {
+class TF_PesquisaGlobal7Report;
+}
 
 namespace r08::reports {
 
@@ -46,9 +53,25 @@ class ReportDevice {
   virtual void Print(TemplateR08& report) = 0;
 };
 
-class TF_RMapeamentoCamaraResfriamentoV6 {
+class TF_RMapeamentoCamaraResfriamentoV6;
+
+// The window's real controls: their values are read into the control state before a handler runs
+// and shown again after it (also when it failed). Handlers that run inside another one (a memo's
+// exit while a command moves the focus) work on the state already read.
+class ControlesRelatorio {
+ public:
+  virtual ~ControlesRelatorio() = default;
+  virtual void Ler(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
+  virtual void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
+};
+
+class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
  public:
   TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection, MessageDialogs& messages);
+
+  static constexpr const char* kCaption = "R08 - Mapeamento de Câmaras de Resfriamento";
+  // The window description: the print form with this window's controls.
+  static ui::Window Description();
 
   // Controls.
   double DBLookupComboBoxLinha_KeyValue = 0;  // ID_LINHA_PRODUCAO of the chosen line
@@ -78,9 +101,26 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
   void edtDestinosExit();
   void edtLoteExit();
   void edtCamaraExit();
+  // The look-ups: the memo's values go to its filter key, the dialog shows the codes not yet
+  // listed and the chosen ones are appended to the memo.
+  void b_pesquisaDestinoClick();
+  void btnCamaraClick();
+  void btnLoteClick();
+  // F3 (key code 114) opens the memo's look-up, whatever shift keys are held.
+  void edtDestinosKeyDown(unsigned key);
+  void edtCamaraKeyDown(unsigned key);
+  void edtLoteKeyDown(unsigned key);
   // Returns true when the data sets are ready for the report; false when the run ended with
   // the "no mapping" message. Errors propagate (the view shows them in the error box).
   bool B_VisualizaClick(ReportCommand sender);
+  using forms::TCF_Print_Form7::B_VisualizaClick;
+
+  // The multi-selection dialog of the look-ups; unset, the module-wide one.
+  lookup::TF_PesquisaGlobal7Report* pesquisa = nullptr;
+  // The real controls, when the window has a view.
+  void SetControles(ControlesRelatorio* controles) { controles_ = controles; }
+  // Moves the line list's current row to the line, without the close-up.
+  bool PosicionarLinha(double id_linha_producao);
 
   // Picks a line in the line list as the user does: moves the list's row and closes it up.
   // Raises std::runtime_error when the line is not in the list.
@@ -111,11 +151,19 @@ class TF_RMapeamentoCamaraResfriamentoV6 {
   void carregarFiltroLote();
 
  private:
+  enum class Pesquisa { Destinos, Camaras, Lotes };
+  void Pesquisar(Pesquisa which);
   void LerParametrosEmpresa(bool also_band);
   void SetSlaughterParams(db::Query& q, double line, double date);
+  // Runs a published handler between reading and showing the real controls.
+  template <class Fn>
+  void ComControles(Fn&& fn);
+  void PublicarEventos();
 
   db::Connection& connection_;
   MessageDialogs& messages_;
+  ControlesRelatorio* controles_ = nullptr;
+  int handler_depth_ = 0;
 };
 
 // The platform's integer conversion: optional leading blanks, sign, decimal digits (or $hex);

@@ -1,7 +1,9 @@
 // Printing and previewing the R08 report on Windows.
 #include "reports/camara_resfriamento/report_device_win32.h"
 
+#include <cwchar>
 #include <stdexcept>
+#include <string>
 
 #include "forms/preview/cf_preview7_win32.h"
 #include "platform/base/datetime.h"
@@ -24,7 +26,39 @@ void Win32ReportDevice::Preview(TemplateR08& report) {
   });
 }
 
+namespace {
+
+// Every page into an enhanced metafile of the folder; earlier pages of the same name go first.
+void PrintToFolder(const std::string& folder, const report::Document& doc) {
+  const std::wstring dir = win32::Wide(folder);
+  const DWORD attributes = GetFileAttributesW(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw std::runtime_error("R08Camaras: the folder to print to, " + folder + ", does not exist");
+  for (int i = 1;; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\R08-page-%03d.emf", i);
+    if (!DeleteFileW((dir + name).c_str())) break;
+  }
+  report::MetafileDevice device(doc.page_width, doc.page_height);
+  report::PrintPages(device, doc, 1, static_cast<int>(doc.pages.size()));
+  for (std::size_t i = 0; i < device.pages().size(); ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\R08-page-%03d.emf", static_cast<int>(i + 1));
+    HENHMETAFILE copy = CopyEnhMetaFileW(device.pages()[i], (dir + name).c_str());
+    if (!copy)
+      throw std::runtime_error("R08Camaras: cannot write the printed page " + std::to_string(i + 1) + " into " +
+                               folder + ": " + win32::LastErrorText("CopyEnhMetaFileW"));
+    DeleteEnhMetaFile(copy);
+  }
+}
+
+}  // namespace
+
 void Win32ReportDevice::Print(TemplateR08& report) {
+  if (!print_to_folder.empty()) {
+    PrintToFolder(print_to_folder, report.Prepare(NowLocal()));
+    return;
+  }
   report::PrintWithDialog(owner_, report.Prepare(NowLocal()));
 }
 

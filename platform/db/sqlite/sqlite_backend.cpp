@@ -291,6 +291,8 @@ void SqliteBackend::Open(const ParamList& params) {
     // A file that is not a database fails here rather than at the first statement.
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
+    const std::string offset = params.Get(kClockOffsetParam);
+    clock_offset_days_ = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
     LearnColumnTypes();
     if (setup_) setup_(*this, params);
@@ -417,7 +419,7 @@ RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>&
 RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   RowSet result;
-  statement_time_ = StatementTimeNow();
+  statement_time_ = StatementTimeNow() + clock_offset_days_;
   ++statement_serial_;
   auto cached = rewrites_.find(sql);
   if (cached == rewrites_.end()) {

@@ -63,12 +63,16 @@ class SqliteBackend : public Backend {
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
   double statement_time_ = 0;
+  double clock_offset_days_ = 0;  // kClockOffsetParam
   std::uint64_t statement_serial_ = 0;
   std::uint64_t server_queries_ = 0;
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
+
+// Connection parameter: hours added to the clock of the server the engine plays (SYSDATE).
+inline constexpr const char* kClockOffsetParam = "SERVER CLOCK OFFSET HOURS";
 
 // The server that the embedded engine plays for the module's own connections. The data module
 // does not know it: the program that composes the module (its start-up, the r08 command, the

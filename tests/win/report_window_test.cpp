@@ -1,0 +1,780 @@
+// The report entry inside a host: r08_report_window_test.exe loads R08Camaras.dll from its own
+// folder, connects it to a demo day with DBSyncXE and SetEmpresa, opens the report window through
+// Ex_F_RMapeamentoCamaraResfriamentoV6 and drives it with real keyboard and mouse input from a
+// second thread, the way a person at the plant would, while this thread runs the host's plain
+// message loop (or sits in the module's modal loop). It knows the module only through its exports
+// and what the screen shows: windows are found by caption, controls by their place.
+//
+// Usage: r08_report_window_test.exe <folder> <demo database ini> [--cycles N]
+// The folder holds the DLL; the test writes R08Camaras.ini beside it (statement trace, printing
+// into a folder, the embedded server's clock offset) and saves its screenshots there.
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/win/harness.h"
+#include "tests/win/real_input.h"
+
+namespace r08::wintest {
+namespace {
+
+using DBSyncXEFn = void __attribute__((regparm(3))) (*)(int, int, const char*);
+using SetEmpresaFn = void(__stdcall*)(double);
+using LibExitFn = void (*)();
+using EntryFn = void __attribute__((regparm(3))) (*)(int, int);
+
+const wchar_t kCaption[] = L"R08 - Mapeamento de Câmaras de Resfriamento";
+const wchar_t kPreviewCaption[] = L"Visualização";
+const wchar_t kLookupCaption[] = L"Pesquisa ";
+
+struct Settings {
+  std::wstring folder;  // Windows path, no trailing backslash
+  std::string connection;
+  std::wstring role_password;
+};
+Settings g;
+
+std::wstring In(const wchar_t* name) { return g.folder + L"\\" + name; }
+
+// The demo ini names the database by its Linux path; under Wine drive Z: is the Linux root.
+std::wstring WindowsPathOf(std::wstring path) {
+  if (path.empty() || path[0] != L'/') return path;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return L"Z:" + path;
+}
+
+// R08Camaras.ini beside the DLL: the embedded engine, the role password, a statement trace,
+// printing into a folder, and the server clock `offset_hours` away from the machine's.
+void WriteIni(double offset_hours) {
+  const std::wstring ini = In(L"R08Camaras.ini");
+  DeleteFileW(ini.c_str());
+  auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+    if (!WritePrivateProfileStringW(section, key, value.c_str(), ini.c_str()))
+      throw std::runtime_error("cannot write " + Utf8(ini));
+  };
+  put(L"Database", L"Backend", L"sqlite");
+  put(L"Database", L"RolePasswordProtected", Wide(ProtectRolePassword(Utf8(g.role_password))));
+  put(L"Database", L"Trace", In(L"trace.log"));
+  wchar_t hours[32];
+  std::swprintf(hours, 32, L"%g", offset_hours);
+  if (offset_hours != 0) put(L"Database", L"ServerClockOffsetHours", hours);
+  CreateDirectoryW(In(L"printed").c_str(), nullptr);
+  put(L"Printer", L"PrintToFolder", In(L"printed"));
+}
+
+// The module loaded, connected and given its company; LibExit and FreeLibrary at the end.
+class Module {
+ public:
+  explicit Module(double clock_offset_hours = 0) {
+    WriteIni(clock_offset_hours);
+    DeleteFileW(In(L"trace.log").c_str());
+    handle_ = LoadLibraryW(In(L"R08Camaras.dll").c_str());
+    if (!handle_) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: " + std::to_string(GetLastError()));
+    dbsync_ = reinterpret_cast<DBSyncXEFn>(GetProcAddress(handle_, "DBSyncXE"));
+    set_empresa_ = reinterpret_cast<SetEmpresaFn>(GetProcAddress(handle_, "SetEmpresa"));
+    lib_exit_ = reinterpret_cast<LibExitFn>(GetProcAddress(handle_, "LibExit"));
+    entry_ = reinterpret_cast<EntryFn>(GetProcAddress(handle_, "Ex_F_RMapeamentoCamaraResfriamentoV6"));
+    if (!dbsync_ || !set_empresa_ || !lib_exit_ || !entry_) throw std::runtime_error("an export is missing");
+    StructuredException e = CallCatchingSeh([&] {
+      dbsync_(0, 0, g.connection.c_str());
+      set_empresa_(1);
+    });
+    if (e.raised) throw std::runtime_error("DBSyncXE/SetEmpresa failed: " + Utf8(e.text));
+  }
+  ~Module() {
+    if (!handle_) return;
+    CallCatchingSeh([&] { lib_exit_(); });
+    FreeLibrary(handle_);
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // The entry with EDX = flag; a structured exception it raises is returned described.
+  std::string Entry(int edx) {
+    StructuredException e = CallCatchingSeh([&] { entry_(0x5A5A5A5A, edx); });
+    return e.raised ? Utf8(e.text) : std::string();
+  }
+  void LibExit() {
+    CallCatchingSeh([&] { lib_exit_(); });
+  }
+
+ private:
+  HMODULE handle_ = nullptr;
+  DBSyncXEFn dbsync_ = nullptr;
+  SetEmpresaFn set_empresa_ = nullptr;
+  LibExitFn lib_exit_ = nullptr;
+  EntryFn entry_ = nullptr;
+};
+
+// ---- the host's side: this thread calls the entry, then runs a plain message loop ----------------
+
+struct Driver {
+  std::function<void()> script;
+};
+
+DWORD WINAPI DriverThread(LPVOID p) {
+  auto* d = static_cast<Driver*>(p);
+  try {
+    d->script();
+  } catch (const CaseAborted&) {
+  } catch (const std::exception& e) {
+    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
+  }
+  return 0;
+}
+
+// Runs `call` on this thread (it may sit in a modal loop) while `script` drives the windows from a
+// second thread; afterwards handles messages, as a host's loop does, until the script has ended.
+void Drive(const std::function<void()>& call, std::function<void()> script) {
+  Driver d{std::move(script)};
+  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
+  call();
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 300000) {
+    DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 1000, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) RecordFailure(__FILE__, __LINE__, "the driver never ended");
+  CloseHandle(thread);
+}
+
+// ---- finding things on the screen ------------------------------------------------------------------
+
+struct Found {
+  const wchar_t* caption;
+  bool visible_only;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTop(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  if (f->visible_only && !IsWindowVisible(hwnd)) return TRUE;
+  if (TextOf(hwnd) == f->caption) f->windows.push_back(hwnd);
+  return TRUE;
+}
+
+// The UI thread's top-level windows with that caption.
+std::vector<HWND> Windows(const wchar_t* caption, bool visible_only = true) {
+  Found f{caption, visible_only, {}};
+  EnumThreadWindows(g_ui_thread, CollectTop, reinterpret_cast<LPARAM>(&f));
+  return f.windows;
+}
+
+HWND WaitWindow(const wchar_t* caption, int ms = 20000) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        std::vector<HWND> w = Windows(caption);
+        found = w.empty() ? nullptr : w.back();
+        return found != nullptr;
+      },
+      ms);
+  return found;
+}
+
+struct ChildSearch {
+  HWND top;
+  int x, y;
+  const wchar_t* cls;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindChildAt(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<ChildSearch*>(lp);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (s->cls && _wcsicmp(cls, s->cls) != 0) return TRUE;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  POINT p{r.left, r.top};
+  ScreenToClient(s->top, &p);
+  if (std::abs(p.x - s->x) <= 2 && std::abs(p.y - s->y) <= 2) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The control of that class whose top left corner lies at (x, y) of the window's client area.
+HWND ChildAt(HWND top, int x, int y, const wchar_t* cls) {
+  ChildSearch s{top, x, y, cls};
+  EnumChildWindows(top, FindChildAt, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+struct TextSearch {
+  std::wregex pattern;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindChildText(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<TextSearch*>(lp);
+  if (std::regex_match(TextOf(hwnd), s->pattern)) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND ChildWithText(HWND top, const std::wstring& pattern) {
+  TextSearch s{std::wregex(pattern)};
+  EnumChildWindows(top, FindChildText, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+BOOL CALLBACK FindListView(HWND hwnd, LPARAM lp) {
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (_wcsicmp(cls, WC_LISTVIEWW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+POINT Middle(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Clicks the tool-bar button with that caption, in any tool bar of the window.
+struct ButtonSearch {
+  std::wstring caption;
+  HWND bar = nullptr;
+  RECT rect{};
+};
+
+BOOL CALLBACK FindButton(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<ButtonSearch*>(lp);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (_wcsicmp(cls, TOOLBARCLASSNAMEW) != 0) return TRUE;
+  const int count = static_cast<int>(SendMessageW(hwnd, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON b{};
+    SendMessageW(hwnd, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    if (b.fsStyle & BTNS_SEP) continue;
+    wchar_t text[128] = {};
+    SendMessageW(hwnd, TB_GETBUTTONTEXTW, static_cast<WPARAM>(b.idCommand), reinterpret_cast<LPARAM>(text));
+    if (s->caption == text) {
+      s->bar = hwnd;
+      SendMessageW(hwnd, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s->rect));
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+void ClickButton(HWND top, const wchar_t* caption) {
+  ButtonSearch s{caption};
+  EnumChildWindows(top, FindButton, reinterpret_cast<LPARAM>(&s));
+  REQUIRE_MSG(s.bar, "no tool-bar button " + Utf8(caption));
+  POINT p{(s.rect.left + s.rect.right) / 2, (s.rect.top + s.rect.bottom) / 2};
+  ClientToScreen(s.bar, &p);
+  ClickAt(p);
+}
+
+// ---- the report window's controls, by their places in the window ------------------------------------
+
+struct Janela {
+  HWND top;
+  HWND Linha() const { return ChildAt(top, 115, 74, L"ComboBox"); }
+  HWND Data() const { return ChildAt(top, 115, 100, DATETIMEPICK_CLASSW); }
+  HWND Destinos() const { return ChildAt(top, 115, 126, L"Edit"); }
+  HWND Lote() const { return ChildAt(top, 115, 203, L"Edit"); }
+  HWND Camara() const { return ChildAt(top, 115, 280, L"Edit"); }
+  HWND RotuloDestinos() const { return ChildAt(top, 223, 129, L"Static"); }
+  HWND RotuloLote() const { return ChildAt(top, 223, 206, L"Static"); }
+  HWND RotuloCamara() const { return ChildAt(top, 223, 283, L"Static"); }
+  HWND ConformePara() const { return ChildAt(top, 115, 366, L"Button"); }
+  HWND Assinaturas() const { return ChildAt(top, 115, 391, L"Button"); }
+};
+
+SYSTEMTIME DateOf(HWND picker) {
+  SYSTEMTIME st{};
+  SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+  return st;
+}
+
+bool IsDate(HWND picker, int day, int month, int year) {
+  SYSTEMTIME st = DateOf(picker);
+  return st.wDay == day && st.wMonth == month && st.wYear == year;
+}
+
+// Types a date into the date editor: day, month and year, the right arrow between the fields.
+void TypeDate(HWND picker, int day, int month, int year) {
+  RECT r;
+  GetWindowRect(picker, &r);
+  ClickAt(POINT{r.left + 12, (r.top + r.bottom) / 2});
+  REQUIRE(WaitUntil([&] { return Focus() == picker; }));
+  // Each field takes its digits before the arrow moves on to the next one.
+  wchar_t text[8];
+  const int fields[3][2] = {{day, 2}, {month, 2}, {year, 4}};
+  for (int i = 0; i < 3; ++i) {
+    if (i) {
+      Tap(VK_RIGHT);
+      Sleep(200);
+    }
+    std::swprintf(text, 8, L"%0*d", fields[i][1], fields[i][0]);
+    Type(text);
+    Sleep(200);
+  }
+  REQUIRE_MSG(WaitUntil([&] { return IsDate(picker, day, month, year); }, 5000),
+              "the date editor shows " + std::to_string(DateOf(picker).wDay) + "/" +
+                  std::to_string(DateOf(picker).wMonth) + "/" + std::to_string(DateOf(picker).wYear));
+}
+
+// Replaces a memo's text by typed lines (Ctrl+Enter starts a new line: Enter moves on).
+void TypeLines(HWND memo, const std::vector<std::wstring>& lines) {
+  ClickAt(Middle(memo));
+  REQUIRE(WaitUntil([&] { return Focus() == memo; }));
+  Tap('A', {VK_CONTROL});
+  Tap(VK_DELETE);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) Tap(VK_RETURN, {VK_CONTROL});
+    Type(lines[i].c_str());
+  }
+  std::wstring expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) expected += (i ? L"\r\n" : L"") + lines[i];
+  REQUIRE_MSG(WaitUntil([&] { return TextOf(memo) == expected; }, 5000), "the memo holds " + Utf8(TextOf(memo)));
+}
+
+// The standard message boxes: the dialog's caption and text, closed with Enter.
+std::wstring TakeMessage(const wchar_t* screenshot, std::wstring* caption = nullptr) {
+  HWND box = nullptr;
+  WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 20000);
+  if (!box) return L"(no message box)";
+  std::wstring text = DialogText(box);
+  if (caption) *caption = TextOf(box);
+  Screenshot(box, screenshot, 0);
+  Foreground(box);
+  Tap(VK_RETURN);
+  WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  return text;
+}
+
+std::string ReadTrace() {
+  std::string text;
+  ReadWholeFile(In(L"trace.log"), &text);
+  return text;
+}
+
+// The values the trace shows written under a filter key since `from` (one bound row a line:
+// "   [1] :CHAVE = 4 (Integer) :DADOS = 2 (Integer)").
+std::vector<std::string> KeyValues(const std::string& trace, std::size_t from, int key) {
+  std::vector<std::string> values;
+  const std::regex row(R"(\s+\[\d+\] :CHAVE = (\d+) \(\w+\) :DADOS = '?(.*?)'? \(\w+\)\r?)");
+  std::size_t at = from;
+  while (at < trace.size()) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    std::smatch m;
+    const std::string line = trace.substr(at, end - at);
+    if (std::regex_match(line, m, row) && std::stoi(m[1]) == key) values.push_back(m[2]);
+    at = end + 1;
+  }
+  return values;
+}
+
+// The printed pages recorded in the folder, and every text drawn on them.
+struct Printed {
+  int pages = 0;
+  std::wstring text;
+};
+
+int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM lp) {
+  if (record->iType == EMR_EXTTEXTOUTW) {
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+    const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) + t->emrtext.offString);
+    reinterpret_cast<std::wstring*>(lp)->append(chars, t->emrtext.nChars).append(L"\n");
+  }
+  return 1;
+}
+
+Printed ReadPrinted() {
+  Printed p;
+  for (int i = 1;; ++i) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"printed\\R08-page-%03d.emf", i);
+    HENHMETAFILE emf = GetEnhMetaFileW(In(name).c_str());
+    if (!emf) break;
+    ++p.pages;
+    EnumEnhMetaFile(nullptr, emf, CollectText, &p.text, nullptr);
+    DeleteEnhMetaFile(emf);
+  }
+  return p;
+}
+
+void ClearPrinted() {
+  for (int i = 1;; ++i) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"printed\\R08-page-%03d.emf", i);
+    if (!DeleteFileW(In(name).c_str())) break;
+  }
+}
+
+// The preview: waits for its last page count, returns it; screenshots page 1 and the last page.
+int PreviewToTheEnd(const wchar_t* first_shot, const wchar_t* last_shot) {
+  HWND preview = WaitWindow(kPreviewCaption, 30000);
+  REQUIRE_MSG(preview, "the preview window never opened");
+  HWND status = nullptr;
+  std::wsmatch m;
+  std::wstring text;
+  const std::wregex final_status(L"P\u00e1gina 1 de (\\d+)");
+  REQUIRE_MSG(WaitUntil(
+                  [&] {
+                    status = ChildWithText(preview, L"P\u00e1gina 1 de \\d+");
+                    return status != nullptr;
+                  },
+                  60000),
+              "no final page count in the preview's status");
+  text = TextOf(status);
+  REQUIRE(std::regex_match(text, m, final_status));
+  const int pages = std::stoi(m[1]);
+  Foreground(preview);
+  if (first_shot) Screenshot(preview, first_shot);
+  Tap(VK_END, {VK_CONTROL});
+  const std::wstring last = L"P\u00e1gina " + std::to_wstring(pages) + L" de " + std::to_wstring(pages);
+  CHECK_MSG(WaitUntil([&] { return TextOf(status) == last; }), "the status says " + Utf8(TextOf(status)));
+  if (last_shot) Screenshot(preview, last_shot);
+  Tap(VK_ESCAPE);
+  CHECK_MSG(WaitUntil([&] { return !IsWindow(preview) || !IsWindowVisible(preview); }), "Esc left the preview open");
+  return pages;
+}
+
+// ---- the cases -----------------------------------------------------------------------------------------
+
+// The whole path of a person at the plant, in a non-modal window under the host's own loop.
+void NonModalWindowFromLineToPrint() {
+  Module module;
+  std::string error;
+  Drive([&] { error = module.Entry(0x0100); },  // the low byte of EDX is 0: not modal
+        [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Janela j{top};
+          Foreground(top);
+          RECT client;
+          GetClientRect(top, &client);
+          CHECK_EQ(client.right, 508);
+          CHECK_EQ(client.bottom, 435);
+          REQUIRE(j.Linha() && j.Data() && j.Destinos() && j.Lote() && j.Camara());
+          CHECK_EQ(TextOf(j.RotuloDestinos()), std::wstring(L"<Todas>"));
+          CHECK_EQ(TextOf(j.ConformePara()), std::wstring(L"Exibir Conforme Para"));
+          CHECK(SendMessageW(j.ConformePara(), BM_GETCHECK, 0, 0) == BST_CHECKED);
+          CHECK(SendMessageW(j.Assinaturas(), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+          // Today's date, the first line (the session company's) and the focus in the line list.
+          SYSTEMTIME now;
+          GetLocalTime(&now);
+          CHECK(IsDate(j.Data(), now.wDay, now.wMonth, now.wYear));
+          CHECK_EQ(SendMessageW(j.Linha(), CB_GETCURSEL, 0, 0), 0);
+          CHECK_EQ(SendMessageW(j.Linha(), CB_GETCOUNT, 0, 0), 3);
+          CHECK(WaitUntil([&] { return Focus() == j.Linha(); }));
+          Screenshot(top, L"report-window-opened");
+
+          // The second line, picked in the drop-down list.
+          ClickAt(Middle(j.Linha()));
+          REQUIRE(WaitUntil([&] { return SendMessageW(j.Linha(), CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+          Tap(VK_DOWN);
+          Tap(VK_RETURN);
+          CHECK(WaitUntil([&] { return SendMessageW(j.Linha(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
+          CHECK_MSG(WaitUntil([&] { return SendMessageW(j.Linha(), CB_GETCURSEL, 0, 0) == 1; }),
+                    "the list shows row " + std::to_string(SendMessageW(j.Linha(), CB_GETCURSEL, 0, 0)));
+          TypeDate(j.Data(), 14, 12, 2026);
+          // Two chambers, one with leading blanks; the label follows when the memo is left.
+          TypeLines(j.Camara(), {L"401", L"  402"});
+          CHECK_EQ(TextOf(j.RotuloCamara()), std::wstring(L"<Todas>"));
+          Tap(VK_TAB);
+          CHECK_MSG(WaitUntil([&] { return TextOf(j.RotuloCamara()).empty(); }),
+                    "the chamber label says " + Utf8(TextOf(j.RotuloCamara())));
+
+          // F3 in the lots memo: the search dialog over the lots of the line's company that day.
+          ClickAt(Middle(j.Lote()));
+          REQUIRE(WaitUntil([&] { return Focus() == j.Lote(); }));
+          Tap(VK_F3, {VK_SHIFT});
+          HWND dialog = WaitWindow(kLookupCaption);
+          REQUIRE_MSG(dialog, "F3 opened no search dialog");
+          HWND grid = nullptr;
+          EnumChildWindows(dialog, FindListView, reinterpret_cast<LPARAM>(&grid));
+          std::vector<std::wstring> chosen;
+          REQUIRE(grid);
+          REQUIRE(WaitUntil([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) >= 3; }));
+          auto cell = [&](int row, int sub) {
+            wchar_t buffer[256] = {};
+            LVITEMW item{};
+            item.iSubItem = sub;
+            item.pszText = buffer;
+            item.cchTextMax = 256;
+            SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            return std::wstring(buffer);
+          };
+          auto tick_box = [&](int row) {
+            RECT r{};
+            r.left = LVIR_BOUNDS;
+            SendMessageW(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+            for (int x = r.left; x < r.left + 40; ++x) {
+              LVHITTESTINFO hit{};
+              hit.pt = {x, (r.top + r.bottom) / 2};
+              SendMessageW(grid, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+              if (hit.iItem == row && (hit.flags & LVHT_ONITEMSTATEICON)) {
+                POINT p{x + 4, hit.pt.y};
+                ClientToScreen(grid, &p);
+                return p;
+              }
+            }
+            POINT p{r.left + 8, (r.top + r.bottom) / 2};
+            ClientToScreen(grid, &p);
+            return p;
+          };
+          auto ticked = [&](int row) {
+            auto state = static_cast<UINT>(SendMessageW(grid, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+            return (state >> 12) == 2;
+          };
+          for (int row : {0, 2}) {
+            ClickAt(tick_box(row));
+            CHECK_MSG(WaitUntil([&] { return ticked(row); }), "row " + std::to_string(row) + " was not ticked");
+            // The code column follows the tick column in the grid.
+            for (int sub = 1; sub < 4; ++sub) {
+              const std::wstring c = cell(row, sub);
+              if (!c.empty() && std::all_of(c.begin(), c.end(), iswdigit)) {
+                chosen.push_back(c);
+                break;
+              }
+            }
+          }
+          REQUIRE(chosen.size() == 2);
+          Screenshot(dialog, L"report-window-lots-lookup");
+          Tap(VK_RETURN);  // OK
+          CHECK(WaitUntil([&] { return !IsWindowVisible(dialog); }));
+          CHECK_MSG(WaitUntil([&] { return TextOf(j.Lote()) == chosen[0] + L"\r\n" + chosen[1]; }),
+                    "the lots memo holds " + Utf8(TextOf(j.Lote())));
+          CHECK(WaitUntil([&] { return Focus() == j.Lote(); }));
+          CHECK(WaitUntil([&] { return TextOf(j.RotuloLote()).empty(); }));
+          Screenshot(top, L"report-window-filters-filled");
+
+          // Visualiza: the trace shows the filters written, the preview the chosen chambers.
+          const std::size_t trace_at = ReadTrace().size();
+          ClickButton(top, L"&Visualiza");
+          const int pages = PreviewToTheEnd(L"report-window-preview-page1", L"report-window-preview-summary");
+          CHECK(pages >= 2);
+          const std::string trace = ReadTrace();
+          std::vector<std::string> chambers = KeyValues(trace, trace_at, 1);
+          std::vector<std::string> lots = KeyValues(trace, trace_at, 4);
+          CHECK_MSG(chambers == (std::vector<std::string>{"401", "402"}), "key 1 got " + std::to_string(chambers.size()) + " values");
+          CHECK_MSG(lots == (std::vector<std::string>{Utf8(chosen[0]), Utf8(chosen[1])}),
+                    "key 4 got " + std::to_string(lots.size()) + " values");
+          CHECK(WaitUntil([&] { return IsWindowEnabled(top) != FALSE; }));
+
+          // Without "Conforme Para", then printed: the recorded pages are the report's.
+          ClickAt(Middle(j.ConformePara()));
+          CHECK(WaitUntil([&] { return SendMessageW(j.ConformePara(), BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+          ClickButton(top, L"&Visualiza");
+          const int pages_without = PreviewToTheEnd(L"report-window-preview-no-conforme-para", nullptr);
+          ClearPrinted();
+          ClickButton(top, L"&Imprime");
+          CHECK(WaitUntil([&] { return ReadPrinted().pages == pages_without; }, 30000));
+          CHECK(Windows(kPreviewCaption).empty());  // printing opens no preview
+          Printed printed = ReadPrinted();
+          CHECK_EQ(printed.pages, pages_without);
+          CHECK(printed.text.find(L"41 - C\u00e2mara Fria 41") != std::wstring::npos);
+          CHECK(printed.text.find(L"42 - C\u00e2mara Fria 42") != std::wstring::npos);
+          CHECK(printed.text.find(L"Abate de Bovinos") != std::wstring::npos);
+
+          // A chamber typed with a trailing blank: the conversion error; the window stays usable.
+          TypeLines(j.Camara(), {L"401 "});
+          ClickButton(top, L"&Visualiza");
+          std::wstring caption;
+          CHECK_EQ(TakeMessage(L"report-window-error-trailing-blank", &caption),
+                   std::wstring(L"'401 ' is not a valid integer value."));
+          CHECK(Windows(kPreviewCaption).empty());
+          TypeLines(j.Camara(), {L"401"});
+          // A day without slaughter.
+          TypeDate(j.Data(), 13, 12, 2026);
+          ClickButton(top, L"&Visualiza");
+          CHECK_EQ(TakeMessage(L"report-window-no-mapping", &caption),
+                   std::wstring(L"Nenhum Mapeamento Encontrado Nesta Data! "));
+          CHECK(Windows(kPreviewCaption).empty());
+
+          // Sair closes the window.
+          ClickButton(top, L"&Sair");
+          CHECK(WaitUntil([&] { return !IsWindow(top) || !IsWindowVisible(top); }));
+        });
+  CHECK_MSG(error.empty(), error);
+}
+
+// A modal call with the server's clock four hours away: the warning, and no window.
+void ModalRefusedWhenTheServerClockIsFourHoursAway() {
+  Module module(4);
+  std::string error;
+  std::wstring text, caption;
+  bool window_seen = false;
+  Drive([&] { error = module.Entry(0x12345601); },
+        [&] {
+          text = TakeMessage(L"report-window-clock-warning", &caption);
+          window_seen = !Windows(kCaption, false).empty();
+        });
+  CHECK_MSG(error.empty(), error);
+  CHECK_EQ(text, std::wstring(L"Data/hora do servidor \u00e9 muito diferente do computador local."));
+  CHECK_EQ(caption, std::wstring(L"Aviso"));
+  CHECK(!window_seen);
+  CHECK(Windows(kCaption, false).empty());
+}
+
+// A modal call with the clocks together: the window shows, the call returns when it closes, and
+// the window is gone afterwards.
+void ModalWindowReturnsWhenClosedAndIsFreed() {
+  Module module(2.9);  // within three hours of the machine
+  std::string error;
+  bool returned_while_open = false;
+  HWND shown = nullptr;
+  bool entry_returned = false;
+  Drive(
+      [&] {
+        error = module.Entry(0x01);
+        entry_returned = true;
+      },
+      [&] {
+        shown = WaitWindow(kCaption);
+        REQUIRE_MSG(shown, "the modal window never showed");
+        returned_while_open = entry_returned;
+        Screenshot(shown, L"report-window-modal");
+        Foreground(shown);
+        Tap(VK_F4, {VK_CONTROL});  // Sair
+        WaitUntil([&] { return !IsWindow(shown); });
+      });
+  CHECK_MSG(error.empty(), error);
+  CHECK(shown != nullptr);
+  CHECK(!returned_while_open);
+  CHECK(!IsWindow(shown));
+  CHECK(Windows(kCaption, false).empty());
+}
+
+// Two non-modal calls give two independent windows; LibExit with them open frees them all.
+void SecondCallSecondWindowAndLibExitFreesThem() {
+  std::vector<HWND> windows;
+  {
+    Module module;
+    std::string first, second;
+    Drive([&] { first = module.Entry(0); },
+          [&] { CHECK(WaitWindow(kCaption) != nullptr); });
+    Drive([&] { second = module.Entry(0); },
+          [&] {
+            CHECK(WaitUntil([&] { return Windows(kCaption).size() == 2; }));
+            windows = Windows(kCaption);
+          });
+    CHECK_MSG(first.empty() && second.empty(), first + second);
+    REQUIRE(windows.size() == 2);
+    CHECK(windows[0] != windows[1]);
+    // Closing one leaves the other open and usable.
+    PostMessageW(windows[0], WM_CLOSE, 0, 0);
+    Drive([] {}, [&] { CHECK(WaitUntil([&] { return !IsWindowVisible(windows[0]); })); });
+    CHECK(IsWindowVisible(windows[1]));
+    module.LibExit();
+    CHECK(!IsWindow(windows[1]));
+    CHECK(Windows(kCaption, false).empty());
+  }
+}
+
+const TestCase kCases[] = {
+    {"NonModalWindowFromLineToPrint", &NonModalWindowFromLineToPrint},
+    {"ModalRefusedWhenTheServerClockIsFourHoursAway", &ModalRefusedWhenTheServerClockIsFourHoursAway},
+    {"ModalWindowReturnsWhenClosedAndIsFreed", &ModalWindowReturnsWhenClosedAndIsFreed},
+    {"SecondCallSecondWindowAndLibExitFreesThem", &SecondCallSecondWindowAndLibExitFreesThem},
+};
+
+// ---- endurance: entry, preview, close, many times in one process ---------------------------------
+
+struct Usage {
+  SIZE_T private_bytes = 0;
+  DWORD handles = 0, gdi = 0, user = 0;
+};
+
+Usage Measure() {
+  Usage u;
+  PROCESS_MEMORY_COUNTERS_EX pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
+  u.private_bytes = pmc.PrivateUsage;
+  GetProcessHandleCount(GetCurrentProcess(), &u.handles);
+  u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  return u;
+}
+
+void Print(const char* when, int cycle, const Usage& u) {
+  std::printf("%-6s cycle %4d: private %8.1f MB, handles %5lu, GDI objects %5lu, USER objects %5lu\n", when, cycle,
+              u.private_bytes / 1048576.0, u.handles, u.gdi, u.user);
+  std::fflush(stdout);
+}
+
+int RunEndurance(int cycles) {
+  Module module;
+  Usage start{}, after_first{};
+  const DWORD begun = GetTickCount();
+  for (int i = 1; i <= cycles; ++i) {
+    if (i == 1) start = Measure();
+    std::string error;
+    Drive([&] { error = module.Entry(0); },
+          [&] {
+            HWND top = WaitWindow(kCaption);
+            REQUIRE(top);
+            Foreground(top);
+            Tap('I', {VK_CONTROL});  // Visualiza
+            HWND preview = WaitWindow(kPreviewCaption, 30000);
+            REQUIRE(preview);
+            REQUIRE(WaitUntil([&] { return ChildWithText(preview, L"P\u00e1gina 1 de \\d+") != nullptr; }, 60000));
+            Foreground(preview);
+            Tap(VK_ESCAPE);
+            REQUIRE(WaitUntil([&] { return !IsWindow(preview) || !IsWindowVisible(preview); }));
+            Foreground(top);
+            Tap(VK_F4, {VK_CONTROL});  // Sair
+            REQUIRE(WaitUntil([&] { return !IsWindow(top); }));
+          });
+    if (!error.empty()) {
+      std::printf("cycle %d: %s\n", i, error.c_str());
+      return 1;
+    }
+    if (i == 1) after_first = Measure();
+    if (i % 50 == 0) Print("after", i, Measure());
+  }
+  Print("start", 0, start);
+  Print("first", 1, after_first);
+  Print("end", cycles, Measure());
+  std::printf("%d cycles in %.1f s\n", cycles, (GetTickCount() - begun) / 1000.0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace r08::wintest
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace r08::wintest;
+  if (argc != 3 && !(argc == 5 && std::wstring(argv[3]) == L"--cycles")) {
+    std::fprintf(stderr, "usage: r08_report_window_test.exe <folder> <demo database ini> [--cycles N]\n");
+    return 2;
+  }
+  g_ui_thread = GetCurrentThreadId();
+  g.folder = argv[1];
+  while (!g.folder.empty() && (g.folder.back() == L'\\' || g.folder.back() == L'/')) g.folder.pop_back();
+  g_out = g.folder;
+  const std::wstring ini = argv[2];
+  g.connection = Ansi(L"SERVER NAME=" + WindowsPathOf(ReadProfileString(ini, L"Connection", L"SERVER NAME")) +
+                      L"\r\nUSER NAME=" + ReadProfileString(ini, L"Connection", L"USER NAME") + L"\r\nPASSWORD=" +
+                      ReadProfileString(ini, L"Connection", L"PASSWORD") + L"\r\nDEFAULT COMPANY=" +
+                      ReadProfileString(ini, L"Connection", L"DEFAULT COMPANY") + L"\r\n");
+  g.role_password = ReadProfileString(ini, L"Database", L"RolePassword");
+  if (argc == 5) return RunEndurance(_wtoi(argv[4]));
+  return RunTests(kCases);
+}
