@@ -195,6 +195,9 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0, 10, 10, side_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
   SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The page box takes no more than it shows: the font's own margins (4 pixels a side for its
+  // bold face) would leave room for two digits in its 34 pixels; one pixel a side fits three.
+  SendMessageW(window_->Control("NumEdit1"), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
   preview_->ppViewer1.SetDpi(window_->dpi());
   Relayout();
 }
