@@ -581,8 +581,15 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- the seams -----------------------------------------------------------------------------------
 
+PreviewWindow* CF_Preview7 = nullptr;
+
 void ShowPreview(win32::Application& app, report::Generator generator) {
   PreviewWindow window(app);
+  // Cleared before the window goes, also when Execute fails.
+  struct Held {
+    explicit Held(PreviewWindow* w) { CF_Preview7 = w; }
+    ~Held() { CF_Preview7 = nullptr; }
+  } held(&window);
   window.preview().Execute(std::move(generator));
 }
 

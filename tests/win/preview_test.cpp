@@ -137,6 +137,7 @@ struct DemoDay {
 // What the UI thread shows, for the driver thread to read.
 struct Shown {
   std::atomic<int> page{0}, count{0}, final_count{-1}, v_position{0}, v_bottom{0}, zoom{0}, paints{0};
+  std::atomic<int> v_line{0}, h_position{0}, h_line{0};
   std::atomic<int> current_match_page{-1}, thumbnails_drawn{0};
   void Attach(PreviewWindow& w) {
     w.OnPagePainted = [this, &w] {
@@ -146,6 +147,9 @@ struct Shown {
       final_count = v.FinalPageCount();
       v_position = v.Vertical().position;
       v_bottom = v.Vertical().Bottom();
+      v_line = v.Vertical().line_increment;
+      h_position = v.Horizontal().position;
+      h_line = v.Horizontal().line_increment;
       zoom = static_cast<int>(v.CalculatedZoom() * 100 + 0.5);
       current_match_page = v.CurrentMatch() >= 0 ? v.Matches()[static_cast<std::size_t>(v.CurrentMatch())].page : -1;
       thumbnails_drawn = w.thumbnails_drawn();
@@ -244,6 +248,7 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     final_count = shown.final_count;
     CHECK(TextOf(f.Control("L_Status")) == Wide("Página 1 de " + std::to_string(final_count)));
     CHECK(focus_is("NumEdit1"));
+    CHECK(TextOf(f.Control("ZoomComboBox1")) == L"Largura da Página");
     Screenshot(frame, L"preview-01-first-page");
 
     // Enter on a typed page number.
@@ -318,7 +323,35 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     POINT middle{(viewer.left + viewer.right) / 2, (viewer.top + viewer.bottom) / 2};
     Wheel(middle, -WHEEL_DELTA, true);
     CHECK_MSG(WaitUntil([&] { return shown.zoom < page_width_zoom; }), std::to_string(shown.zoom));
+    // At 150% the page scrolls both ways: the wheel, and the page box's keys without Ctrl.
+    Tap('Z', {VK_CONTROL});
+    Tap(VK_END);  // "150%"
+    CHECK(focus_is("NumEdit1"));
+    CHECK(WaitUntil([&] { return shown.zoom == 15000 && shown.v_bottom > 0 && shown.v_position == 0; }));
     Wheel(middle, -WHEEL_DELTA, false);
+    CHECK_MSG(WaitUntil([&] { return shown.v_position == std::min(3 * shown.v_line, shown.v_bottom.load()); }),
+              std::to_string(shown.v_position) + " after a notch, line " + std::to_string(shown.v_line));
+    Wheel(middle, WHEEL_DELTA, false);
+    CHECK(WaitUntil([&] { return shown.v_position == 0; }));
+    struct ScrollKey {
+      WORD key;
+      std::function<bool()> reached;
+      const char* what;
+    } scroll_keys[] = {
+        {VK_END, [&] { return shown.v_position == shown.v_bottom; }, "End: the bottom of the page"},
+        {VK_HOME, [&] { return shown.v_position == 0; }, "Home: its top"},
+        {VK_DOWN, [&] { return shown.v_position == shown.v_line; }, "Down: a line"},
+        {VK_UP, [&] { return shown.v_position == 0; }, "Up: a line back"},
+        {VK_RIGHT, [&] { return shown.h_position == shown.h_line && shown.h_line > 0; }, "Right: a line"},
+        {VK_LEFT, [&] { return shown.h_position == 0; }, "Left: a line back"},
+    };
+    for (const ScrollKey& k : scroll_keys) {
+      Tap(k.key);
+      CHECK_MSG(WaitUntil(k.reached), std::string(k.what) + ": position " + std::to_string(shown.v_position) + "," +
+                                          std::to_string(shown.h_position));
+      CHECK_MSG(shown.page == 1, k.what);
+    }
+    Screenshot(frame, L"preview-04-zoom-150-scrolled");
     Tap('Z', {VK_CONTROL});
     Tap(VK_HOME);
     CHECK(focus_is("NumEdit1"));
@@ -369,6 +402,19 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     }
     CHECK_MSG(shown.thumbnails_drawn > 0, "no thumbnail was drawn");
     Screenshot(frame, L"preview-07-side-panel-outline");
+    // The thumbnails mark the page shown; a click on one shows its page.
+    HWND thumbnails = w.ThumbnailsHandle();
+    CHECK(WaitUntil([&] { return SendMessageW(thumbnails, LB_GETCURSEL, 0, 0) == shown.page - 1; }));
+    if (shown.page != 1) {
+      RECT item{};
+      SendMessageW(thumbnails, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+      POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ClientToScreen(thumbnails, &p);
+      ClickAt(p);
+      CHECK(shows(1) && box_says(1));
+      CHECK(WaitUntil([&] { return SendMessageW(thumbnails, LB_GETCURSEL, 0, 0) == 0; }));
+      Screenshot(frame, L"preview-07-side-panel-thumbnail");
+    }
     ClickAt(ButtonCentre(f, "B_Painel"));
     CHECK(WaitUntil([&] { return !IsWindowVisible(w.OutlineHandle()); }));
 
@@ -690,6 +736,7 @@ void PrintFormPreviewsThroughThePreviewWindow() {
                REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
                CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
                CHECK(form.BotaoClicado);
+               CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
                // Over the print form: maximised in front of it, the print form disabled.
                CHECK(IsZoomed(seen.frame));
                CHECK(!IsWindowEnabled(print_form));
@@ -712,6 +759,7 @@ void PrintFormPreviewsThroughThePreviewWindow() {
                CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
                CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
                CHECK(VisiblePreviews() == 0);
+               CHECK(forms::CF_Preview7 == nullptr);
                CHECK(IsWindowEnabled(print_form));
                CHECK(Foreground(print_form));
                SetFocus(nullptr);
