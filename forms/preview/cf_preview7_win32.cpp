@@ -364,6 +364,12 @@ void PreviewWindow::SyncSidePanel() {
     }
     outline_count_ = static_cast<int>(outline.size());
   }
+  // The outline marks the entry whose pages hold the page shown (without a selection event).
+  int entry = -1;
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    if (outline[i].page <= v.AbsolutePageNo()) entry = static_cast<int>(i);
+  if (SendMessageW(outline_, LB_GETCURSEL, 0, 0) != entry)
+    SendMessageW(outline_, LB_SETCURSEL, static_cast<WPARAM>(entry), 0);
   const int count = v.PageCount();
   while (thumbnail_count_ < count) {
     SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));

@@ -413,6 +413,8 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
       ClickAt(p);
       CHECK(shows(1) && box_says(1));
       CHECK(WaitUntil([&] { return SendMessageW(thumbnails, LB_GETCURSEL, 0, 0) == 0; }));
+      // The outline follows: its first entry holds page 1.
+      CHECK_EQ(SendMessageW(w.OutlineHandle(), LB_GETCURSEL, 0, 0), 0);
       Screenshot(frame, L"preview-07-side-panel-thumbnail");
     }
     ClickAt(ButtonCentre(f, "B_Painel"));
@@ -754,6 +756,27 @@ void PrintFormPreviewsThroughThePreviewWindow() {
                Sleep(400);
                CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
                CHECK(IsWindowVisible(print_form));
+               if (showing == 2) {
+                 // Printing through the common print dialog: here, without a printer, the error
+                 // box says so (with one, the print dialog is cancelled); the preview stays.
+                 Tap('P', {VK_CONTROL});
+                 HWND box = nullptr;
+                 CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
+                 if (box) {
+                   const std::wstring text = DialogText(box);
+                   Screenshot(box, L"print-form-preview-3-printing", 20);
+                   Tap(VK_ESCAPE);
+                   CHECK(WaitUntil([&] { return FindDialog() == nullptr; }));
+                   CHECK_MSG(text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
+                                 text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos,
+                             Utf8(text));
+                 }
+                 Sleep(300);
+                 CHECK(FindDialog() == nullptr);
+                 CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
+                 CHECK(Focus() == seen.page_box);
+                 CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
+               }
                // Esc closes the preview; the command returns and the print form takes input again.
                Tap(VK_ESCAPE);
                CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
