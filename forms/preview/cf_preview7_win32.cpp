@@ -195,6 +195,9 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0, 10, 10, side_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
   SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The page box takes no more than it shows: the font's own margins (4 pixels a side for its
+  // bold face) would leave room for two digits in its 34 pixels; one pixel a side fits three.
+  SendMessageW(window_->Control("NumEdit1"), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
   preview_->ppViewer1.SetDpi(window_->dpi());
   Relayout();
 }
@@ -361,6 +364,12 @@ void PreviewWindow::SyncSidePanel() {
     }
     outline_count_ = static_cast<int>(outline.size());
   }
+  // The outline marks the entry whose pages hold the page shown (without a selection event).
+  int entry = -1;
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    if (outline[i].page <= v.AbsolutePageNo()) entry = static_cast<int>(i);
+  if (SendMessageW(outline_, LB_GETCURSEL, 0, 0) != entry)
+    SendMessageW(outline_, LB_SETCURSEL, static_cast<WPARAM>(entry), 0);
   const int count = v.PageCount();
   while (thumbnail_count_ < count) {
     SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));
@@ -578,8 +587,15 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- the seams -----------------------------------------------------------------------------------
 
+PreviewWindow* CF_Preview7 = nullptr;
+
 void ShowPreview(win32::Application& app, report::Generator generator) {
   PreviewWindow window(app);
+  // Cleared before the window goes, also when Execute fails.
+  struct Held {
+    explicit Held(PreviewWindow* w) { CF_Preview7 = w; }
+    ~Held() { CF_Preview7 = nullptr; }
+  } held(&window);
   window.preview().Execute(std::move(generator));
 }
 

@@ -96,8 +96,12 @@ class PreviewWindow : public PreviewView {
   bool in_scroll_update_ = false;
 };
 
+// The preview window's form variable: the window ShowPreview shows, for as long as it lives;
+// null otherwise.
+extern PreviewWindow* CF_Preview7;
+
 // Shows the preview of a report that `generator` lays out, modally, owned by the application's
-// windows; returns when the user closed it.
+// windows, held in CF_Preview7; returns when the user closed it, the window released.
 void ShowPreview(win32::Application& app, report::Generator generator);
 
 // Makes the print form's Preview routine show this window.

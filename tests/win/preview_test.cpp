@@ -18,9 +18,13 @@
 #include "data/global_library.h"
 #include "forms/num_edit_win32.h"
 #include "forms/preview/cf_preview7_win32.h"
+#include "forms/print_form.h"
 #include "harness.h"
+#include "real_input.h"
 #include "platform/report/gdi/gdi_printer.h"
+#include "platform/report/engine.h"
 #include "platform/win32/application.h"
+#include "platform/win32/form_window.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "reports/camara_resfriamento/report_device_win32.h"
 #include "suite/demo_data.h"
@@ -33,66 +37,10 @@ namespace {
 using forms::PreviewWindow;
 using win32::Application;
 
-std::wstring g_out;
-DWORD g_ui_thread = 0;
 Application* g_app = nullptr;
 constexpr double kDay = 46370;  // 14/12/2026
 
-// ---- real input ------------------------------------------------------------------------------
-
-bool Extended(WORD vk) {
-  switch (vk) {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_INSERT:
-    case VK_DELETE:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void SendKey(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (Extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
-  SendInput(1, &in, sizeof in);
-  Sleep(15);
-}
-
-void Tap(WORD vk, std::initializer_list<WORD> modifiers = {}) {
-  for (WORD m : modifiers) SendKey(m, false);
-  SendKey(vk, false);
-  SendKey(vk, true);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) SendKey(*it, true);
-}
-
-void Type(const std::wstring& text) {
-  for (wchar_t ch : text) {
-    SHORT scan = VkKeyScanW(ch);
-    WORD vk = LOBYTE(scan);
-    if (HIBYTE(scan) & 1)
-      Tap(vk, {VK_SHIFT});
-    else
-      Tap(vk);
-  }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (condition()) return true;
-    Sleep(20);
-  }
-  return condition();
-}
+// ---- the wheel (the rest of the real input: real_input.h) ------------------------------------
 
 void MoveTo(POINT screen) {
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
@@ -115,24 +63,6 @@ void MoveTo(POINT screen) {
   }
 }
 
-void ClickAt(POINT screen) {
-  MoveTo(screen);
-  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in[2]{};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
-    i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  Sleep(50);
-  SendInput(1, &in[0], sizeof(INPUT));
-  Sleep(50);
-  SendInput(1, &in[1], sizeof(INPUT));
-  Sleep(50);
-}
-
 void Wheel(POINT screen, int delta, bool ctrl) {
   MoveTo(screen);
   if (ctrl) SendKey(VK_CONTROL, false);
@@ -143,91 +73,6 @@ void Wheel(POINT screen, int delta, bool ctrl) {
   SendInput(1, &in, sizeof in);
   Sleep(50);
   if (ctrl) SendKey(VK_CONTROL, true);
-}
-
-HWND Focus() {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(g_ui_thread, &info) ? info.hwndFocus : nullptr;
-}
-
-bool Foreground(HWND hwnd) {
-  if (WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 1000)) return true;
-  SetForegroundWindow(hwnd);
-  return WaitUntil([&] { return GetForegroundWindow() == hwnd; }, 3000);
-}
-
-std::wstring TextOf(HWND hwnd) {
-  wchar_t buffer[512] = {};
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_BLOCK, 2000, nullptr);
-  return buffer;
-}
-
-// ---- screenshots -----------------------------------------------------------------------------
-
-std::vector<DWORD> Capture(RECT r) {
-  int w = r.right - r.left, h = r.bottom - r.top;
-  std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  memcpy(pixels.data(), bits, pixels.size() * 4);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
-void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h) {
-  std::wstring path = g_out + L"\\" + name + L".bmp";
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  if (!f) return;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = w;
-  ih.biHeight = -h;
-  ih.biPlanes = 1;
-  ih.biBitCount = 32;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
-  fwrite(&fh, sizeof fh, 1, f);
-  fwrite(&ih, sizeof ih, 1, f);
-  fwrite(pixels.data(), 4, pixels.size(), f);
-  fclose(f);
-}
-
-// As the display shows it: taken by the runner's watcher from the X display when asked through a
-// ".want" file; without a watcher read through the screen's device context.
-void Screenshot(HWND hwnd, const wchar_t* name) {
-  if (GetEnvironmentVariableW(L"R08_NO_SCREENSHOTS", nullptr, 0)) return;
-  Sleep(250);
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, GetSystemMetrics(SM_CXSCREEN));
-  r.bottom = std::min<LONG>(r.bottom, GetSystemMetrics(SM_CYSCREEN));
-  std::wstring want = g_out + L"\\" + name + L".want";
-  if (FILE* f = _wfopen(want.c_str(), L"w")) {
-    fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-    fclose(f);
-    if (WaitUntil([&] { return GetFileAttributesW(want.c_str()) == INVALID_FILE_ATTRIBUTES; }, 8000)) return;
-    DeleteFileW(want.c_str());
-  }
-  SaveBmp(name, Capture(r), r.right - r.left, r.bottom - r.top);
 }
 
 // ---- the demo day ----------------------------------------------------------------------------
@@ -292,6 +137,7 @@ struct DemoDay {
 // What the UI thread shows, for the driver thread to read.
 struct Shown {
   std::atomic<int> page{0}, count{0}, final_count{-1}, v_position{0}, v_bottom{0}, zoom{0}, paints{0};
+  std::atomic<int> v_line{0}, h_position{0}, h_line{0};
   std::atomic<int> current_match_page{-1}, thumbnails_drawn{0};
   void Attach(PreviewWindow& w) {
     w.OnPagePainted = [this, &w] {
@@ -301,6 +147,9 @@ struct Shown {
       final_count = v.FinalPageCount();
       v_position = v.Vertical().position;
       v_bottom = v.Vertical().Bottom();
+      v_line = v.Vertical().line_increment;
+      h_position = v.Horizontal().position;
+      h_line = v.Horizontal().line_increment;
       zoom = static_cast<int>(v.CalculatedZoom() * 100 + 0.5);
       current_match_page = v.CurrentMatch() >= 0 ? v.Matches()[static_cast<std::size_t>(v.CurrentMatch())].page : -1;
       thumbnails_drawn = w.thumbnails_drawn();
@@ -399,6 +248,7 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     final_count = shown.final_count;
     CHECK(TextOf(f.Control("L_Status")) == Wide("Página 1 de " + std::to_string(final_count)));
     CHECK(focus_is("NumEdit1"));
+    CHECK(TextOf(f.Control("ZoomComboBox1")) == L"Largura da Página");
     Screenshot(frame, L"preview-01-first-page");
 
     // Enter on a typed page number.
@@ -421,7 +271,12 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     CHECK(focus_is("NumEdit1"));  // speed buttons take no focus
 
     // Page Down walks down the page, and at its bottom shows the next page from its top.
-    for (int i = 0; i < 40 && shown.page == 1; ++i) Tap(VK_NEXT);
+    // Each key is waited for: one more Page Down still on its way would scroll the next page.
+    for (int i = 0; i < 40 && shown.page == 1; ++i) {
+      const int before = shown.v_position;
+      Tap(VK_NEXT);
+      WaitUntil([&] { return shown.page != 1 || shown.v_position != before; }, 3000);
+    }
     CHECK(shows(2));
     CHECK(WaitUntil([&] { return shown.v_position == 0; }));
     CHECK(box_says(2));
@@ -468,7 +323,35 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     POINT middle{(viewer.left + viewer.right) / 2, (viewer.top + viewer.bottom) / 2};
     Wheel(middle, -WHEEL_DELTA, true);
     CHECK_MSG(WaitUntil([&] { return shown.zoom < page_width_zoom; }), std::to_string(shown.zoom));
+    // At 150% the page scrolls both ways: the wheel, and the page box's keys without Ctrl.
+    Tap('Z', {VK_CONTROL});
+    Tap(VK_END);  // "150%"
+    CHECK(focus_is("NumEdit1"));
+    CHECK(WaitUntil([&] { return shown.zoom == 15000 && shown.v_bottom > 0 && shown.v_position == 0; }));
     Wheel(middle, -WHEEL_DELTA, false);
+    CHECK_MSG(WaitUntil([&] { return shown.v_position == std::min(3 * shown.v_line, shown.v_bottom.load()); }),
+              std::to_string(shown.v_position) + " after a notch, line " + std::to_string(shown.v_line));
+    Wheel(middle, WHEEL_DELTA, false);
+    CHECK(WaitUntil([&] { return shown.v_position == 0; }));
+    struct ScrollKey {
+      WORD key;
+      std::function<bool()> reached;
+      const char* what;
+    } scroll_keys[] = {
+        {VK_END, [&] { return shown.v_position == shown.v_bottom; }, "End: the bottom of the page"},
+        {VK_HOME, [&] { return shown.v_position == 0; }, "Home: its top"},
+        {VK_DOWN, [&] { return shown.v_position == shown.v_line; }, "Down: a line"},
+        {VK_UP, [&] { return shown.v_position == 0; }, "Up: a line back"},
+        {VK_RIGHT, [&] { return shown.h_position == shown.h_line && shown.h_line > 0; }, "Right: a line"},
+        {VK_LEFT, [&] { return shown.h_position == 0; }, "Left: a line back"},
+    };
+    for (const ScrollKey& k : scroll_keys) {
+      Tap(k.key);
+      CHECK_MSG(WaitUntil(k.reached), std::string(k.what) + ": position " + std::to_string(shown.v_position) + "," +
+                                          std::to_string(shown.h_position));
+      CHECK_MSG(shown.page == 1, k.what);
+    }
+    Screenshot(frame, L"preview-04-zoom-150-scrolled");
     Tap('Z', {VK_CONTROL});
     Tap(VK_HOME);
     CHECK(focus_is("NumEdit1"));
@@ -482,7 +365,7 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     // Find: a side's SISBOV number takes the viewer to the page that holds it.
     Tap('F', {VK_CONTROL});
     CHECK(focus_is("EdtLocalizar"));
-    Type(Wide(sisbov));
+    Type(Wide(sisbov).c_str());
     Tap(VK_RETURN);
     CHECK_MSG(WaitUntil([&] { return shown.current_match_page >= 0 && shown.page == shown.current_match_page + 1; }),
               "find " + sisbov);
@@ -519,6 +402,21 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     }
     CHECK_MSG(shown.thumbnails_drawn > 0, "no thumbnail was drawn");
     Screenshot(frame, L"preview-07-side-panel-outline");
+    // The thumbnails mark the page shown; a click on one shows its page.
+    HWND thumbnails = w.ThumbnailsHandle();
+    CHECK(WaitUntil([&] { return SendMessageW(thumbnails, LB_GETCURSEL, 0, 0) == shown.page - 1; }));
+    if (shown.page != 1) {
+      RECT item{};
+      SendMessageW(thumbnails, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+      POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ClientToScreen(thumbnails, &p);
+      ClickAt(p);
+      CHECK(shows(1) && box_says(1));
+      CHECK(WaitUntil([&] { return SendMessageW(thumbnails, LB_GETCURSEL, 0, 0) == 0; }));
+      // The outline follows: its first entry holds page 1.
+      CHECK_EQ(SendMessageW(w.OutlineHandle(), LB_GETCURSEL, 0, 0), 0);
+      Screenshot(frame, L"preview-07-side-panel-thumbnail");
+    }
     ClickAt(ButtonCentre(f, "B_Painel"));
     CHECK(WaitUntil([&] { return !IsWindowVisible(w.OutlineHandle()); }));
 
@@ -548,6 +446,114 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
   CHECK_EQ(w.preview().ppViewer1.FinalPageCount(), final_count);
   CHECK_EQ(static_cast<int>(day.window->ppRel->Prepare(kDay).pages.size()), final_count);
   CHECK(!IsWindowVisible(frame));
+}
+
+// While the report is still being laid out the window takes input: the pages so far can be
+// paged through, and printing does nothing. The layout is held after its second page until the
+// driver lets it go on. Afterwards: leaving the page box goes to the typed page, a speed button
+// does not, coming back to the page box lays nothing out again, and a three-digit number fits.
+void NothingPrintsWhileTheLayoutRuns() {
+  DemoDay day(300);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  HWND page_box = f.Control("NumEdit1");
+  std::atomic<bool> go_on{false}, held{false};
+  std::atomic<int> layouts{0};
+  report::Generator held_report = [&](const report::PageDone& page_done) {
+    ++layouts;
+    return day.window->ppRel->Prepare(kDay, [&](const report::Document& doc, int index, const report::Page& page) {
+      page_done(doc, index, page);
+      if (index != 1) return;
+      held = true;
+      while (!go_on && IsWindowVisible(frame)) {
+        g_app->ProcessMessages();
+        Sleep(10);
+      }
+      held = false;
+    });
+  };
+  std::atomic<int> dialogs{0};
+  std::unique_ptr<report::MetafileDevice> recording;
+  w.gdi_printer().dialog = [&](HWND, int page_count, report::PrintRequest* request) {
+    ++dialogs;
+    request->all_pages = true;
+    request->from_page = 1;
+    request->to_page = page_count;
+    return true;
+  };
+  w.gdi_printer().device = [&](const report::Document& doc) {
+    recording = std::make_unique<report::MetafileDevice>(doc.page_width, doc.page_height);
+    return recording.get();
+  };
+  auto box_says = [&](const std::wstring& text) { return WaitUntil([&] { return TextOf(page_box) == text; }, 5000); };
+  auto shows = [&](int n) { return WaitUntil([&] { return shown.page == n; }, 5000); };
+  auto focus_is = [&](const char* name) { return WaitUntil([&] { return Focus() == f.Control(name); }, 5000); };
+
+  ExecuteDriven(w, held_report, [&] {
+    REQUIRE_MSG(WaitUntil([&] { return held && shown.page == 1; }, 30000), "the layout did not reach its second page");
+    CHECK_MSG(WaitUntil([&] { return TextOf(f.Control("L_Status")) == L"Gerando página 3…"; }),
+              Utf8(TextOf(f.Control("L_Status"))));
+    CHECK(focus_is("NumEdit1"));
+    // The pages laid out so far can be shown.
+    ClickAt(ButtonCentre(f, "SpeedButton5"));
+    CHECK(shows(2) && box_says(L"2"));
+    ClickAt(ButtonCentre(f, "SpeedButton5"));  // the last page so far
+    Sleep(300);
+    CHECK_EQ(shown.page.load(), 2);
+    // Printing now does nothing, by shortcut or by button, and the window stays.
+    Tap('P', {VK_CONTROL});
+    ClickAt(ButtonCentre(f, "B_Imprime"));
+    Sleep(500);
+    CHECK_EQ(dialogs.load(), 0);
+    CHECK(!recording);
+    CHECK(IsWindowVisible(frame));
+    CHECK_EQ(shown.final_count.load(), -1);
+    Screenshot(frame, L"preview-10-while-laying-out");
+
+    go_on = true;
+    REQUIRE(WaitUntil([&] { return shown.final_count > 3; }, 60000));
+    const int final_count = shown.final_count;
+    CHECK(TextOf(f.Control("L_Status")) == Wide("Página 2 de " + std::to_string(final_count)));
+    // Now it prints, and the window stays open.
+    Tap('P', {VK_CONTROL});
+    CHECK(WaitUntil([&] { return dialogs == 1; }));
+    CHECK(WaitUntil([&] { return recording && static_cast<int>(recording->pages().size()) == final_count; }));
+    CHECK(IsWindowVisible(frame));
+    CHECK(focus_is("NumEdit1"));
+
+    // Typing 5 and leaving with Tab goes to page 5; the zoom list has the focus.
+    Type(L"5");
+    Tap(VK_TAB);
+    CHECK(focus_is("ZoomComboBox1"));
+    CHECK(shows(5) && box_says(L"5"));
+    // Back into the page box: nothing is laid out again.
+    Tap(VK_TAB, {VK_SHIFT});
+    CHECK(focus_is("NumEdit1"));
+    Sleep(300);
+    CHECK_EQ(layouts.load(), 1);
+    CHECK_EQ(shown.final_count.load(), final_count);
+    // A typed number and a speed button: the button pages from the page shown, not the typed one.
+    SendMessageW(page_box, EM_SETSEL, 0, -1);
+    Type(L"9");
+    ClickAt(ButtonCentre(f, "SpeedButton5"));
+    CHECK(shows(6) && box_says(L"6"));
+    CHECK(focus_is("NumEdit1"));
+    // Three digits fit into the page box; a number beyond the pages shows the last page.
+    SendMessageW(page_box, EM_SETSEL, 0, -1);
+    Type(L"123");
+    CHECK_MSG(box_says(L"123"), Utf8(TextOf(page_box)));
+    Tap(VK_RETURN);
+    CHECK(shows(final_count) && box_says(std::to_wstring(final_count)));
+    Screenshot(frame, L"preview-11-beyond-the-last-page");
+    CHECK(IsWindowVisible(frame));
+    Tap('G', {VK_CONTROL});
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+  CHECK_EQ(layouts.load(), 1);
 }
 
 BOOL CALLBACK FindStatusLine(HWND h, LPARAM lp) noexcept {
@@ -609,9 +615,210 @@ void ScreenDeviceShowsThePreviewWindow() {
   CHECK(seen.maximised);
 }
 
+// ---- the print form's Preview routine ----------------------------------------------------------
+
+// A report window as the module's are: derived from the print form, both commands bound to one
+// handler that previews the report through the print form's Preview routine.
+class TF_TestePrevia : public forms::TCF_Print_Form7 {
+ public:
+  explicit TF_TestePrevia(report::Report& report) : TCF_Print_Form7(MakeDescription()), report_(report) {
+    Publish("B_VisualizaClick", [this](const ui::Sender& s, ui::EventArgs&) { B_VisualizaClick(s); });
+  }
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Print_Form7::Description();
+    w.class_name = "TF_TestePrevia";
+    w.caption = "Teste da Prévia";
+    w.At("B_Imprime").events["OnClick"] = "B_VisualizaClick";
+    ui::Control nome;
+    nome.name = "edtNome";
+    nome.kind = ui::ControlKind::Edit;
+    nome.left = 16;
+    nome.top = 68;
+    nome.width = 180;
+    nome.height = 21;
+    nome.tab_order = 0;
+    nome.tab_stop = true;
+    w.controls.push_back(nome);
+    return w;
+  }
+  void B_VisualizaClick(const ui::Sender& sender) {
+    ++started;
+    Preview(sender, report_);
+    ++returned;
+  }
+  std::atomic<int> started{0}, returned{0};
+
+ private:
+  report::Report& report_;
+};
+
+struct PreviewSeen {
+  HWND frame = nullptr;
+  HWND page = nullptr;
+  HWND page_box = nullptr;
+  HWND status = nullptr;
+};
+
+BOOL CALLBACK FindViewerSurface(HWND h, LPARAM lp) noexcept {
+  wchar_t cls[32] = {};
+  GetClassNameW(h, cls, 32);
+  if (std::wstring(cls) == L"R08PreviewPage") {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK CountPreviews(HWND h, LPARAM lp) noexcept {
+  wchar_t caption[64] = {};
+  GetWindowTextW(h, caption, 64);
+  if (IsWindowVisible(h) && std::wstring(caption) == L"Visualização") ++*reinterpret_cast<int*>(lp);
+  return TRUE;
+}
+
+int VisiblePreviews() {
+  int n = 0;
+  EnumThreadWindows(g_ui_thread, CountPreviews, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+// Waits for the preview window that the print form opened and finds its controls.
+PreviewSeen WaitForPreview() {
+  PreviewSeen seen;
+  WaitUntil([&] {
+    seen.frame = FindWindowW(L"R08Form", L"Visualização");
+    return seen.frame && IsWindowVisible(seen.frame);
+  });
+  if (!seen.frame) return seen;
+  win32::FormWindow* form = g_app->FormOf(seen.frame);
+  if (form) {
+    seen.page_box = form->Control("NumEdit1");
+    seen.status = form->Control("L_Status");
+  }
+  EnumChildWindows(seen.frame, FindViewerSurface, reinterpret_cast<LPARAM>(&seen.page));
+  return seen;
+}
+
+// The page drawn on the viewer's surface: paper (white) with text (dark) on it, not an empty
+// area in the dead space's grey.
+bool PageDrawn(HWND surface) {
+  RECT r;
+  GetWindowRect(surface, &r);
+  const std::vector<DWORD> px = Capture(r);
+  std::size_t paper = 0, ink = 0;
+  for (DWORD p : px) {
+    const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+    if ((p & 0xFFFFFF) == 0xFFFFFF) ++paper;
+    if (red < 80 && green < 80 && blue < 80) ++ink;
+  }
+  return paper > px.size() / 4 && ink > 500;
+}
+
+// The print form's Preview routine shows the report in the preview window, modally over the
+// print form, under the print form's command guard; Esc gives the print form back.
+void PrintFormPreviewsThroughThePreviewWindow() {
+  DemoDay day(300);
+  const int pages = static_cast<int>(day.window->ppRel->Prepare(kDay).pages.size());
+  const std::wstring last_status = Wide("Página 1 de " + std::to_string(pages));
+  forms::UsePreviewWindow(*g_app);
+  auto owned = std::make_unique<TF_TestePrevia>(day.window->ppRel->report());
+  TF_TestePrevia& form = *owned;
+  win32::FormWindow& w = g_app->CreateForm(std::move(owned));
+  HWND print_form = w.hwnd();
+  Driver d{[&] {
+             REQUIRE(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+             // Each way of starting the command: a click on the button, then its shortcut.
+             for (int showing = 1; showing <= 2; ++showing) {
+               const std::string round = "showing " + std::to_string(showing);
+               if (showing == 1)
+                 ClickAt(ButtonCentre(w, "B_Visualiza"));
+               else
+                 Tap('P', {VK_CONTROL});
+               PreviewSeen seen = WaitForPreview();
+               REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
+               CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
+               CHECK(form.BotaoClicado);
+               CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
+               // Over the print form: maximised in front of it, the print form disabled.
+               CHECK(IsZoomed(seen.frame));
+               CHECK(!IsWindowEnabled(print_form));
+               const POINT under = ButtonCentre(w, "B_Visualiza");
+               CHECK_MSG(GetAncestor(WindowFromPoint(under), GA_ROOT) == seen.frame, round);
+               // Page 1 drawn, the whole report laid out, the page box on page 1.
+               CHECK_MSG(WaitUntil([&] { return TextOf(seen.status) == last_status; }, 60000),
+                         round + ": " + Utf8(TextOf(seen.status)));
+               CHECK(TextOf(seen.page_box) == L"1");
+               CHECK_MSG(WaitUntil([&] { return PageDrawn(seen.page); }, 5000), round + ": no page drawn");
+               Screenshot(seen.frame, showing == 1 ? L"print-form-preview-1-click" : L"print-form-preview-2-ctrl-p");
+               // The print form's shortcuts reach nothing while the preview is open.
+               Tap('I', {VK_CONTROL});
+               Tap(VK_F4, {VK_CONTROL});
+               Sleep(400);
+               CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
+               CHECK(IsWindowVisible(print_form));
+               if (showing == 2) {
+                 // Printing through the common print dialog: here, without a printer, the error
+                 // box says so (with one, the print dialog is cancelled); the preview stays.
+                 Tap('P', {VK_CONTROL});
+                 HWND box = nullptr;
+                 CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
+                 if (box) {
+                   const std::wstring text = DialogText(box);
+                   Screenshot(box, L"print-form-preview-3-printing", 20);
+                   Tap(VK_ESCAPE);
+                   CHECK(WaitUntil([&] { return FindDialog() == nullptr; }));
+                   CHECK_MSG(text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
+                                 text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos,
+                             Utf8(text));
+                 }
+                 Sleep(300);
+                 CHECK(FindDialog() == nullptr);
+                 CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
+                 CHECK(Focus() == seen.page_box);
+                 CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
+               }
+               // Esc closes the preview; the command returns and the print form takes input again.
+               Tap(VK_ESCAPE);
+               CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
+               CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
+               CHECK(VisiblePreviews() == 0);
+               CHECK(forms::CF_Preview7 == nullptr);
+               CHECK(IsWindowEnabled(print_form));
+               CHECK(Foreground(print_form));
+               SetFocus(nullptr);
+               ClickAt([&] {
+                 RECT r;
+                 GetWindowRect(w.Control("edtNome"), &r);
+                 return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+               }());
+               CHECK(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+               SendMessageTimeoutW(w.Control("edtNome"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_BLOCK, 2000,
+                                   nullptr);
+               Type((L"lote " + std::to_wstring(showing)).c_str());
+               CHECK_MSG(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"lote " + std::to_wstring(showing); }),
+                         round + ": " + Utf8(TextOf(w.Control("edtNome"))));
+               Screenshot(print_form, showing == 1 ? L"print-form-after-preview-1" : L"print-form-after-preview-2");
+             }
+             // Ctrl+F4 is the print form's "&Sair".
+             Tap(VK_F4, {VK_CONTROL});
+             CHECK(WaitUntil([&] { return !IsWindowVisible(print_form); }));
+           },
+           print_form};
+  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
+  g_app->ShowModal(w);
+  WaitForSingleObject(thread, 30000);
+  CloseHandle(thread);
+  forms::SetPreviewRunner(nullptr);
+  g_app->Free(w);
+  CHECK_EQ(form.started.load(), 2);
+  CHECK_EQ(form.returned.load(), 2);
+}
+
 const TestCase kCases[] = {
     {"PreviewPagesZoomsFindsAndPrintsTheDemoDay", PreviewPagesZoomsFindsAndPrintsTheDemoDay},
+    {"NothingPrintsWhileTheLayoutRuns", NothingPrintsWhileTheLayoutRuns},
     {"ScreenDeviceShowsThePreviewWindow", ScreenDeviceShowsThePreviewWindow},
+    {"PrintFormPreviewsThroughThePreviewWindow", PrintFormPreviewsThroughThePreviewWindow},
 };
 
 // ---- the benchmark -------------------------------------------------------------------------------
