@@ -107,6 +107,11 @@ void ChavesAoDialogo(std::vector<ui::Control>& controls) {
   }
 }
 
+// The frame window's property that leads back to its view.
+constexpr const wchar_t* kPropJanela = L"R08.JanelaPesquisa";
+// The lowest client area a user may size the window to: the bars and a few rows of the grid.
+constexpr int kAlturaMinima = 200;
+
 // Plain pointers: nothing of them runs at unload, when the application object may be gone.
 JanelaPesquisa* g_unica = nullptr;
 JanelaPesquisa* g_multipla = nullptr;
@@ -131,12 +136,27 @@ JanelaPesquisa::JanelaPesquisa(win32::Application& app, SearchWindow& dialog, TF
   (void)raw;
   Publicar(*form);
   window_ = &app_.CreateForm(std::move(form));
+  HWND frame = window_->hwnd();
+  SetPropW(frame, kPropJanela, this);
+  moldura_original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JanelaPesquisa::MolduraProc)));
   dialog_.SetView(this);
 }
 
 JanelaPesquisa::~JanelaPesquisa() {
   if (dialog_.view() == this) dialog_.SetView(nullptr);
-  if (window_) app_.Free(*window_);
+  if (medida_) {
+    SelectObject(medida_, fonte_antiga_);
+    DeleteDC(medida_);
+  }
+  if (window_) {
+    HWND frame = window_->hwnd();
+    if (frame && IsWindow(frame) && moldura_original_) {
+      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(moldura_original_));
+      RemovePropW(frame, kPropJanela);
+    }
+    app_.Free(*window_);
+  }
 }
 
 HWND JanelaPesquisa::Grade() const { return window_ ? window_->Control(grade_) : nullptr; }
@@ -279,15 +299,16 @@ void JanelaPesquisa::ShowInformation(const std::string& text) {
 void JanelaPesquisa::ShowError(const std::string& text) { win32::ShowErrorBox(window_->hwnd(), text); }
 
 int JanelaPesquisa::TextWidth(const std::string& text) {
-  HWND grid = Grade();
-  HDC dc = GetDC(grid);
-  if (!dc) return 0;
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(grid, WM_GETFONT, 0, 0)));
+  // One memory device context with the grid's font for every measure: the best fit measures
+  // every cell of a column, tens of thousands of them.
+  if (!medida_) {
+    medida_ = CreateCompatibleDC(nullptr);
+    if (!medida_) return 0;
+    fonte_antiga_ = SelectObject(medida_, reinterpret_cast<HFONT>(SendMessageW(Grade(), WM_GETFONT, 0, 0)));
+  }
   std::wstring wide = win32::Wide(text);
   SIZE size{0, 0};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(grid, dc);
+  GetTextExtentPoint32W(medida_, wide.c_str(), static_cast<int>(wide.size()), &size);
   return size.cx;
 }
 
@@ -336,19 +357,74 @@ void JanelaPesquisa::MostrarMarca(const std::string& name, bool checked) {
 }
 
 void JanelaPesquisa::Disposicao() {
-  // The grid fills what the panels leave: under the search panel when it shows, above the
-  // selection bar when it shows.
+  // The description laid out again for the client area as it is now and with the panels the
+  // dialog shows: the bars keep their height and follow the width, the grid fills what they
+  // leave, the letter-case buttons stay at the search panel's right edge.
   HWND hwnd = window_->hwnd();
   RECT client;
   GetClientRect(hwnd, &client);
-  int dpi = window_->dpi();
-  const ui::Window& d = window_->form().description();
-  int top = ui::Scale(d.Find("Panel_ToolBar")->height, dpi);
-  if (dialog_.Panel1.Visible) top += ui::Scale(d.Find("Panel1")->height, dpi);
-  int bottom = client.bottom;
-  if (multipla_ && multipla_->pnlMultiplasSelecao.Visible)
-    bottom -= ui::Scale(d.Find("pnlMultiplasSelecao")->height, dpi);
-  SetWindowPos(Grade(), nullptr, 0, top, client.right, std::max(0, bottom - top), SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = window_->dpi();
+  ui::Window d = window_->form().description();
+  d.At("Panel1").visible = dialog_.Panel1.Visible;
+  if (multipla_) d.At("pnlMultiplasSelecao").visible = multipla_->pnlMultiplasSelecao.Visible;
+  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  // Parents come before their children, so each control is placed in its parent's new place.
+  for (const ui::Placement& p : ui::Layout(d)) {
+    HWND control = window_->Control(p.name);
+    if (!control || GetParent(control) == nullptr) continue;
+    const ui::Control* c = d.Find(p.name);
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+    POINT at{ui::Scale(p.left, dpi), ui::Scale(p.top, dpi)};
+    MapWindowPoints(hwnd, GetParent(control), &at, 1);
+    int width = ui::Scale(p.width, dpi);
+    // A drop-down list keeps the height of its list.
+    int height = c && c->kind == ui::ControlKind::ComboBox ? now.bottom - now.top : ui::Scale(p.height, dpi);
+    if (p.name == grade_) height = std::max(0, height);
+    if (now.left == at.x && now.top == at.y && now.right - now.left == width && now.bottom - now.top == height)
+      continue;
+    SetWindowPos(control, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+LRESULT CALLBACK JanelaPesquisa::MolduraProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  auto* self = static_cast<JanelaPesquisa*>(GetPropW(hwnd, kPropJanela));
+  if (!self || !self->moldura_original_) return DefWindowProcW(hwnd, msg, wp, lp);
+  WNDPROC original = self->moldura_original_;
+  try {
+    switch (msg) {
+      case WM_SIZE: {
+        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+        if (wp != SIZE_MINIMIZED && !self->atualizando_) {
+          self->atualizando_ = true;
+          self->Disposicao();
+          self->MostrarColunas();
+          self->atualizando_ = false;
+        }
+        return r;
+      }
+      case WM_GETMINMAXINFO: {
+        // Not narrower than designed (the search row and the letter-case buttons side by side),
+        // and high enough for the bars and a few rows.
+        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+        const ui::Window& d = self->window_->form().description();
+        const int dpi = self->window_->dpi();
+        RECT frame{0, 0, ui::Scale(d.client_width, dpi), ui::Scale(kAlturaMinima, dpi)};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = frame.right - frame.left;
+        info->ptMinTrackSize.y = frame.bottom - frame.top;
+        return r;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    self->atualizando_ = false;
+  }
+  return CallWindowProcW(original, hwnd, msg, wp, lp);
 }
 
 void JanelaPesquisa::MostrarColunas() {
@@ -390,9 +466,16 @@ void JanelaPesquisa::MostrarColunas() {
   }
   std::vector<std::string> assinatura;
   for (std::size_t k = 0; k < visiveis.size(); ++k)
-    assinatura.push_back(dialog_.Columns[visiveis[k]].Caption + "\t" + dialog_.Columns[visiveis[k]].FieldName + "\t" +
-                         std::to_string(larguras[k]));
-  if (assinatura == assinatura_colunas_ && visiveis == visiveis_) return;
+    assinatura.push_back(dialog_.Columns[visiveis[k]].Caption + "\t" + dialog_.Columns[visiveis[k]].FieldName);
+  if (assinatura == assinatura_colunas_ && visiveis == visiveis_) {
+    // The same columns: only the widths the dialog gives may have changed (the window was
+    // sized); a width the user dragged stays until then.
+    for (std::size_t k = 0; k < larguras.size() && k < larguras_.size(); ++k) {
+      if (larguras[k] != larguras_[k]) SendMessageW(grid, LVM_SETCOLUMNWIDTH, k, MAKELPARAM(larguras[k], 0));
+    }
+    larguras_ = larguras;
+    return;
+  }
   SendMessageW(grid, WM_SETREDRAW, FALSE, 0);
   while (SendMessageW(grid, LVM_DELETECOLUMN, 0, 0)) {
   }
@@ -416,6 +499,7 @@ void JanelaPesquisa::MostrarColunas() {
   SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
   visiveis_ = visiveis;
   assinatura_colunas_ = assinatura;
+  larguras_ = larguras;
 }
 
 void JanelaPesquisa::Refresh() {

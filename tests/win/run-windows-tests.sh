@@ -261,6 +261,9 @@ run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
+  # The search dialogs of the i686 build, as above.
+  run_forms lookup_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix" \
+    r08_lookup_test.exe
 else
   # Under qemu-user only single-threaded programs run reliably: the i686 build runs its smoke.
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
