@@ -233,12 +233,19 @@ class SearchWindow {
 
 template <typename F>
 void SearchWindow::Guarded(F&& work) {
+  // The window shows what the failure left (a search that failed has no rows) before the box.
   try {
     work();
   } catch (const std::exception& e) {
-    if (view_) view_->ShowError(e.what());
+    if (view_) {
+      view_->Refresh();
+      view_->ShowError(e.what());
+    }
   } catch (...) {
-    if (view_) view_->ShowError("Unknown error");
+    if (view_) {
+      view_->Refresh();
+      view_->ShowError("Unknown error");
+    }
   }
 }
 

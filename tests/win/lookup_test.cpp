@@ -357,6 +357,8 @@ void FailingStatementShowsTheServersMessage() {
     if (shown) {
       std::wstring text = DialogText(box);
       CHECK_MSG(text.find(L"DESTINO_ABATE") != std::wstring::npos, Utf8(text));
+      // Behind the box the grid already shows what the failed search left: no rows.
+      CHECK_EQ(Rows(grid), 0);
       Screenshot(box, L"lookup-failure-message", 0);
       Screenshot(w, L"lookup-failure-window", 0);
       Foreground(box);
