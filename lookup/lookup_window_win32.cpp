@@ -513,6 +513,7 @@ void JanelaPesquisa::Refresh() {
   MostrarBotao("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
   MostrarBotao("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
   if (unica_) MostrarBotao("B_Tabela", unica_->B_Tabela.Visible, unica_->B_Tabela.Enabled);
+  window_->EnableMenuItem("Pesquisar1", dialog_.Pesquisar1.Enabled);
   auto mostrar = [this](const char* name, bool visible) {
     if (HWND h = window_->Control(name)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
   };

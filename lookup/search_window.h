@@ -178,7 +178,10 @@ class SearchWindow {
   void B_CancelaClick();
   void Cancela1Click() { B_CancelaClick(); }
   void B_LocalizaClick();
-  void Pesquisar1Click() { B_LocalizaClick(); }
+  // The menu item (F3 or a click in the context menu): nothing while it is disabled (pgSingle).
+  void Pesquisar1Click() {
+    if (Pesquisar1.Enabled) B_LocalizaClick();
+  }
   void Localizar1Click();
   void Word_SearchChange(const std::string& text);
   void Word_SearchKeyDown(int key);

@@ -442,6 +442,35 @@ void SingleSelectionTitleClickAndEnter() {
   CHECK_EQ(value.AsString(), std::string("2"));  // China
 }
 
+// The single-selection dialog without its search (pgSingle): no search panel, F3 does nothing
+// (the word left from before would find one row and confirm it), Enter in the grid confirms.
+void SingleStyleF3DoesNothing() {
+  lookup::F_PesquisaGlobal7->Word_Search.Text = "china";
+  db::Value value = RunOpen(
+      *g_unica,
+      [] {
+        return lookup::F_PesquisaGlobal7->Open(
+            "SELECT DA.ID_DESTINO_ABATE, DA.SIGLA \"Sigla\", DA.DESCRICAO \"Descrição\" FROM TARVO_PEC.DESTINO_ABATE DA",
+            2, 3, 3, lookup::pgStyle::pgSingle, "Sigla");
+      },
+      [](HWND w) {
+        HWND grid = g_unica->Grade();
+        REQUIRE(WaitUntil([&] { return Rows(grid) == 7; }));
+        CHECK(!IsWindowVisible(g_unica->window().Control("Panel1")));
+        REQUIRE(WaitUntil([&] { return Focus() == grid; }));
+        Tap(VK_F3);
+        Sleep(500);
+        CHECK(IsWindowVisible(w));
+        CHECK_EQ(Rows(grid), 7);
+        Screenshot(w, L"lookup-single-style");
+        Tap(VK_DOWN);
+        CHECK(WaitUntil([&] { return Current(grid) == 1; }));
+        Tap(VK_RETURN);
+        CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+      });
+  CHECK_EQ(value.AsString(), std::string("CHN"));
+}
+
 // The selection bar's glyph buttons by the mouse: all ticked, inverted (none), all ticked again,
 // none; their hints; the tool bar's glyphs beside. Row order of the result as always.
 void SelectionBarGlyphButtons() {
@@ -553,6 +582,7 @@ const TestCase kCases[] = {
     {"FailingStatementShowsTheServersMessage", FailingStatementShowsTheServersMessage},
     {"FiftyThousandRows", FiftyThousandRows},
     {"SingleSelectionTitleClickAndEnter", SingleSelectionTitleClickAndEnter},
+    {"SingleStyleF3DoesNothing", SingleStyleF3DoesNothing},
     {"SelectionBarGlyphButtons", SelectionBarGlyphButtons},
     {"SizedWindowGridFollows", SizedWindowGridFollows},
 };
