@@ -112,6 +112,10 @@ constexpr const wchar_t* kPropJanela = L"R08.JanelaPesquisa";
 // The lowest client area a user may size the window to: the bars and a few rows of the grid.
 constexpr int kAlturaMinima = 200;
 
+// The single-selection grid's row indicator: its place among the shown columns and its width.
+constexpr int kIndicador = -1;
+constexpr int kLarguraIndicador = 12;
+
 // Plain pointers: nothing of them runs at unload, when the application object may be gone.
 JanelaPesquisa* g_unica = nullptr;
 JanelaPesquisa* g_multipla = nullptr;
@@ -430,6 +434,9 @@ LRESULT CALLBACK JanelaPesquisa::MolduraProc(HWND hwnd, UINT msg, WPARAM wp, LPA
 void JanelaPesquisa::MostrarColunas() {
   HWND grid = Grade();
   std::vector<int> visiveis;
+  // The single-selection grid's row indicator comes first: a narrow column without a title that
+  // marks the current row.
+  if (unica_) visiveis.push_back(kIndicador);
   for (int i = 0; i < static_cast<int>(dialog_.Columns.size()); ++i) {
     const TGridColumn& c = dialog_.Columns[i];
     bool marca = multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado;
@@ -443,6 +450,7 @@ void JanelaPesquisa::MostrarColunas() {
   int largura_livre = client.right - GetSystemMetrics(SM_CXVSCROLL);
   int dados = 0;
   for (int i : visiveis) {
+    if (i == kIndicador) continue;
     if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado)
       largura_livre -= dialog_.Columns[i].Width;
     else
@@ -450,6 +458,10 @@ void JanelaPesquisa::MostrarColunas() {
   }
   std::vector<int> larguras;
   for (int i : visiveis) {
+    if (i == kIndicador) {
+      larguras.push_back(ui::Scale(kLarguraIndicador, window_->dpi()));
+      continue;
+    }
     const TGridColumn& c = dialog_.Columns[i];
     int w = c.Width;
     if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado) {
@@ -464,9 +476,9 @@ void JanelaPesquisa::MostrarColunas() {
     }
     larguras.push_back(std::max(w, c.MinWidth));
   }
+  auto titulo = [this](int i) { return i == kIndicador ? std::string() : dialog_.Columns[i].Caption; };
   std::vector<std::string> assinatura;
-  for (std::size_t k = 0; k < visiveis.size(); ++k)
-    assinatura.push_back(dialog_.Columns[visiveis[k]].Caption + "\t" + dialog_.Columns[visiveis[k]].FieldName);
+  for (int i : visiveis) assinatura.push_back(titulo(i) + "\t" + (i == kIndicador ? "" : dialog_.Columns[i].FieldName));
   if (assinatura == assinatura_colunas_ && visiveis == visiveis_) {
     // The same columns: only the widths the dialog gives may have changed (the window was
     // sized); a width the user dragged stays until then.
@@ -480,7 +492,7 @@ void JanelaPesquisa::MostrarColunas() {
   while (SendMessageW(grid, LVM_DELETECOLUMN, 0, 0)) {
   }
   for (std::size_t k = 0; k < visiveis.size(); ++k) {
-    std::wstring caption = win32::Wide(dialog_.Columns[visiveis[k]].Caption);
+    std::wstring caption = win32::Wide(titulo(visiveis[k]));
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     col.fmt = LVCFMT_LEFT;
@@ -596,6 +608,10 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
       auto* click = reinterpret_cast<NMLISTVIEW*>(header);
       if (unica_ && click->iSubItem >= 0 && click->iSubItem < static_cast<int>(visiveis_.size())) {
         int column = visiveis_[click->iSubItem];
+        if (column == kIndicador) {
+          *result = 0;
+          return true;
+        }
         Encaminhar([&] { unica_->DBGrid1TitleClick(column); });
       }
       *result = 0;
@@ -619,7 +635,31 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
         draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
         draw->clrText = colours.Text;
         draw->clrTextBk = colours.Background ? *colours.Background : GetSysColor(COLOR_WINDOW);
-        *result = CDRF_NEWFONT;
+        *result = CDRF_NEWFONT | (unica_ ? CDRF_NOTIFYPOSTPAINT : 0);
+        return true;
+      }
+      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && unica_ && !visiveis_.empty() && visiveis_[0] == kIndicador) {
+        // The row indicator: the fixed column's face, a black triangle at the current row.
+        const int row = static_cast<int>(draw->nmcd.dwItemSpec);
+        RECT bounds{};
+        bounds.left = LVIR_BOUNDS;
+        SendMessageW(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
+        RECT cell{bounds.left, bounds.top, bounds.left + static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0)),
+                  bounds.bottom};
+        HDC dc = draw->nmcd.hdc;
+        FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
+        if (row == dialog_.CurrentRow()) {
+          const int h = std::max(2, static_cast<int>(cell.bottom - cell.top) / 4);
+          const int mid = static_cast<int>(cell.top + cell.bottom) / 2;
+          const int x = static_cast<int>(cell.left) + (static_cast<int>(cell.right - cell.left) - h) / 2;
+          POINT tri[3] = {{x, mid - h}, {x, mid + h}, {x + h, mid}};
+          HGDIOBJ old_brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+          HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+          Polygon(dc, tri, 3);
+          SelectObject(dc, old_pen);
+          SelectObject(dc, old_brush);
+        }
+        *result = CDRF_DODEFAULT;
         return true;
       }
       *result = CDRF_DODEFAULT;

@@ -424,15 +424,19 @@ void SingleSelectionTitleClickAndEnter() {
       [](HWND w) {
         HWND grid = g_unica->Grade();
         REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 7; }), std::to_string(Rows(grid)));
-        CHECK_EQ(Cell(grid, 0, 1), std::wstring(L"CHL"));  // ordered by Sigla
+        // The row indicator first, without a title; then the statement's columns.
+        CHECK_EQ(Header(grid, 0), std::wstring());
+        CHECK(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) < 20);
+        CHECK_EQ(Header(grid, 2), std::wstring(L"Sigla"));
+        CHECK_EQ(Cell(grid, 0, 2), std::wstring(L"CHL"));  // ordered by Sigla
         Screenshot(w, L"lookup-single");
         RECT header_rect{};
         HWND header = reinterpret_cast<HWND>(SendMessageW(grid, LVM_GETHEADER, 0, 0));
-        SendMessageW(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&header_rect));
+        SendMessageW(header, HDM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header_rect));
         POINT p{(header_rect.left + header_rect.right) / 2, (header_rect.top + header_rect.bottom) / 2};
         ClientToScreen(header, &p);
         ClickAt(p);
-        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 2) == L"Chile"; }), Utf8(Cell(grid, 0, 2)));
+        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 3) == L"Chile"; }), Utf8(Cell(grid, 0, 3)));
         Screenshot(w, L"lookup-single-ordered-by-description");
         ClickAt(CellPoint(grid, 1, 1));
         CHECK(WaitUntil([&] { return Current(grid) == 1; }));
