@@ -107,6 +107,15 @@ void ChavesAoDialogo(std::vector<ui::Control>& controls) {
   }
 }
 
+// The frame window's property that leads back to its view.
+constexpr const wchar_t* kPropJanela = L"R08.JanelaPesquisa";
+// The lowest client area a user may size the window to: the bars and a few rows of the grid.
+constexpr int kAlturaMinima = 200;
+
+// The single-selection grid's row indicator: its place among the shown columns and its width.
+constexpr int kIndicador = -1;
+constexpr int kLarguraIndicador = 12;
+
 // Plain pointers: nothing of them runs at unload, when the application object may be gone.
 JanelaPesquisa* g_unica = nullptr;
 JanelaPesquisa* g_multipla = nullptr;
@@ -131,12 +140,27 @@ JanelaPesquisa::JanelaPesquisa(win32::Application& app, SearchWindow& dialog, TF
   (void)raw;
   Publicar(*form);
   window_ = &app_.CreateForm(std::move(form));
+  HWND frame = window_->hwnd();
+  SetPropW(frame, kPropJanela, this);
+  moldura_original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JanelaPesquisa::MolduraProc)));
   dialog_.SetView(this);
 }
 
 JanelaPesquisa::~JanelaPesquisa() {
   if (dialog_.view() == this) dialog_.SetView(nullptr);
-  if (window_) app_.Free(*window_);
+  if (medida_) {
+    SelectObject(medida_, fonte_antiga_);
+    DeleteDC(medida_);
+  }
+  if (window_) {
+    HWND frame = window_->hwnd();
+    if (frame && IsWindow(frame) && moldura_original_) {
+      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(moldura_original_));
+      RemovePropW(frame, kPropJanela);
+    }
+    app_.Free(*window_);
+  }
 }
 
 HWND JanelaPesquisa::Grade() const { return window_ ? window_->Control(grade_) : nullptr; }
@@ -279,15 +303,16 @@ void JanelaPesquisa::ShowInformation(const std::string& text) {
 void JanelaPesquisa::ShowError(const std::string& text) { win32::ShowErrorBox(window_->hwnd(), text); }
 
 int JanelaPesquisa::TextWidth(const std::string& text) {
-  HWND grid = Grade();
-  HDC dc = GetDC(grid);
-  if (!dc) return 0;
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(grid, WM_GETFONT, 0, 0)));
+  // One memory device context with the grid's font for every measure: the best fit measures
+  // every cell of a column, tens of thousands of them.
+  if (!medida_) {
+    medida_ = CreateCompatibleDC(nullptr);
+    if (!medida_) return 0;
+    fonte_antiga_ = SelectObject(medida_, reinterpret_cast<HFONT>(SendMessageW(Grade(), WM_GETFONT, 0, 0)));
+  }
   std::wstring wide = win32::Wide(text);
   SIZE size{0, 0};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(grid, dc);
+  GetTextExtentPoint32W(medida_, wide.c_str(), static_cast<int>(wide.size()), &size);
   return size.cx;
 }
 
@@ -336,24 +361,82 @@ void JanelaPesquisa::MostrarMarca(const std::string& name, bool checked) {
 }
 
 void JanelaPesquisa::Disposicao() {
-  // The grid fills what the panels leave: under the search panel when it shows, above the
-  // selection bar when it shows.
+  // The description laid out again for the client area as it is now and with the panels the
+  // dialog shows: the bars keep their height and follow the width, the grid fills what they
+  // leave, the letter-case buttons stay at the search panel's right edge.
   HWND hwnd = window_->hwnd();
   RECT client;
   GetClientRect(hwnd, &client);
-  int dpi = window_->dpi();
-  const ui::Window& d = window_->form().description();
-  int top = ui::Scale(d.Find("Panel_ToolBar")->height, dpi);
-  if (dialog_.Panel1.Visible) top += ui::Scale(d.Find("Panel1")->height, dpi);
-  int bottom = client.bottom;
-  if (multipla_ && multipla_->pnlMultiplasSelecao.Visible)
-    bottom -= ui::Scale(d.Find("pnlMultiplasSelecao")->height, dpi);
-  SetWindowPos(Grade(), nullptr, 0, top, client.right, std::max(0, bottom - top), SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = window_->dpi();
+  ui::Window d = window_->form().description();
+  d.At("Panel1").visible = dialog_.Panel1.Visible;
+  if (multipla_) d.At("pnlMultiplasSelecao").visible = multipla_->pnlMultiplasSelecao.Visible;
+  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  // Parents come before their children, so each control is placed in its parent's new place.
+  for (const ui::Placement& p : ui::Layout(d)) {
+    HWND control = window_->Control(p.name);
+    if (!control || GetParent(control) == nullptr) continue;
+    const ui::Control* c = d.Find(p.name);
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&now), 2);
+    POINT at{ui::Scale(p.left, dpi), ui::Scale(p.top, dpi)};
+    MapWindowPoints(hwnd, GetParent(control), &at, 1);
+    int width = ui::Scale(p.width, dpi);
+    // A drop-down list keeps the height of its list.
+    int height = c && c->kind == ui::ControlKind::ComboBox ? now.bottom - now.top : ui::Scale(p.height, dpi);
+    if (p.name == grade_) height = std::max(0, height);
+    if (now.left == at.x && now.top == at.y && now.right - now.left == width && now.bottom - now.top == height)
+      continue;
+    SetWindowPos(control, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+LRESULT CALLBACK JanelaPesquisa::MolduraProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  auto* self = static_cast<JanelaPesquisa*>(GetPropW(hwnd, kPropJanela));
+  if (!self || !self->moldura_original_) return DefWindowProcW(hwnd, msg, wp, lp);
+  WNDPROC original = self->moldura_original_;
+  try {
+    switch (msg) {
+      case WM_SIZE: {
+        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+        if (wp != SIZE_MINIMIZED && !self->atualizando_) {
+          self->atualizando_ = true;
+          self->Disposicao();
+          self->MostrarColunas();
+          self->atualizando_ = false;
+        }
+        return r;
+      }
+      case WM_GETMINMAXINFO: {
+        // Not narrower than designed (the search row and the letter-case buttons side by side),
+        // and high enough for the bars and a few rows.
+        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+        const ui::Window& d = self->window_->form().description();
+        const int dpi = self->window_->dpi();
+        RECT frame{0, 0, ui::Scale(d.client_width, dpi), ui::Scale(kAlturaMinima, dpi)};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = frame.right - frame.left;
+        info->ptMinTrackSize.y = frame.bottom - frame.top;
+        return r;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    self->atualizando_ = false;
+  }
+  return CallWindowProcW(original, hwnd, msg, wp, lp);
 }
 
 void JanelaPesquisa::MostrarColunas() {
   HWND grid = Grade();
   std::vector<int> visiveis;
+  // The single-selection grid's row indicator comes first: a narrow column without a title that
+  // marks the current row.
+  if (unica_) visiveis.push_back(kIndicador);
   for (int i = 0; i < static_cast<int>(dialog_.Columns.size()); ++i) {
     const TGridColumn& c = dialog_.Columns[i];
     bool marca = multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado;
@@ -367,6 +450,7 @@ void JanelaPesquisa::MostrarColunas() {
   int largura_livre = client.right - GetSystemMetrics(SM_CXVSCROLL);
   int dados = 0;
   for (int i : visiveis) {
+    if (i == kIndicador) continue;
     if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado)
       largura_livre -= dialog_.Columns[i].Width;
     else
@@ -374,6 +458,10 @@ void JanelaPesquisa::MostrarColunas() {
   }
   std::vector<int> larguras;
   for (int i : visiveis) {
+    if (i == kIndicador) {
+      larguras.push_back(ui::Scale(kLarguraIndicador, window_->dpi()));
+      continue;
+    }
     const TGridColumn& c = dialog_.Columns[i];
     int w = c.Width;
     if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado) {
@@ -388,16 +476,23 @@ void JanelaPesquisa::MostrarColunas() {
     }
     larguras.push_back(std::max(w, c.MinWidth));
   }
+  auto titulo = [this](int i) { return i == kIndicador ? std::string() : dialog_.Columns[i].Caption; };
   std::vector<std::string> assinatura;
-  for (std::size_t k = 0; k < visiveis.size(); ++k)
-    assinatura.push_back(dialog_.Columns[visiveis[k]].Caption + "\t" + dialog_.Columns[visiveis[k]].FieldName + "\t" +
-                         std::to_string(larguras[k]));
-  if (assinatura == assinatura_colunas_ && visiveis == visiveis_) return;
+  for (int i : visiveis) assinatura.push_back(titulo(i) + "\t" + (i == kIndicador ? "" : dialog_.Columns[i].FieldName));
+  if (assinatura == assinatura_colunas_ && visiveis == visiveis_) {
+    // The same columns: only the widths the dialog gives may have changed (the window was
+    // sized); a width the user dragged stays until then.
+    for (std::size_t k = 0; k < larguras.size() && k < larguras_.size(); ++k) {
+      if (larguras[k] != larguras_[k]) SendMessageW(grid, LVM_SETCOLUMNWIDTH, k, MAKELPARAM(larguras[k], 0));
+    }
+    larguras_ = larguras;
+    return;
+  }
   SendMessageW(grid, WM_SETREDRAW, FALSE, 0);
   while (SendMessageW(grid, LVM_DELETECOLUMN, 0, 0)) {
   }
   for (std::size_t k = 0; k < visiveis.size(); ++k) {
-    std::wstring caption = win32::Wide(dialog_.Columns[visiveis[k]].Caption);
+    std::wstring caption = win32::Wide(titulo(visiveis[k]));
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     col.fmt = LVCFMT_LEFT;
@@ -416,6 +511,7 @@ void JanelaPesquisa::MostrarColunas() {
   SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
   visiveis_ = visiveis;
   assinatura_colunas_ = assinatura;
+  larguras_ = larguras;
 }
 
 void JanelaPesquisa::Refresh() {
@@ -429,6 +525,7 @@ void JanelaPesquisa::Refresh() {
   MostrarBotao("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
   MostrarBotao("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
   if (unica_) MostrarBotao("B_Tabela", unica_->B_Tabela.Visible, unica_->B_Tabela.Enabled);
+  window_->EnableMenuItem("Pesquisar1", dialog_.Pesquisar1.Enabled);
   auto mostrar = [this](const char* name, bool visible) {
     if (HWND h = window_->Control(name)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
   };
@@ -511,6 +608,10 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
       auto* click = reinterpret_cast<NMLISTVIEW*>(header);
       if (unica_ && click->iSubItem >= 0 && click->iSubItem < static_cast<int>(visiveis_.size())) {
         int column = visiveis_[click->iSubItem];
+        if (column == kIndicador) {
+          *result = 0;
+          return true;
+        }
         Encaminhar([&] { unica_->DBGrid1TitleClick(column); });
       }
       *result = 0;
@@ -534,7 +635,31 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
         draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
         draw->clrText = colours.Text;
         draw->clrTextBk = colours.Background ? *colours.Background : GetSysColor(COLOR_WINDOW);
-        *result = CDRF_NEWFONT;
+        *result = CDRF_NEWFONT | (unica_ ? CDRF_NOTIFYPOSTPAINT : 0);
+        return true;
+      }
+      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && unica_ && !visiveis_.empty() && visiveis_[0] == kIndicador) {
+        // The row indicator: the fixed column's face, a black triangle at the current row.
+        const int row = static_cast<int>(draw->nmcd.dwItemSpec);
+        RECT bounds{};
+        bounds.left = LVIR_BOUNDS;
+        SendMessageW(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
+        RECT cell{bounds.left, bounds.top, bounds.left + static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0)),
+                  bounds.bottom};
+        HDC dc = draw->nmcd.hdc;
+        FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
+        if (row == dialog_.CurrentRow()) {
+          const int h = std::max(2, static_cast<int>(cell.bottom - cell.top) / 4);
+          const int mid = static_cast<int>(cell.top + cell.bottom) / 2;
+          const int x = static_cast<int>(cell.left) + (static_cast<int>(cell.right - cell.left) - h) / 2;
+          POINT tri[3] = {{x, mid - h}, {x, mid + h}, {x + h, mid}};
+          HGDIOBJ old_brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+          HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+          Polygon(dc, tri, 3);
+          SelectObject(dc, old_pen);
+          SelectObject(dc, old_brush);
+        }
+        *result = CDRF_DODEFAULT;
         return true;
       }
       *result = CDRF_DODEFAULT;

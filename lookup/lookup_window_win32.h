@@ -64,15 +64,21 @@ class JanelaPesquisa : public LookupView {
   void LerRadios();
   void Publicar(ui::Form& form);
   static std::wstring TextoDe(HWND hwnd);
+  // The frame's own messages: sizing.
+  static LRESULT CALLBACK MolduraProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
   win32::Application& app_;
   SearchWindow& dialog_;
   TF_PesquisaGlobal7Report* multipla_;
   TF_PesquisaGlobal7* unica_;
   win32::FormWindow* window_ = nullptr;
+  WNDPROC moldura_original_ = nullptr;
+  HDC medida_ = nullptr;  // measures texts in the grid's font
+  HGDIOBJ fonte_antiga_ = nullptr;
   std::string grade_;  // the grid's control name
   std::vector<int> visiveis_;
   std::vector<std::string> assinatura_colunas_;  // what the list view's columns show now
+  std::vector<int> larguras_;                    // the widths the dialog gave them last
   std::vector<std::vector<std::string>> itens_listas_[2];
   std::wstring texto_celula_;  // the text handed to the list view last
   bool atualizando_ = false;    // a refresh writes the controls: their change events are ours

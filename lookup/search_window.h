@@ -178,7 +178,10 @@ class SearchWindow {
   void B_CancelaClick();
   void Cancela1Click() { B_CancelaClick(); }
   void B_LocalizaClick();
-  void Pesquisar1Click() { B_LocalizaClick(); }
+  // The menu item (F3 or a click in the context menu): nothing while it is disabled (pgSingle).
+  void Pesquisar1Click() {
+    if (Pesquisar1.Enabled) B_LocalizaClick();
+  }
   void Localizar1Click();
   void Word_SearchChange(const std::string& text);
   void Word_SearchKeyDown(int key);
@@ -233,12 +236,19 @@ class SearchWindow {
 
 template <typename F>
 void SearchWindow::Guarded(F&& work) {
+  // The window shows what the failure left (a search that failed has no rows) before the box.
   try {
     work();
   } catch (const std::exception& e) {
-    if (view_) view_->ShowError(e.what());
+    if (view_) {
+      view_->Refresh();
+      view_->ShowError(e.what());
+    }
   } catch (...) {
-    if (view_) view_->ShowError("Unknown error");
+    if (view_) {
+      view_->Refresh();
+      view_->ShowError("Unknown error");
+    }
   }
 }
 

@@ -22,10 +22,12 @@ Control Make(const std::string& name, ControlKind kind, int left, int top, int w
   return c;
 }
 
-Control ToolBarButton(const std::string& name, int left, const std::string& caption, const std::string& on_click) {
+Control ToolBarButton(const std::string& name, int left, const std::string& caption, const std::string& glyph,
+                      const std::string& on_click) {
   Control b = Make(name, ControlKind::SpeedButton, left, 0, 70, 26);
   b.flat = true;
   b.caption = caption;
+  if (!glyph.empty()) b.properties["Glyph"] = glyph;
   b.font = Font{"MS Sans Serif", -11, true, kNavy, Font::Charset::Default};
   b.properties["Layout"] = "GlyphTop";
   if (!on_click.empty()) b.events["OnClick"] = on_click;
@@ -49,17 +51,19 @@ Control ToolBarPanel(const std::string& bar_name, int width, bool tabela) {
   bar.color = kWhite;
   bar.properties["ButtonWidth"] = "70";
   bar.properties["ButtonHeight"] = "26";
+  // A small glyph, so that the caption still has its line under it in a 26-pixel button.
+  bar.properties["GlyphSize"] = "12";
   Control divider = Make("ToolButton2", ControlKind::ToolButton, 140, 0, 8, 26);
   divider.properties["Style"] = "Divider";
   Control line = Make("Panel2", ControlKind::Panel, 148, 0, 1, 26);
   line.color = kWhite;
-  Control localiza = ToolBarButton("B_Localiza", 149, "&Localizar", "B_LocalizaClick");
+  Control localiza = ToolBarButton("B_Localiza", 149, "&Localizar", "Find", "B_LocalizaClick");
   localiza.hint = "Localiza um registro";
   localiza.enabled = false;
-  bar.children = {ToolBarButton("B_OK", 0, "&OK", "B_OKClick"), ToolBarButton("B_Cancela", 70, "&Cancela", "B_CancelaClick"),
-                  divider, line, localiza};
+  bar.children = {ToolBarButton("B_OK", 0, "&OK", "Ok", "B_OKClick"),
+                  ToolBarButton("B_Cancela", 70, "&Cancela", "Cancel", "B_CancelaClick"), divider, line, localiza};
   if (tabela) {
-    Control b = ToolBarButton("B_Tabela", 219, "&Tabela", "");
+    Control b = ToolBarButton("B_Tabela", 219, "&Tabela", "", "");
     b.visible = false;
     bar.children.push_back(b);
   }
@@ -103,9 +107,8 @@ Window BaseWindow(const std::string& class_name, int width, int height) {
   w.caption = "Pesquisa ";
   w.client_width = width;
   w.client_height = height;
-  w.border = BorderStyle::Single;  // the controls keep their places: no resizing
-  w.minimize_box = false;
-  w.maximize_box = false;
+  // The platform's sizeable frame: the grid follows the window, the bars keep their height.
+  w.border = BorderStyle::Sizeable;
   w.position = Position::ScreenCenter;
   w.font = Font{"MS Sans Serif", -11, false, kBlack, Font::Charset::Default};
   w.events["OnShow"] = "FormShow";
@@ -135,22 +138,26 @@ Window DescricaoPesquisaGlobal7Report() {
   upper.checked = true;
   Control lower = Radio("RadioMinuscula", 446, 20, 78, "Mi&núsculas", 6);
   Control same = Radio("RadioIdentico", 446, 36, 78, "&Idêntico", 7);
-  for (Control* r : {&upper, &lower, &same}) r->font = radio_font;
+  for (Control* r : {&upper, &lower, &same}) {
+    r->font = radio_font;
+    r->properties["Anchors"] = "Right";  // they stay at the panel's right edge
+  }
   search.children.insert(search.children.end(), {upper, lower, same});
 
   Control bar = Make("pnlMultiplasSelecao", ControlKind::Panel, 0, 355, 526, 25);
   bar.align = Align::Bottom;
-  auto selection = [](const char* name, int left, const char* caption, const char* hint, const char* handler) {
-    Control b = Make(name, ControlKind::SpeedButton, left, 1, 64, 23);
+  // Glyph buttons without a caption; the hint names what each does.
+  auto selection = [](const char* name, int left, const char* glyph, const char* hint, const char* handler) {
+    Control b = Make(name, ControlKind::SpeedButton, left, 1, 25, 23);
     b.flat = true;
-    b.caption = caption;
+    b.properties["Glyph"] = glyph;
     b.hint = hint;
     b.events["OnClick"] = handler;
     return b;
   };
-  bar.children = {selection("b_SelecionarTodos", 4, "Todos", "Selecionar Todos", "b_SelecionarTodosClick"),
-                  selection("b_DesmarcarTodos", 70, "Nenhum", "Desmarcar Todos", "b_DesmarcarTodosClick"),
-                  selection("b_InverterSelecao", 136, "Inverter", "Inverter Seleção", "b_InverterSelecaoClick")};
+  bar.children = {selection("b_SelecionarTodos", 4, "SelectAll", "Selecionar Todos", "b_SelecionarTodosClick"),
+                  selection("b_DesmarcarTodos", 30, "SelectNone", "Desmarcar Todos", "b_DesmarcarTodosClick"),
+                  selection("b_InverterSelecao", 56, "InvertSelection", "Inverter Seleção", "b_InverterSelecaoClick")};
 
   Control grid = Make("cxGrid1", ControlKind::Grid, 0, 94, 526, 261, 8);
   grid.align = Align::Client;
@@ -178,6 +185,29 @@ Window DescricaoPesquisaGlobal7() {
   grid.events["OnDblClick"] = "DBGrid1DblClick";
   grid.events["OnTitleClick"] = "DBGrid1TitleClick";
   w.controls = {ToolBarPanel("ToolBar2", 506, true), search, grid};
+  return w;
+}
+
+ui::Window Redimensionada(ui::Window w, int client_width, int client_height) {
+  const std::vector<Placement> antes = Layout(w);
+  w.client_width = client_width;
+  w.client_height = client_height;
+  const std::vector<Placement> depois = Layout(w);
+  auto largura = [](const std::vector<Placement>& ps, const std::string& name) {
+    for (const Placement& p : ps)
+      if (p.name == name) return p.width;
+    return 0;
+  };
+  // Controls anchored right keep their distance to their parent's right edge (the aligned
+  // parents have been laid out again above; their width is all that moved).
+  auto ancorar = [&](auto& self, std::vector<Control>& controls, const Control* parent) -> void {
+    for (Control& c : controls) {
+      if (parent && c.align == Align::None && c.Property("Anchors") == "Right")
+        c.left += largura(depois, parent->name) - largura(antes, parent->name);
+      self(self, c.children, &c);
+    }
+  };
+  ancorar(ancorar, w.controls, nullptr);
   return w;
 }
 

@@ -12,4 +12,9 @@ ui::Window DescricaoPesquisaGlobal7Report();
 // TF_PesquisaGlobal7: 506 x 360, tool bar, search panel, the grid.
 ui::Window DescricaoPesquisaGlobal7();
 
+// The description for a client area of another size (96 dpi): the aligned panels and the grid
+// follow the window (ui::Layout), a control whose property "Anchors" is "Right" keeps its
+// distance to its parent's right edge (the letter-case buttons).
+ui::Window Redimensionada(ui::Window w, int client_width, int client_height);
+
 }  // namespace r08::lookup

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -173,6 +174,14 @@ std::string FormWindow::NameOf(HWND control) const {
 ControlBehaviour* FormWindow::Behaviour(const std::string& name) const {
   Item* item = ItemNamed(name);
   return item ? item->behaviour.get() : nullptr;
+}
+
+void FormWindow::EnableMenuItem(const std::string& item, bool enabled) {
+  for (const auto& [id, name] : menu_commands_) {
+    if (name != item) continue;
+    for (const auto& [menu_name, menu] : menus_)
+      ::EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
 }
 
 bool FormWindow::ToolButtonRect(const std::string& name, HWND* tool_bar, RECT* rect) const {
@@ -458,6 +467,8 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
   // The glyph above the caption, 24 pixels where the button leaves room for it and a caption
   // line; a button too low for one shows its caption alone.
   int glyph_size = std::min(S(24), S(button_h) - (captions ? S(24) : S(6)));
+  // A bar may ask for a smaller glyph that still leaves its captions their line.
+  if (int asked = std::atoi(bar.Property("GlyphSize", "0").c_str()); asked > 0) glyph_size = S(asked);
   std::map<std::string, int> glyph_index;
   if (!glyphs.empty() && glyph_size >= S(12)) {
     HBITMAP strip = DrawGlyphStrip(glyphs, glyph_size);

@@ -63,6 +63,8 @@ class FormWindow : public ui::FormView {
   // A tool-bar button's rectangle in the tool bar's client coordinates; false when unknown.
   bool ToolButtonRect(const std::string& name, HWND* tool_bar, RECT* rect) const;
   ControlBehaviour* Behaviour(const std::string& name) const;
+  // Greys a menu item out (or back in), in whichever of the window's menus holds it.
+  void EnableMenuItem(const std::string& item, bool enabled);
 
   // Lookup lists: the rows of `data` (not owned; it must outlive the binding) listed by their
   // `list_field`, each standing for its `key_field`.

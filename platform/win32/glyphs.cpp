@@ -75,6 +75,15 @@ void Printer(Pen& p) {
   p.Line(8, 18.5, 16, 18.5, RGB(150, 150, 150), 1);
 }
 
+// A check box `size` units square at (l, t), with its tick or empty.
+void CheckBox(Pen& p, double l, double t, double size, bool ticked) {
+  p.Rect(l, t, l + size, t + size, RGB(255, 255, 255), kInk);
+  if (!ticked) return;
+  const double u = size / 14;
+  p.Line(l + 3 * u, t + 7 * u, l + 6 * u, t + 10.5 * u, RGB(0, 130, 0), 2.4 * u);
+  p.Line(l + 6 * u, t + 10.5 * u, l + 11 * u, t + 3.5 * u, RGB(0, 130, 0), 2.4 * u);
+}
+
 void Draw(Pen& p, const std::string& name) {
   if (name == "Preview") {
     Page(p, 3, 1, 16, 20);
@@ -110,17 +119,35 @@ void Draw(Pen& p, const std::string& name) {
     p.Polygon({{16, 5}, {16, 19}, {7, 12}}, kNavy, kNavy);
   } else if (name == "Next") {
     p.Polygon({{8, 5}, {8, 19}, {17, 12}}, kNavy, kNavy);
-  } else if (name == "Search") {
-    p.Line(14, 14, 21.5, 21.5, RGB(120, 70, 20), 3.5);     // the handle
-    p.Ellipse(2, 2, 16, 16, RGB(200, 230, 255), kNavy, 2);  // the lens
-    p.Line(5.5, 8, 8, 5.5, RGB(255, 255, 255), 1.5);        // its glint
+  } else if (name == "Ok") {
+    p.Line(4, 13, 10, 19, RGB(0, 140, 0), 3.5);
+    p.Line(10, 19, 20, 5, RGB(0, 140, 0), 3.5);
+  } else if (name == "Cancel") {
+    p.Line(5, 5, 19, 19, RGB(200, 0, 0), 3.5);
+    p.Line(19, 5, 5, 19, RGB(200, 0, 0), 3.5);
+  } else if (name == "Find") {
+    p.Line(14, 14, 21.5, 21.5, RGB(120, 70, 20), 3.5);  // the handle
+    p.Ellipse(2.5, 2.5, 16.5, 16.5, RGB(200, 230, 255), kNavy, 2);  // the lens
+  } else if (name == "SelectAll" || name == "SelectNone") {
+    // Two check boxes, one behind the other: both ticked, or both empty.
+    const bool ticked = name == "SelectAll";
+    CheckBox(p, 9, 1, 14, ticked);
+    CheckBox(p, 1, 9, 14, ticked);
+  } else if (name == "InvertSelection") {
+    // A ticked box and an empty one side by side, an arrow both ways under them.
+    CheckBox(p, 1, 1, 10, true);
+    CheckBox(p, 13, 1, 10, false);
+    p.Rect(6, 16.5, 18, 18.5, kNavy, kNavy);
+    p.Polygon({{1, 17}, {7, 12}, {7, 22}}, kNavy, kNavy);
+    p.Polygon({{23, 17}, {17, 12}, {17, 22}}, kNavy, kNavy);
   }
 }
 
 }  // namespace
 
 bool IsGlyphName(const std::string& name) {
-  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last", "Search"})
+  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last", "Ok", "Cancel",
+                            "Find", "SelectAll", "SelectNone", "InvertSelection"})
     if (name == known) return true;
   return false;
 }

@@ -70,7 +70,7 @@ Control BotaoPesquisa(const std::string& name, int left, int top, int height, co
   c.width = 23;
   c.height = height;
   c.flat = true;
-  c.properties["Glyph"] = "Search";
+  c.properties["Glyph"] = "Find";
   c.events["OnClick"] = on_click;
   return c;
 }

@@ -147,6 +147,8 @@ TEST_F(PesquisaTest, OrderFieldIsQuotedWithItsQuotesDoubledAndEmptyKeepsTheState
 }
 
 TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
+  // An earlier lookup with the search leaves its column chooser behind.
+  EXPECT_TRUE(Open(kDestinos, [](TF_PesquisaGlobal7& d) { d.B_CancelaClick(); }).IsNull());
   db::Value sigla = Open(
       kDestinos,
       [](TF_PesquisaGlobal7& d) {
@@ -155,6 +157,11 @@ TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
         EXPECT_EQ(d.Tag, 0);
         d.Word_Search.Text = "china";
         EXPECT_FALSE(d.KeyDown(Foco::Grade, kVkF3));
+        EXPECT_EQ(d.RowCount(), 13);
+        // The window's menu finds F3 after the dialog left it: its item is disabled, no search
+        // (which would find China alone and confirm it).
+        d.Pesquisar1Click();
+        EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
         EXPECT_EQ(d.RowCount(), 13);
         d.SelectRow(1);
         EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkReturn));

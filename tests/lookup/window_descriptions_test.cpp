@@ -74,6 +74,68 @@ TEST(LookupWindowDescription, SingleSelectionControlsAtTheirPlaces) {
   EXPECT_EQ(w.At("DBGrid1").popup_menu, "PopupMenu1");
 }
 
+// Both windows are sized like any window of the platform: the bars keep their height and follow
+// the width, the grid takes what is left, the letter-case buttons stay at the search panel's
+// right edge and the search row where it was.
+TEST(LookupWindowDescription, SizedWindowGridFollowsBarsStay) {
+  struct Case {
+    ui::Window w;
+    const char* grid;
+    std::vector<Place> designed;  // at the designed size, for the difference
+  };
+  ui::Window multi = DescricaoPesquisaGlobal7Report(), single = DescricaoPesquisaGlobal7();
+  const ui::Window big_multi = Redimensionada(multi, 800, 600);
+  EXPECT_EQ(big_multi.border, ui::BorderStyle::Sizeable);
+  ExpectPlaces(big_multi, {{"Panel_ToolBar", 0, 0, 800, 37},
+                           {"ToolBar1", 0, 5, 800, 30},
+                           {"Bevel_Panel", 0, 34, 800, 3},
+                           {"Panel1", 0, 37, 800, 57},
+                           {"ComboBox1", 8, 45, 145, 21},
+                           {"Word_Search", 242, 45, 196, 21},
+                           {"RadioMaiuscula", 720, 41, 78, 15},
+                           {"RadioIdentico", 720, 73, 78, 15},
+                           {"pnlMultiplasSelecao", 0, 575, 800, 25},
+                           {"b_SelecionarTodos", 4, 576, 25, 23},
+                           {"cxGrid1", 0, 94, 800, 481}});
+  // Back at the designed size, everything is where it was designed.
+  ExpectPlaces(Redimensionada(big_multi, 526, 380), {{"RadioMaiuscula", 446, 41, 78, 15}, {"cxGrid1", 0, 94, 526, 261}});
+  // Without the selection bar (single-row mode) the grid reaches the bottom.
+  ui::Window no_bar = multi;
+  no_bar.At("pnlMultiplasSelecao").visible = false;
+  ExpectPlaces(Redimensionada(no_bar, 700, 500), {{"cxGrid1", 0, 94, 700, 406}});
+  // The single-selection window: its letter-case buttons stay under the search row; without the
+  // search panel (pgSingle) the grid starts under the tool bar.
+  ExpectPlaces(Redimensionada(single, 640, 480), {{"Panel1", 0, 37, 640, 54},
+                                                  {"RadioMaiuscula", 8, 71, 90, 15},
+                                                  {"DBGrid1", 0, 91, 640, 389}});
+  single.At("Panel1").visible = false;
+  ExpectPlaces(Redimensionada(single, 640, 480), {{"DBGrid1", 0, 37, 640, 443}});
+}
+
+// The buttons show glyphs: the tool bar's above their captions, the selection bar's alone with
+// their hints.
+TEST(LookupWindowDescription, ButtonsWithTheirGlyphs) {
+  ui::Window multi = DescricaoPesquisaGlobal7Report();
+  struct Button {
+    const char* name;
+    const char* glyph;
+    const char* caption;
+    const char* hint;
+  };
+  for (const Button& b : std::vector<Button>{{"B_OK", "Ok", "&OK", ""},
+                                             {"B_Cancela", "Cancel", "&Cancela", ""},
+                                             {"B_Localiza", "Find", "&Localizar", "Localiza um registro"},
+                                             {"b_SelecionarTodos", "SelectAll", "", "Selecionar Todos"},
+                                             {"b_DesmarcarTodos", "SelectNone", "", "Desmarcar Todos"},
+                                             {"b_InverterSelecao", "InvertSelection", "", "Inverter Seleção"}}) {
+    const ui::Control& c = multi.At(b.name);
+    EXPECT_EQ(c.Property("Glyph"), b.glyph) << b.name;
+    EXPECT_EQ(c.caption, b.caption) << b.name;
+    EXPECT_EQ(c.hint, b.hint) << b.name;
+  }
+  EXPECT_EQ(DescricaoPesquisaGlobal7().At("B_OK").Property("Glyph"), "Ok");
+}
+
 // F3, Enter and Esc in the window's menu; Enter in the search box's own menu, which is looked up
 // first when the search box has the focus.
 TEST(LookupWindowDescription, ShortcutsOfBothMenus) {

@@ -3,6 +3,8 @@
 // thread while the user-interface thread runs the dialog's modal loop. Every state a case reaches
 // is saved as a picture in the output folder (the runner turns them into PNGs).
 // Usage: r08_lookup_test.exe <output folder>   (Windows path)
+//        r08_lookup_test.exe --bench [ROWS...]   the time to open the multi-selection dialog on
+//        ROWS qualifications (default 1000 10000 50000) up to its first painting, and of one search
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -183,6 +185,32 @@ void RenameTable(const char* from, const char* to) {
   if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + message);
 }
 
+// A drag with the left button from one screen point to another, in steps.
+void Drag(POINT from, POINT to) {
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  auto input = [&](POINT p, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(p.x, 65535, cx - 1);
+    in.mi.dy = MulDiv(p.y, 65535, cy - 1);
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+    Sleep(30);
+  };
+  input(from, MOUSEEVENTF_MOVE);
+  WaitUntil([&] {
+    POINT at{};
+    return GetCursorPos(&at) && at.x == from.x && at.y == from.y;
+  }, 2000);
+  Sleep(100);
+  input(from, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN);
+  for (int step = 1; step <= 10; ++step)
+    input({from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10}, MOUSEEVENTF_MOVE);
+  Sleep(100);
+  input(to, MOUSEEVENTF_LEFTUP);
+  Sleep(100);
+}
+
 // ---- cases -----------------------------------------------------------------------------------
 
 // Qualifications: the state filter hides the inactive one until "Inativos" is ticked, then it
@@ -329,6 +357,8 @@ void FailingStatementShowsTheServersMessage() {
     if (shown) {
       std::wstring text = DialogText(box);
       CHECK_MSG(text.find(L"DESTINO_ABATE") != std::wstring::npos, Utf8(text));
+      // Behind the box the grid already shows what the failed search left: no rows.
+      CHECK_EQ(Rows(grid), 0);
       Screenshot(box, L"lookup-failure-message", 0);
       Screenshot(w, L"lookup-failure-window", 0);
       Foreground(box);
@@ -394,15 +424,19 @@ void SingleSelectionTitleClickAndEnter() {
       [](HWND w) {
         HWND grid = g_unica->Grade();
         REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 7; }), std::to_string(Rows(grid)));
-        CHECK_EQ(Cell(grid, 0, 1), std::wstring(L"CHL"));  // ordered by Sigla
+        // The row indicator first, without a title; then the statement's columns.
+        CHECK_EQ(Header(grid, 0), std::wstring());
+        CHECK(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) < 20);
+        CHECK_EQ(Header(grid, 2), std::wstring(L"Sigla"));
+        CHECK_EQ(Cell(grid, 0, 2), std::wstring(L"CHL"));  // ordered by Sigla
         Screenshot(w, L"lookup-single");
         RECT header_rect{};
         HWND header = reinterpret_cast<HWND>(SendMessageW(grid, LVM_GETHEADER, 0, 0));
-        SendMessageW(header, HDM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&header_rect));
+        SendMessageW(header, HDM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&header_rect));
         POINT p{(header_rect.left + header_rect.right) / 2, (header_rect.top + header_rect.bottom) / 2};
         ClientToScreen(header, &p);
         ClickAt(p);
-        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 2) == L"Chile"; }), Utf8(Cell(grid, 0, 2)));
+        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 3) == L"Chile"; }), Utf8(Cell(grid, 0, 3)));
         Screenshot(w, L"lookup-single-ordered-by-description");
         ClickAt(CellPoint(grid, 1, 1));
         CHECK(WaitUntil([&] { return Current(grid) == 1; }));
@@ -410,6 +444,137 @@ void SingleSelectionTitleClickAndEnter() {
         CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
       });
   CHECK_EQ(value.AsString(), std::string("2"));  // China
+}
+
+// The single-selection dialog without its search (pgSingle): no search panel, F3 does nothing
+// (the word left from before would find one row and confirm it), Enter in the grid confirms.
+void SingleStyleF3DoesNothing() {
+  lookup::F_PesquisaGlobal7->Word_Search.Text = "china";
+  db::Value value = RunOpen(
+      *g_unica,
+      [] {
+        return lookup::F_PesquisaGlobal7->Open(
+            "SELECT DA.ID_DESTINO_ABATE, DA.SIGLA \"Sigla\", DA.DESCRICAO \"Descrição\" FROM TARVO_PEC.DESTINO_ABATE DA",
+            2, 3, 3, lookup::pgStyle::pgSingle, "Sigla");
+      },
+      [](HWND w) {
+        HWND grid = g_unica->Grade();
+        REQUIRE(WaitUntil([&] { return Rows(grid) == 7; }));
+        CHECK(!IsWindowVisible(g_unica->window().Control("Panel1")));
+        REQUIRE(WaitUntil([&] { return Focus() == grid; }));
+        Tap(VK_F3);
+        Sleep(500);
+        CHECK(IsWindowVisible(w));
+        CHECK_EQ(Rows(grid), 7);
+        Screenshot(w, L"lookup-single-style");
+        Tap(VK_DOWN);
+        CHECK(WaitUntil([&] { return Current(grid) == 1; }));
+        Tap(VK_RETURN);
+        CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+      });
+  CHECK_EQ(value.AsString(), std::string("CHN"));
+}
+
+// The selection bar's glyph buttons by the mouse: all ticked, inverted (none), all ticked again,
+// none; their hints; the tool bar's glyphs beside. Row order of the result as always.
+void SelectionBarGlyphButtons() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    auto ticks = [&] {
+      std::string t;
+      for (int r = 0; r < Rows(grid); ++r) t += Ticked(grid, r) ? '1' : '0';
+      return t;
+    };
+    // Each button is a small bar of its own, its glyph filling most of it, no caption.
+    for (const char* name : {"b_SelecionarTodos", "b_DesmarcarTodos", "b_InverterSelecao"}) {
+      RECT r{};
+      GetWindowRect(Control(name), &r);
+      CHECK_MSG(r.right - r.left <= 30 && r.bottom - r.top >= 20, name);
+    }
+    ClickAt(Middle(Control("b_SelecionarTodos")));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "11111"; }), ticks());
+    Screenshot(w, L"lookup-select-all");
+    ClickAt(Middle(Control("b_InverterSelecao")));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "00000"; }), ticks());
+    ClickAt(CheckBoxPoint(grid, 1));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "01000"; }), ticks());
+    ClickAt(Middle(Control("b_InverterSelecao")));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "10111"; }), ticks());
+    Screenshot(w, L"lookup-inverted");
+    ClickAt(Middle(Control("b_DesmarcarTodos")));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "00000"; }), ticks());
+    ClickAt(Middle(Control("b_InverterSelecao")));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "11111"; }), ticks());
+    ClickAt(CheckBoxPoint(grid, 0));
+    CHECK_MSG(WaitUntil([&] { return ticks() == "01111"; }), ticks());
+    Tap(VK_RETURN);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_MSG(result && result->size() == 4 && result->front() != "UE", Texts(result));
+}
+
+// The window is sized by its frame: the grid follows it, the tool bar, the search panel and the
+// selection bar keep their heights, the letter-case buttons stay at the right edge; the columns
+// of an automatic width share the new width. Sized back, everything is where it was.
+void SizedWindowGridFollows() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    CHECK((GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME) != 0);
+    auto client_of = [&](HWND h) {
+      RECT r{};
+      GetWindowRect(h, &r);
+      MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    RECT client{};
+    GetClientRect(w, &client);
+    const RECT grid0 = client_of(grid), bar0 = client_of(Control("pnlMultiplasSelecao")),
+               radio0 = client_of(Control("RadioMaiuscula")), word0 = client_of(Control("Word_Search"));
+    const int column0 = static_cast<int>(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0));
+    RECT frame{};
+    GetWindowRect(w, &frame);
+    // The bottom right corner of the frame dragged with the mouse, 200 to the right and 150 down.
+    Drag({frame.right - 2, frame.bottom - 2}, {frame.right - 2 + 200, frame.bottom - 2 + 150});
+    RECT client1{};
+    CHECK(WaitUntil([&] {
+      GetClientRect(w, &client1);
+      return client1.right == client.right + 200 && client1.bottom == client.bottom + 150;
+    }));
+    CHECK(WaitUntil([&] { return client_of(grid).bottom == grid0.bottom + 150; }));
+    const RECT grid1 = client_of(grid), bar1 = client_of(Control("pnlMultiplasSelecao")),
+               radio1 = client_of(Control("RadioMaiuscula")), word1 = client_of(Control("Word_Search"));
+    CHECK_EQ(grid1.top, grid0.top);
+    CHECK_EQ(grid1.right, grid0.right + 200);
+    CHECK_EQ(bar1.top, bar0.top + 150);
+    CHECK_EQ(bar1.bottom - bar1.top, bar0.bottom - bar0.top);
+    CHECK_EQ(bar1.right, client1.right);
+    CHECK_EQ(radio1.left, radio0.left + 200);
+    CHECK_EQ(word1.left, word0.left);
+    CHECK_MSG(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0) >= column0 + 90,
+              std::to_string(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 1, 0)) + " vs " + std::to_string(column0));
+    Screenshot(w, L"lookup-sized-larger");
+    SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CHECK(WaitUntil([&] { return client_of(grid).bottom == grid0.bottom; }));
+    CHECK_EQ(client_of(Control("RadioMaiuscula")).left, radio0.left);
+    CHECK_EQ(client_of(Control("pnlMultiplasSelecao")).top, bar0.top);
+    // Not smaller than its designed width: the search row and the letter-case buttons side by side.
+    SetWindowPos(w, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(200);
+    RECT small{};
+    GetClientRect(w, &small);
+    CHECK_MSG(small.right >= client.right, std::to_string(small.right));
+    CHECK(client_of(Control("RadioMaiuscula")).left >= client_of(Control("Word_Search")).right);
+    SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("nothing"));
 }
 
 const TestCase kCases[] = {
@@ -421,6 +586,9 @@ const TestCase kCases[] = {
     {"FailingStatementShowsTheServersMessage", FailingStatementShowsTheServersMessage},
     {"FiftyThousandRows", FiftyThousandRows},
     {"SingleSelectionTitleClickAndEnter", SingleSelectionTitleClickAndEnter},
+    {"SingleStyleF3DoesNothing", SingleStyleF3DoesNothing},
+    {"SelectionBarGlyphButtons", SelectionBarGlyphButtons},
+    {"SizedWindowGridFollows", SizedWindowGridFollows},
 };
 
 // The suite database with a demo day and a large table for the virtual grid.
@@ -453,13 +621,130 @@ std::filesystem::path PrepareDatabase() {
   return folder;
 }
 
+// ---- the benchmark -------------------------------------------------------------------------------
+
+// Qualification rows 1000 + 1 .. 1000 + n of type 'B' in place of the last run's: every seventh
+// mentions China, every tenth is inactive.
+void FillQualifications(int n) {
+  sqlite3* db = nullptr;
+  sqlite3_open(g_database.c_str(), &db);
+  sqlite3_exec(db, "BEGIN; DELETE FROM \"TARVO_PEC.DESTINO_ABATE\" WHERE TIPO_DESTINO = 'B'", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
+                     "PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'B', ?, ?)",
+                     -1, &insert, nullptr);
+  for (int i = 1; i <= n; ++i) {
+    const std::string sigla = "Q" + std::to_string(i);
+    const std::string descricao = "Habilitação número " + std::to_string(i) + (i % 7 == 0 ? " (exportação China)" : "");
+    sqlite3_bind_int(insert, 1, 100000 + i);
+    sqlite3_bind_text(insert, 2, sigla.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, descricao.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert, 4, i);
+    sqlite3_bind_int(insert, 5, i % 10 != 0);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+struct BenchFigures {
+  double shown = 0, painted = 0, search = 0;
+  int rows = 0, found = 0;
+};
+
+// The time from Open to the visible window and to its first painting (nothing left to paint), and
+// from Enter in the search box (word "china") to the found rows painted; then Esc.
+struct BenchRun {
+  std::chrono::steady_clock::time_point start;
+  BenchFigures f;
+  HWND window = nullptr;
+};
+
+DWORD WINAPI BenchDriver(LPVOID p) {
+  using Clock = std::chrono::steady_clock;
+  auto* run = static_cast<BenchRun*>(p);
+  auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  HWND w = run->window, grid = g_multipla->Grade();
+  auto painted = [&] { return !GetUpdateRect(w, nullptr, FALSE) && !GetUpdateRect(grid, nullptr, FALSE); };
+  auto until = [](const std::function<bool()>& condition) {
+    for (int i = 0; i < 600000 && !condition(); ++i) Sleep(1);
+  };
+  until([&] { return IsWindowVisible(w) != FALSE; });
+  run->f.shown = ms(run->start, Clock::now());
+  until(painted);
+  run->f.painted = ms(run->start, Clock::now());
+  run->f.rows = Rows(grid);
+  Foreground(w);
+  WaitUntil([] { return Focus() == Control("Word_Search"); });
+  Type(L"china");
+  WaitUntil([] { return TextOf(Control("Word_Search")) == L"china"; });
+  Sleep(200);
+  const int before = Rows(grid);
+  INPUT enter{};
+  enter.type = INPUT_KEYBOARD;
+  enter.ki.wVk = VK_RETURN;
+  enter.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC));
+  auto t0 = Clock::now();
+  SendInput(1, &enter, sizeof enter);
+  until([&] { return Rows(grid) != before; });
+  until(painted);
+  run->f.search = ms(t0, Clock::now());
+  run->f.found = Rows(grid);
+  SendKey(VK_RETURN, true);
+  Tap(VK_ESCAPE);
+  if (!WaitUntil([&] { return !IsWindowVisible(w); })) PostMessageW(w, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int Bench(const std::vector<int>& sizes) {
+  const std::string narrow =
+      "SELECT 0 SEL, DA.SIGLA \"Destino\", DA.DESCRICAO \"Descrição\", DA.ATIVO"
+      " FROM TARVO_PEC.DESTINO_ABATE DA WHERE DA.TIPO_DESTINO = 'B' ORDER BY DA.PRIORIDADE";
+  const std::string wide =
+      "SELECT 0 SEL, DA.SIGLA \"Destino\", DA.DESCRICAO \"Descrição\", DA.PRIORIDADE \"Prioridade\","
+      " DA.TIPO_DESTINO \"Tipo\", DA.ATIVO FROM TARVO_PEC.DESTINO_ABATE DA WHERE DA.TIPO_DESTINO = 'B'"
+      " ORDER BY DA.PRIORIDADE";
+  std::printf("%-31s %-7s %-7s %-7s %-12s %-14s %-10s\n", "dialog", "rows", "shown", "found", "shown ms",
+              "first paint ms", "search ms");
+  for (int n : sizes) {
+    FillQualifications(n);
+    for (const std::string* sql : {&narrow, &wide}) {
+      std::vector<BenchFigures> runs;
+      for (int i = 0; i < 3; ++i) {
+        BenchRun run;
+        run.window = g_multipla->window().hwnd();
+        F_PesquisaGlobal7Report->Word_Search.Text.clear();
+        F_PesquisaGlobal7Report->parametrosPesquisa.Sql = *sql;
+        F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        HANDLE thread = CreateThread(nullptr, 0, BenchDriver, &run, 0, nullptr);
+        run.start = std::chrono::steady_clock::now();
+        F_PesquisaGlobal7Report->Open();
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        runs.push_back(run.f);
+      }
+      std::sort(runs.begin(), runs.end(), [](const BenchFigures& a, const BenchFigures& b) { return a.painted < b.painted; });
+      const BenchFigures& m = runs[1];
+      std::printf("%-31s %-7d %-7d %-7d %-12.1f %-14.1f %-10.1f\n",
+                  sql == &narrow ? "multi, 3 columns (auto width)" : "multi, 5 columns (best fit)", n, m.rows, m.found,
+                  m.shown, m.painted, m.search);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace r08::wintest
 
 int wmain(int argc, wchar_t** argv) {
   using namespace r08;
   using namespace r08::wintest;
-  g_out = argc > 1 ? argv[1] : L".";
+  const bool bench = argc > 1 && std::wstring(argv[1]) == L"--bench";
+  g_out = argc > 1 && !bench ? argv[1] : L".";
   g_ui_thread = GetCurrentThreadId();
   int status = 1;
   try {
@@ -486,7 +771,14 @@ int wmain(int argc, wchar_t** argv) {
       lookup::JanelaPesquisa multipla(app, *F_PesquisaGlobal7Report);
       g_unica = &unica;
       g_multipla = &multipla;
-      status = RunTests(kCases);
+      if (bench) {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i) sizes.push_back(_wtoi(argv[i]));
+        if (sizes.empty()) sizes = {1000, 10000, 50000};
+        status = Bench(sizes);
+      } else {
+        status = RunTests(kCases);
+      }
       g_unica = g_multipla = nullptr;
     }
     lookup::LiberarDialogosPesquisa();

@@ -264,6 +264,9 @@ if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine
   # The preview window on the demo day's report, the i686 build as the module ships.
   run_forms preview_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix" \
     r08_preview_test.exe
+  # The search dialogs of the i686 build, as above.
+  run_forms lookup_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix" \
+    r08_lookup_test.exe
 else
   # Under qemu-user only single-threaded programs run reliably: the i686 build runs its smoke.
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
