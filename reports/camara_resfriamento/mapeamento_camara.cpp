@@ -108,6 +108,10 @@ double Today() { return std::floor(NowLocal()); }
 
 }  // namespace
 
+bool RelogiosProximos(double servidor, double local) {
+  return servidor - 0.125 <= local && local <= servidor + 0.125;
+}
+
 std::int32_t StrToInt(const std::string& text) {
   auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
   std::size_t i = 0;

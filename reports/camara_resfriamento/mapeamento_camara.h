@@ -166,6 +166,12 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   int handler_depth_ = 0;
 };
 
+inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito diferente do computador local.";
+
+// The report entry's clock rule for a modal window: the machine's time lies within 0.125 day of
+// the server's, boundaries included.
+bool RelogiosProximos(double servidor, double local);
+
 // The platform's integer conversion: optional leading blanks, sign, decimal digits (or $hex);
 // anything else raises "'%s' is not a valid integer value".
 std::int32_t StrToInt(const std::string& text);

@@ -166,10 +166,6 @@ win32::FormWindow& CriarJanelaRelatorio(win32::Application& app, db::Connection&
   return window;
 }
 
-bool RelogiosProximos(double servidor, double local) {
-  return servidor - 0.125 <= local && local <= servidor + 0.125;
-}
-
 void MostrarRelatorio(win32::Application& app, win32::FormWindow& window, bool modal) {
   if (!modal) {
     data::DataHoraServidor();

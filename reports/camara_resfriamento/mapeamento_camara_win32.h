@@ -24,15 +24,10 @@ struct OpcoesJanelaRelatorio {
 win32::FormWindow& CriarJanelaRelatorio(win32::Application& app, db::Connection& connection,
                                         const OpcoesJanelaRelatorio& opcoes = {});
 
-inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito diferente do computador local.";
-
 // Shows the window. Both modes first read the server's and the machine's clocks. Modal: shown
 // when the machine's clock is within 0.125 day of the server's (boundaries included), else the
 // warning and never shown; freed afterwards in both cases. Not modal: shown at once, no clock
 // comparison; closing hides it; it is freed with the application's windows.
 void MostrarRelatorio(win32::Application& app, win32::FormWindow& window, bool modal);
-
-// The clock rule alone: the local time lies within 0.125 day of the server's, boundaries included.
-bool RelogiosProximos(double servidor, double local);
 
 }  // namespace r08::reports

@@ -78,10 +78,10 @@ class Module {
     DeleteFileW(In(L"trace.log").c_str());
     handle_ = LoadLibraryW(In(L"R08Camaras.dll").c_str());
     if (!handle_) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: " + std::to_string(GetLastError()));
-    dbsync_ = reinterpret_cast<DBSyncXEFn>(GetProcAddress(handle_, "DBSyncXE"));
-    set_empresa_ = reinterpret_cast<SetEmpresaFn>(GetProcAddress(handle_, "SetEmpresa"));
-    lib_exit_ = reinterpret_cast<LibExitFn>(GetProcAddress(handle_, "LibExit"));
-    entry_ = reinterpret_cast<EntryFn>(GetProcAddress(handle_, "Ex_F_RMapeamentoCamaraResfriamentoV6"));
+    dbsync_ = Export<DBSyncXEFn>("DBSyncXE");
+    set_empresa_ = Export<SetEmpresaFn>("SetEmpresa");
+    lib_exit_ = Export<LibExitFn>("LibExit");
+    entry_ = Export<EntryFn>("Ex_F_RMapeamentoCamaraResfriamentoV6");
     if (!dbsync_ || !set_empresa_ || !lib_exit_ || !entry_) throw std::runtime_error("an export is missing");
     StructuredException e = CallCatchingSeh([&] {
       dbsync_(0, 0, g.connection.c_str());
@@ -107,6 +107,12 @@ class Module {
   }
 
  private:
+  template <class Fn>
+  Fn Export(const char* name) {
+    // Through a generic function pointer: the exports' real types differ from FARPROC's.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(handle_, name)));
+  }
+
   HMODULE handle_ = nullptr;
   DBSyncXEFn dbsync_ = nullptr;
   SetEmpresaFn set_empresa_ = nullptr;
@@ -356,7 +362,10 @@ std::wstring TakeMessage(const wchar_t* screenshot, std::wstring* caption = null
   HWND box = nullptr;
   WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 20000);
   if (!box) return L"(no message box)";
+  // The box's texts, " / " between them: the message is the last.
   std::wstring text = DialogText(box);
+  const std::size_t last = text.rfind(L" / ");
+  if (last != std::wstring::npos) text = text.substr(last + 3);
   if (caption) *caption = TextOf(box);
   Screenshot(box, screenshot, 0);
   Foreground(box);
@@ -598,13 +607,15 @@ void NonModalWindowFromLineToPrint() {
           std::wstring caption;
           CHECK_EQ(TakeMessage(L"report-window-error-trailing-blank", &caption),
                    std::wstring(L"'401 ' is not a valid integer value."));
+          CHECK_EQ(caption, std::wstring(L"Erro"));
           CHECK(Windows(kPreviewCaption).empty());
           TypeLines(j.Camara(), {L"401"});
           // A day without slaughter.
-          TypeDate(j.Data(), 13, 12, 2026);
+          TypeDate(j.Data(), 12, 12, 2026);
           ClickButton(top, L"&Visualiza");
           CHECK_EQ(TakeMessage(L"report-window-no-mapping", &caption),
                    std::wstring(L"Nenhum Mapeamento Encontrado Nesta Data! "));
+          CHECK_EQ(caption, std::wstring(L"Informa\u00e7\u00e3o"));
           CHECK(Windows(kPreviewCaption).empty());
 
           // Sair closes the window.

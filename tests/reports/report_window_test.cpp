@@ -1,0 +1,297 @@
+// The report window without its Win32 view: its description, the look-ups (filter keys, the dialog,
+// the memo and its label), F3, the control state read and shown around handlers, the clock rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/shared_routines.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "lookup/search_window.h"
+#include "platform/ui/description.h"
+#include "tests/reports/fixture.h"
+
+namespace r08::reports {
+namespace {
+
+using lookup::TModalResult;
+
+// Plays the search dialog's window: FormShow, then the test's script, else the close box.
+class ScriptedLookup : public lookup::LookupView {
+ public:
+  explicit ScriptedLookup(lookup::TF_PesquisaGlobal7Report& dialog) : dialog_(dialog) { dialog.SetView(this); }
+  std::function<void(lookup::TF_PesquisaGlobal7Report&)> script;
+  int shows = 0;
+
+  void ShowModal() override {
+    ++shows;
+    dialog_.FormShow();
+    if (dialog_.ModalResult != TModalResult::mrNone) return;
+    if (script) script(dialog_);
+    if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
+  }
+  void Refresh() override {}
+  void SetFocus(lookup::Foco) override {}
+  void SetWaitCursor(bool) override {}
+  void ShowInformation(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  int TextWidth(const std::string& text) override { return 7 * static_cast<int>(text.size()); }
+
+ private:
+  lookup::TF_PesquisaGlobal7Report& dialog_;
+};
+
+// The focus moves as the platform moves it: the control left runs its exit handler.
+class FocusView : public ui::FormView {
+ public:
+  explicit FocusView(ui::Form& form) : form_(form) {}
+  std::string ActiveControl() override { return active_; }
+  void SetActiveControl(const std::string& name) override {
+    const std::string old = active_;
+    active_ = name;
+    if (!old.empty() && old != name) form_.Fire(old, "OnExit");
+  }
+  bool CanFocus(const std::string&) override { return true; }
+  void Close() override {}
+  void ProcessMessages() override {}
+  void ShowPrintDialog(const std::string&) override {}
+  int GridSelectedColumn(const std::string&) override { return 0; }
+  int GridFieldCount(const std::string&) override { return 0; }
+  void SetGridSelectedColumn(const std::string&, int) override {}
+
+ private:
+  ui::Form& form_;
+  std::string active_;
+};
+
+// Counts the reads and shows of the real controls.
+class CountingControls : public ControlesRelatorio {
+ public:
+  void Ler(TF_RMapeamentoCamaraResfriamentoV6&) override { calls += "L"; }
+  void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& w) override {
+    calls += "M";
+    shown_lote = w.txtLote.Caption;
+  }
+  std::string calls;
+  std::string shown_lote;
+};
+
+class ReportWindow : public ReportData {
+ protected:
+  void SetUp() override {
+    ReportData::SetUp();
+    window_->pesquisa = &dialog_;
+  }
+  std::vector<std::string> CodesOfColumn1(lookup::TF_PesquisaGlobal7Report& d) {
+    std::vector<std::string> codes;
+    for (d.cdsMain.First(); !d.cdsMain.Eof(); d.cdsMain.Next()) codes.push_back(d.cdsMain.Fields(1).AsString());
+    return codes;
+  }
+
+  lookup::TF_PesquisaGlobal7Report dialog_{library_};
+  ScriptedLookup view_{dialog_};
+};
+
+TEST(ReportWindowDescription, ControlsAtTheirPlacesInTabOrder) {
+  const ui::Window w = TF_RMapeamentoCamaraResfriamentoV6::Description();
+  EXPECT_EQ(w.caption, "R08 - Mapeamento de Câmaras de Resfriamento");
+  EXPECT_EQ(w.client_width, 508);
+  EXPECT_EQ(w.client_height, 435);
+  struct Expected {
+    const char* name;
+    ui::ControlKind kind;
+    int left, top, width, height;
+  };
+  const Expected table[] = {
+      {"DBLookupComboBoxLinha", ui::ControlKind::LookupCombo, 115, 74, 353, 21},
+      {"cxDateEditDataAbate", ui::ControlKind::DateEdit, 115, 100, 105, 21},
+      {"edtDestinos", ui::ControlKind::Memo, 115, 126, 81, 72},
+      {"b_pesquisaDestino", ui::ControlKind::SpeedButton, 198, 126, 23, 22},
+      {"edtLote", ui::ControlKind::Memo, 115, 203, 81, 72},
+      {"btnLote", ui::ControlKind::SpeedButton, 198, 203, 23, 23},
+      {"edtCamara", ui::ControlKind::Memo, 115, 280, 81, 72},
+      {"btnCamara", ui::ControlKind::SpeedButton, 199, 280, 23, 23},
+      {"chkExibirConformePara", ui::ControlKind::CheckBox, 115, 366, 141, 17},
+      {"chkExibirAssinatura", ui::ControlKind::CheckBox, 115, 391, 121, 17},
+      {"Label1", ui::ControlKind::Label, 36, 77, 0, 0},
+      {"lblDestinos", ui::ControlKind::Label, 223, 129, 0, 0},
+      {"txtLote", ui::ControlKind::Label, 223, 206, 0, 0},
+      {"txtCamara", ui::ControlKind::Label, 223, 283, 0, 0},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.name);
+    const ui::Control* c = w.Find(e.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, e.kind);
+    EXPECT_EQ(c->left, e.left);
+    EXPECT_EQ(c->top, e.top);
+    EXPECT_EQ(c->width, e.width);
+    EXPECT_EQ(c->height, e.height);
+  }
+  EXPECT_TRUE(w.Find("chkExibirConformePara")->checked);
+  EXPECT_FALSE(w.Find("chkExibirAssinatura")->checked);
+  EXPECT_EQ(w.Find("lblDestinos")->caption, "<Todas>");
+  EXPECT_EQ(w.Find("txtLote")->font->color, ui::kNavy);
+  EXPECT_TRUE(w.Find("txtLote")->font->bold);
+  EXPECT_EQ(w.Find("B_Visualiza")->events.at("OnClick"), "B_VisualizaClick");
+  EXPECT_EQ(w.Find("B_Imprime")->events.at("OnClick"), "B_VisualizaClick");
+  const std::vector<std::string> tabs = ui::TabSequence(w);
+  const std::vector<std::string> expected = {"DBLookupComboBoxLinha", "cxDateEditDataAbate", "edtDestinos",
+                                             "edtLote",               "edtCamara",           "chkExibirConformePara",
+                                             "chkExibirAssinatura"};
+  EXPECT_EQ(tabs, expected);
+}
+
+TEST_F(ReportWindow, EveryEventOfTheDescriptionHasItsHandler) {
+  EXPECT_NO_THROW(window_->BindEvents());
+}
+
+TEST_F(ReportWindow, LotLookupLeavesOutTheListedLotAndAppendsTheOther) {
+  window_->edtLote.Lines = {" 1"};
+  window_->btnLoteClick();
+  // One lot left: the dialog confirms it without showing.
+  EXPECT_EQ(window_->edtLote.Lines, (std::vector<std::string>{" 1", "2"}));
+  EXPECT_EQ(Key(4, "NUMERO"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(window_->txtLote.Caption, "");
+  EXPECT_TRUE(dialog_.parametrosPesquisa.Sql.empty());  // reset by Open
+}
+
+TEST_F(ReportWindow, ChamberLookupAppendsTheTickedCodesInRowOrder) {
+  std::vector<std::string> listed;
+  view_.script = [&](lookup::TF_PesquisaGlobal7Report& d) {
+    listed = CodesOfColumn1(d);
+    d.ToggleTick(1);
+    d.ToggleTick(0);
+    d.B_OKClick();
+  };
+  window_->btnCamaraClick();
+  ASSERT_EQ(view_.shows, 1);
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(window_->edtCamara.Lines, (std::vector<std::string>{listed[0], listed[1]}));
+  EXPECT_EQ(window_->txtCamara.Caption, "");
+}
+
+TEST_F(ReportWindow, CancelledLookupLeavesTheMemoAndItsKeyHoldsTheMemo) {
+  window_->edtDestinos.Lines = {"XX", "  ", " UE"};
+  view_.script = [](lookup::TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); };
+  window_->b_pesquisaDestinoClick();
+  EXPECT_EQ(view_.shows, 1);
+  EXPECT_EQ(window_->edtDestinos.Lines, (std::vector<std::string>{"XX", "  ", " UE"}));
+  // Qualifications go to the key as typed, leading blanks and all.
+  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{" UE", "XX"}));
+}
+
+TEST_F(ReportWindow, LotLookupWithoutADateWarnsAndLeavesKey4) {
+  data::InserirClausulaIn(4, {db::Value::Int32(7)});
+  window_->cxDateEditDataAbate_Date = 0;
+  window_->btnLoteClick();
+  EXPECT_EQ(view_.shows, 0);
+  EXPECT_EQ(messages_.shown, (std::vector<std::string>{"W:Atenção! Informe a Data do Abate antes de informar o Lote. "}));
+  EXPECT_EQ(Key(4, "NUMERO"), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(ReportWindow, ALineThatIsNoIntegerFailsBeforeTheDialogOpens) {
+  struct Case {
+    const char* memo;
+    std::function<void(TF_RMapeamentoCamaraResfriamentoV6&)> click;
+    int key;
+  };
+  const Case cases[] = {{"edtCamara", [](auto& w) { w.btnCamaraClick(); }, 1},
+                        {"edtLote", [](auto& w) { w.btnLoteClick(); }, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo);
+    Memo& memo = std::string(c.memo) == "edtCamara" ? window_->edtCamara : window_->edtLote;
+    memo.Lines = {"  101", "101 ", "102"};
+    try {
+      c.click(*window_);
+      ADD_FAILURE() << "no conversion error";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "'101 ' is not a valid integer value");
+    }
+    EXPECT_EQ(view_.shows, 0);
+    EXPECT_EQ(Key(c.key, "NUMERO"), (std::vector<std::string>{"101"}));  // the lines before the bad one
+  }
+}
+
+TEST_F(ReportWindow, F3OpensTheMemosLookupWhateverShiftKeys) {
+  view_.script = [](lookup::TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); };
+  struct Case {
+    unsigned key;
+    bool shift, ctrl, alt;
+    int shows;
+  };
+  const Case cases[] = {{114, false, false, false, 1}, {114, true, false, false, 1}, {114, false, true, false, 1},
+                        {114, true, true, true, 1},    {113, false, false, false, 0}, {13, false, false, false, 0}};
+  for (const Case& c : cases) {
+    const int before = view_.shows;
+    ui::EventArgs args;
+    args.key = c.key;
+    args.shift = c.shift;
+    args.ctrl = c.ctrl;
+    args.alt = c.alt;
+    window_->BindEvents();
+    window_->Fire("edtDestinos", "OnKeyDown", args);
+    EXPECT_EQ(view_.shows - before, c.shows) << "key " << c.key << " shift " << c.shift << " ctrl " << c.ctrl;
+  }
+}
+
+TEST_F(ReportWindow, ControlsAreReadBeforeAndShownAfterTheOuterHandlerOnly) {
+  CountingControls controls;
+  FocusView focus(*window_);
+  window_->AttachView(&focus);
+  window_->SetControles(&controls);
+  window_->BindEvents();
+  focus.SetActiveControl("edtDestinos");
+  controls.calls.clear();
+  // F3 in the lots memo: the look-up confirms the one lot left, moves the focus into the memo
+  // (the qualifications memo's exit runs inside) and runs the memo's exit.
+  window_->edtLote.Lines = {"1"};
+  ui::EventArgs f3;
+  f3.key = 114;
+  window_->Fire("edtLote", "OnKeyDown", f3);
+  EXPECT_EQ(controls.calls, "LM");
+  EXPECT_EQ(controls.shown_lote, "");
+  EXPECT_EQ(focus.ActiveControl(), "edtLote");
+  // A failing handler still shows the controls again.
+  controls.calls.clear();
+  window_->edtLote.Lines = {"x"};
+  EXPECT_THROW(window_->Fire("btnLote", "OnClick"), std::runtime_error);
+  EXPECT_EQ(controls.calls, "LM");
+  window_->SetControles(nullptr);
+  window_->AttachView(nullptr);
+}
+
+TEST(ReportEntryClock, WithinAnEighthOfADayBoundariesIncluded) {
+  struct Case {
+    double server, local;
+    bool near;
+  };
+  const Case cases[] = {{100.0, 100.0, true},      {100.0, 100.125, true},  {100.0, 99.875, true},
+                        {100.0, 100.1251, false},  {100.0, 99.8749, false}, {100.0, 100 + 4.0 / 24, false},
+                        {100.0, 100 - 2.9 / 24, true}};
+  for (const Case& c : cases) EXPECT_EQ(RelogiosProximos(c.server, c.local), c.near) << c.local;
+}
+
+// The embedded server's clock can be set away from the machine's (for the clock rule's tests).
+TEST(ServerClock, OffsetHoursMoveSysdate) {
+  testing::TempSuite suite;
+  data::TGlobal_Library library;
+  data::ModuleSettings settings;
+  settings.role_password = suite.role_password;
+  settings.server_clock_offset_hours = 4;
+  library.Configure(settings);
+  data::ApplyConnectionSettings(
+      data::ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
+                                    "\r\nPASSWORD=" + suite.password + "\r\nDEFAULT COMPANY=1"),
+      library.DBXConnection.Params());
+  library.DBXConnection.Open();
+  data::Global_Library = &library;
+  const double server = data::DataHoraServidor();
+  data::Global_Library = nullptr;
+  EXPECT_NEAR(server - NowLocal(), 4.0 / 24, 5.0 / 86400);
+  EXPECT_FALSE(RelogiosProximos(server, NowLocal()));
+}
+
+}  // namespace
+}  // namespace r08::reports
