@@ -170,6 +170,10 @@ void MostrarRelatorio(win32::Application& app, win32::FormWindow& window, bool m
   if (!modal) {
     data::DataHoraServidor();
     NowLocal();
+    // Closing hides the window and then frees it: the host cannot show a hidden window again,
+    // and windows kept until unload would pile up (each holds its data sets, controls and GDI
+    // objects) until a long-running host hits the per-process GDI limit.
+    window.set_free_on_close(true);
     app.Show(window);
     return;
   }

@@ -13,6 +13,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/win/harness.h"
+#include "tests/win/process_usage.h"
 #include "tests/win/real_input.h"
 
 namespace r08::wintest {
@@ -618,9 +620,9 @@ void NonModalWindowFromLineToPrint() {
           CHECK_EQ(caption, std::wstring(L"Informa\u00e7\u00e3o"));
           CHECK(Windows(kPreviewCaption).empty());
 
-          // Sair closes the window.
+          // Sair closes the window, which the module then frees.
           ClickButton(top, L"&Sair");
-          CHECK(WaitUntil([&] { return !IsWindow(top) || !IsWindowVisible(top); }));
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
         });
   CHECK_MSG(error.empty(), error);
 }
@@ -688,9 +690,9 @@ void SecondCallSecondWindowAndLibExitFreesThem() {
     CHECK_MSG(first.empty() && second.empty(), first + second);
     REQUIRE(windows.size() == 2);
     CHECK(windows[0] != windows[1]);
-    // Closing one leaves the other open and usable.
+    // Closing one frees it and leaves the other open and usable.
     PostMessageW(windows[0], WM_CLOSE, 0, 0);
-    Drive([] {}, [&] { CHECK(WaitUntil([&] { return !IsWindowVisible(windows[0]); })); });
+    Drive([] {}, [&] { CHECK(WaitUntil([&] { return !IsWindow(windows[0]); })); });
     CHECK(IsWindowVisible(windows[1]));
     module.LibExit();
     CHECK(!IsWindow(windows[1]));
@@ -708,25 +710,57 @@ const TestCase kCases[] = {
 // ---- endurance: entry, preview, close, many times in one process ---------------------------------
 
 struct Usage {
-  SIZE_T private_bytes = 0;
-  DWORD handles = 0, gdi = 0, user = 0;
+  std::uint64_t private_bytes = 0;
+  DWORD handles = 0;
+  long gdi = 0, user = 0;  // -1: the system does not say
+  int windows = 0;         // windows of the process, hidden ones included
 };
+
+BOOL CALLBACK CountChildren(HWND, LPARAM lp) {
+  ++*reinterpret_cast<int*>(lp);
+  return TRUE;
+}
+
+BOOL CALLBACK CountOwnWindows(HWND hwnd, LPARAM lp) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId()) {
+    ++*reinterpret_cast<int*>(lp);
+    EnumChildWindows(hwnd, CountChildren, lp);
+  }
+  return TRUE;
+}
+
+// GDI objects of the process. Windows counts them; Wine's GetGuiResources says 0, but its GDI
+// handle table takes a handle whose upper word is 0 for the entry of that index, so every index
+// is tried.
+long GdiObjects() {
+  const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (counted != 0) return static_cast<long>(counted);
+  long n = 0;
+  for (ULONG_PTR index = 1; index < 0x10000; ++index)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++n;
+  return n != 0 ? n : -1;
+}
 
 Usage Measure() {
   Usage u;
-  PROCESS_MEMORY_COUNTERS_EX pmc{};
-  pmc.cb = sizeof pmc;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-  u.private_bytes = pmc.PrivateUsage;
-  GetProcessHandleCount(GetCurrentProcess(), &u.handles);
-  u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  const ProcessUsage p = MeasureProcess();
+  u.private_bytes = p.private_bytes;
+  u.handles = p.handles;
+  u.gdi = GdiObjects();
+  const DWORD user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  u.user = user != 0 ? static_cast<long>(user) : -1;
+  EnumWindows(CountOwnWindows, reinterpret_cast<LPARAM>(&u.windows));
   return u;
 }
 
+std::string Count(long n) { return n < 0 ? std::string("  n/a") : std::to_string(n); }
+
 void Print(const char* when, int cycle, const Usage& u) {
-  std::printf("%-6s cycle %4d: private %8.1f MB, handles %5lu, GDI objects %5lu, USER objects %5lu\n", when, cycle,
-              u.private_bytes / 1048576.0, u.handles, u.gdi, u.user);
+  std::printf("%-6s cycle %4d: private %8.1f MB, handles %5lu, GDI objects %5s, USER objects %5s, windows %5d\n",
+              when, cycle, u.private_bytes / 1048576.0, u.handles, Count(u.gdi).c_str(), Count(u.user).c_str(),
+              u.windows);
   std::fflush(stdout);
 }
 
@@ -742,7 +776,7 @@ int RunEndurance(int cycles) {
             HWND top = WaitWindow(kCaption);
             REQUIRE(top);
             Foreground(top);
-            Tap('I', {VK_CONTROL});  // Visualiza
+            ClickButton(top, L"&Visualiza");
             HWND preview = WaitWindow(kPreviewCaption, 30000);
             REQUIRE(preview);
             REQUIRE(WaitUntil([&] { return ChildWithText(preview, L"P\u00e1gina 1 de \\d+") != nullptr; }, 60000));
@@ -750,7 +784,7 @@ int RunEndurance(int cycles) {
             Tap(VK_ESCAPE);
             REQUIRE(WaitUntil([&] { return !IsWindow(preview) || !IsWindowVisible(preview); }));
             Foreground(top);
-            Tap(VK_F4, {VK_CONTROL});  // Sair
+            ClickButton(top, L"&Sair");  // closes the window, which the module then frees
             REQUIRE(WaitUntil([&] { return !IsWindow(top); }));
           });
     if (!error.empty()) {

@@ -210,8 +210,9 @@ fi
 # NAME.want (the screen rectangle "x y w h"); a watcher takes it from the X display, where the
 # virtual desktop starts at 0,0, and removes the file.
 export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
-run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program]
-  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe}
+run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program],
+               # [$8: "module": the program is a host of the build's DLL over a demo day of its own]
+  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=()
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
@@ -223,6 +224,11 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   fi
   mkdir -p "$out"
   cp "$2/tests/win/$exe" "$out/"
+  if [ "${8:-}" = module ]; then
+    cp "$2/module/R08Camaras.dll" "$out/"
+    "$r08" demo-db "$out/demo.db" --date 2026-12-14 >/dev/null || result "$label.DemoDatabase" 1 "r08 demo-db failed"
+    extra=("$(windows_path "$out/demo.db.ini")")
+  fi
   (
     while [ ! -f "$out/.end" ]; do
       for want in "$out"/*.want; do
@@ -235,7 +241,7 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
     done
   ) &
   watcher=$!
-  (cd "$out" && timeout 600 "$3" "./$exe" "$(windows_path "$out")") >"$out.log" 2>&1
+  (cd "$out" && timeout 600 "$3" "./$exe" "$(windows_path "$out")" "${extra[@]}") >"$out.log" 2>&1
   status=$?
   touch "$out/.end"
   wait "$watcher"
@@ -258,6 +264,11 @@ run_forms preview_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserve
 # The search dialogs over a demo day, in the same prefix.
 run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
   r08_lookup_test.exe
+# The report window inside a host: the DLL loaded, connected to a demo day and its report entry
+# called, the window driven with real input through the line, date, memos, look-up, preview,
+# printing and messages.
+run_forms report_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+  "$cache/wine64-forms-prefix" r08_report_window_test.exe module
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
@@ -267,6 +278,9 @@ if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine
   # The search dialogs of the i686 build, as above.
   run_forms lookup_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix" \
     r08_lookup_test.exe
+  # The report window of the real i686 DLL, as the host at the plant loads it.
+  run_forms report_window_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 \
+    "$cache/wine32-forms-prefix" r08_report_window_test.exe module
 else
   # Under qemu-user only single-threaded programs run reliably: the i686 build runs its smoke.
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
