@@ -272,7 +272,9 @@ void SqliteBackend::Open(const ParamList& params) {
   const std::string path = params.Get("Database");
   if (path.empty()) throw DbError("ORA-12162: TNS:net service name is incorrectly specified");
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // A connection is used by one thread at a time (the module's windows run on the host's UI
+  // thread), so it takes no lock of its own on every call.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
