@@ -169,7 +169,8 @@ PreviewWindow* OwnerOf(HWND hwnd) { return static_cast<PreviewWindow*>(GetPropW(
 }  // namespace
 
 PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* printer) : app_(app) {
-  preview_ = std::make_unique<TCF_Preview7>(*this, printer ? *printer : static_cast<report::DocumentPrinter&>(gdi_printer_));
+  preview_ =
+      std::make_unique<TCF_Preview7>(*this, printer ? *printer : static_cast<report::DocumentPrinter&>(gdi_printer_));
   window_ = &app_.CreateForm(std::make_unique<Form>(*this));
   RegisterPreviewClasses(app_.instance());
   HWND frame = window_->hwnd();
@@ -182,14 +183,16 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
                           0, 10, 10, window_->Control("ppViewer1"), nullptr, app_.instance(), nullptr);
   side_ = CreateWindowExW(0, kSideClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10,
                           window_->Control("PainelLateral"), nullptr, app_.instance(), nullptr);
-  if (!page_ || !side_) throw std::runtime_error("Cannot create the viewer: " + win32::LastErrorText("CreateWindowExW"));
+  if (!page_ || !side_)
+    throw std::runtime_error("Cannot create the viewer: " + win32::LastErrorText("CreateWindowExW"));
   SetPropW(page_, kOwnerProp, this);
   SetPropW(side_, kOwnerProp, this);
   // The window's font (MS Sans Serif), as its plain labels have it.
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_->Control("Label4"), WM_GETFONT, 0, 0));
-  outline_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10, side_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
+  outline_ =
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+                      side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
   thumbnails_ = CreateWindowExW(
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0, 10, 10, side_,
@@ -358,10 +361,20 @@ void PreviewWindow::SyncSidePanel() {
   const std::vector<report::OutlineTarget> outline = v.Outline();
   if (static_cast<int>(outline.size()) != outline_count_) {
     SendMessageW(outline_, LB_RESETCONTENT, 0, 0);
+    // A name wider than the panel scrolls sideways instead of being cut.
+    HDC dc = GetDC(outline_);
+    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(outline_, WM_GETFONT, 0, 0)));
+    int widest = 0;
     for (const report::OutlineTarget& t : outline) {
-      std::string line = t.title + "  (p. " + std::to_string(t.page) + ")";
-      SendMessageW(outline_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(line).c_str()));
+      const std::wstring line = win32::Wide(t.title + "  (p. " + std::to_string(t.page) + ")");
+      SendMessageW(outline_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+      SIZE size{};
+      if (GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
+        widest = std::max<int>(widest, size.cx);
     }
+    SelectObject(dc, old_font);
+    ReleaseDC(outline_, dc);
+    SendMessageW(outline_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 6), 0);
     outline_count_ = static_cast<int>(outline.size());
   }
   // The outline marks the entry whose pages hold the page shown (without a selection event).
@@ -601,7 +614,8 @@ void ShowPreview(win32::Application& app, report::Generator generator) {
 
 void UsePreviewWindow(win32::Application& app) {
   SetPreviewRunner([&app](report::Report& report) {
-    ShowPreview(app, [&report](const report::PageDone& page_done) { return report::Fill(report, NowLocal(), page_done); });
+    ShowPreview(app,
+                [&report](const report::PageDone& page_done) { return report::Fill(report, NowLocal(), page_done); });
   });
 }
 
