@@ -27,7 +27,7 @@ win32::FormWindow& CriarJanelaRelatorio(win32::Application& app, db::Connection&
 // Shows the window. Both modes first read the server's and the machine's clocks. Modal: shown
 // when the machine's clock is within 0.125 day of the server's (boundaries included), else the
 // warning and never shown; freed afterwards in both cases. Not modal: shown at once, no clock
-// comparison; closing hides it; it is freed with the application's windows.
+// comparison; closing hides it and then frees it (LibExit frees any still open).
 void MostrarRelatorio(win32::Application& app, win32::FormWindow& window, bool modal);
 
 }  // namespace r08::reports
