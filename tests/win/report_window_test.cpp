@@ -54,8 +54,9 @@ std::wstring WindowsPathOf(std::wstring path) {
 }
 
 // R08Camaras.ini beside the DLL: the embedded engine, the role password, a statement trace,
-// printing into a folder, and the server clock `offset_hours` away from the machine's.
-void WriteIni(double offset_hours) {
+// printing into a folder (or, without `print_to_folder`, to a printer chosen in the print dialog),
+// and the server clock `offset_hours` away from the machine's.
+void WriteIni(double offset_hours, bool print_to_folder) {
   const std::wstring ini = In(L"R08Camaras.ini");
   DeleteFileW(ini.c_str());
   auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
@@ -69,14 +70,14 @@ void WriteIni(double offset_hours) {
   std::swprintf(hours, 32, L"%g", offset_hours);
   if (offset_hours != 0) put(L"Database", L"ServerClockOffsetHours", hours);
   CreateDirectoryW(In(L"printed").c_str(), nullptr);
-  put(L"Printer", L"PrintToFolder", In(L"printed"));
+  if (print_to_folder) put(L"Printer", L"PrintToFolder", In(L"printed"));
 }
 
 // The module loaded, connected and given its company; LibExit and FreeLibrary at the end.
 class Module {
  public:
-  explicit Module(double clock_offset_hours = 0) {
-    WriteIni(clock_offset_hours);
+  explicit Module(double clock_offset_hours = 0, bool print_to_folder = true) {
+    WriteIni(clock_offset_hours, print_to_folder);
     DeleteFileW(In(L"trace.log").c_str());
     handle_ = LoadLibraryW(In(L"R08Camaras.dll").c_str());
     if (!handle_) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: " + std::to_string(GetLastError()));
@@ -700,8 +701,50 @@ void SecondCallSecondWindowAndLibExitFreesThem() {
   }
 }
 
+// Imprime with no folder to print into: the common print dialog (here, without a printer, its
+// message that there is none; with one, the dialog is cancelled), no preview, nothing printed,
+// and the window still works.
+void ImprimeGoesThroughThePrintDialogWithoutThePreview() {
+  Module module(0, false);
+  const std::wstring printed_page = In(L"printed\\R08-page-001.emf");
+  DeleteFileW(printed_page.c_str());
+  std::string error;
+  Drive([&] { error = module.Entry(0); },
+        [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Janela j{top};
+          Foreground(top);
+          TypeDate(j.Data(), 14, 12, 2026);
+          ClickButton(top, L"&Imprime");
+          HWND box = nullptr;
+          CHECK_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 30000), "no print dialog");
+          CHECK(Windows(kPreviewCaption).empty());
+          if (box) {
+            const std::wstring text = DialogText(box);
+            Screenshot(box, L"report-window-print-dialog", 20);
+            Foreground(box);
+            Tap(VK_ESCAPE);
+            CHECK(WaitUntil([&] { return FindDialog() == nullptr; }));
+            CHECK_MSG(text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
+                          text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos,
+                      Utf8(text));
+          }
+          Sleep(300);
+          CHECK_MSG(FindDialog() == nullptr, "a message followed the cancelled print dialog");
+          CHECK(Windows(kPreviewCaption).empty());
+          CHECK(GetFileAttributesW(printed_page.c_str()) == INVALID_FILE_ATTRIBUTES);
+          // The window takes the next command: Sair closes it.
+          Foreground(top);
+          ClickButton(top, L"&Sair");
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
+        });
+  CHECK_MSG(error.empty(), error);
+}
+
 const TestCase kCases[] = {
     {"NonModalWindowFromLineToPrint", &NonModalWindowFromLineToPrint},
+    {"ImprimeGoesThroughThePrintDialogWithoutThePreview", &ImprimeGoesThroughThePrintDialogWithoutThePreview},
     {"ModalRefusedWhenTheServerClockIsFourHoursAway", &ModalRefusedWhenTheServerClockIsFourHoursAway},
     {"ModalWindowReturnsWhenClosedAndIsFreed", &ModalWindowReturnsWhenClosedAndIsFreed},
     {"SecondCallSecondWindowAndLibExitFreesThem", &SecondCallSecondWindowAndLibExitFreesThem},
