@@ -763,13 +763,8 @@ void PrintFormPreviewsThroughThePreviewWindow() {
                  HWND box = nullptr;
                  CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
                  if (box) {
-                   const std::wstring text = DialogText(box);
-                   Screenshot(box, L"print-form-preview-3-printing", 20);
-                   Tap(VK_ESCAPE);
-                   CHECK(WaitUntil([&] { return FindDialog() == nullptr; }));
-                   CHECK_MSG(text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
-                                 text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos,
-                             Utf8(text));
+                   const std::wstring text = CancelPrintDialog(box, L"print-form-preview-3-printing");
+                   CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
                  }
                  Sleep(300);
                  CHECK(FindDialog() == nullptr);

@@ -204,6 +204,19 @@ std::wstring DialogText(HWND dialog) {
   return all;
 }
 
+std::wstring CancelPrintDialog(HWND dialog, const wchar_t* screenshot) {
+  const std::wstring text = DialogText(dialog);
+  Screenshot(dialog, screenshot, 20);
+  Foreground(dialog);
+  Tap(VK_ESCAPE);
+  return WaitUntil([&] { return FindDialog() == nullptr; }) ? text : std::wstring();
+}
+
+bool IsPrintDialogText(const std::wstring& text) {
+  return text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
+         text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos;
+}
+
 // ---- screenshots -----------------------------------------------------------------------------
 
 // Pixels of a screen rectangle, 32 bits each.

@@ -30,6 +30,11 @@ bool Foreground(HWND hwnd);         // waits until the window takes keyboard inp
 std::wstring TextOf(HWND hwnd);
 HWND FindDialog();                  // the UI thread's first visible dialog-class window, or null
 std::wstring DialogText(HWND dialog);
+// The common print dialog, or Wine's message that no printer is installed: saved as a screenshot
+// and cancelled with Esc. Returns the dialog's texts; empty when it did not go away.
+std::wstring CancelPrintDialog(HWND dialog, const wchar_t* screenshot);
+// Whether a dialog's texts are those of the print dialog or of its no-printer message.
+bool IsPrintDialogText(const std::wstring& text);
 std::vector<DWORD> Capture(RECT r);  // a screen rectangle's pixels, 32 bits each
 void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h);
 // The window (and what lies over it) as the display shows it, saved as NAME in the output folder.

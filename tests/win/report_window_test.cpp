@@ -721,14 +721,8 @@ void ImprimeGoesThroughThePrintDialogWithoutThePreview() {
           CHECK_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 30000), "no print dialog");
           CHECK(Windows(kPreviewCaption).empty());
           if (box) {
-            const std::wstring text = DialogText(box);
-            Screenshot(box, L"report-window-print-dialog", 20);
-            Foreground(box);
-            Tap(VK_ESCAPE);
-            CHECK(WaitUntil([&] { return FindDialog() == nullptr; }));
-            CHECK_MSG(text.find(L"Nenhuma impressora instalada") != std::wstring::npos ||
-                          text.find(L"Imprimir") != std::wstring::npos || text.find(L"Print") != std::wstring::npos,
-                      Utf8(text));
+            const std::wstring text = CancelPrintDialog(box, L"report-window-print-dialog");
+            CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
           }
           Sleep(300);
           CHECK_MSG(FindDialog() == nullptr, "a message followed the cancelled print dialog");
