@@ -236,26 +236,20 @@ void TCF_Preview7::Localizar1Click() {
   view_.FocusFindBox();
 }
 
-void TCF_Preview7::B_LocalizarProximoClick() {
-  if (EdtLocalizar_Text.empty()) {
-    searched_.clear();
-    ppViewer1.ClearFind();
-  } else if (EdtLocalizar_Text != searched_) {
-    searched_ = EdtLocalizar_Text;
-    ppViewer1.Find(searched_);
-  } else {
-    ppViewer1.FindNext();
-  }
-  ShowFindResult();
-}
+void TCF_Preview7::B_LocalizarProximoClick() { LocalizarPasso(true); }
 
-void TCF_Preview7::B_LocalizarAnteriorClick() {
+void TCF_Preview7::B_LocalizarAnteriorClick() { LocalizarPasso(false); }
+
+// A new text is searched from the start; the same text again moves to the next or previous match.
+void TCF_Preview7::LocalizarPasso(bool proximo) {
   if (EdtLocalizar_Text.empty()) {
     searched_.clear();
     ppViewer1.ClearFind();
   } else if (EdtLocalizar_Text != searched_) {
     searched_ = EdtLocalizar_Text;
     ppViewer1.Find(searched_);
+  } else if (proximo) {
+    ppViewer1.FindNext();
   } else {
     ppViewer1.FindPrevious();
   }

@@ -123,6 +123,7 @@ class TCF_Preview7 {
   static std::int32_t PageNumber(double value);
 
  private:
+  void LocalizarPasso(bool proximo);
   void ShowFindResult();
 
   PreviewView& view_;

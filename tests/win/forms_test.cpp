@@ -522,35 +522,18 @@ void AFailingHandlerShowsTheErrorBoxAndTheWindowGoesOn() {
 std::vector<DWORD> ExpectedFace(HWND edit, const std::wstring& text) {
   RECT client;
   GetClientRect(edit, &client);
-  int w = client.right, h = client.bottom;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old_bitmap = SelectObject(mem, dib);
-  HGDIOBJ old_font = SelectObject(mem, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
-  SIZE size;
-  GetTextExtentPoint32W(mem, text.c_str(), static_cast<int>(text.size()), &size);
-  DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
-  int x = client.right - size.cx - (1 + LOWORD(margins)) - 1;  // right-aligned
-  SetBkColor(mem, GetSysColor(COLOR_WINDOW));
-  SetTextColor(mem, RGB(0, 0, 0));
-  ExtTextOutW(mem, x, 1, ETO_CLIPPED | ETO_OPAQUE, &client, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-  GdiFlush();
-  std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
-  memcpy(pixels.data(), bits, pixels.size() * 4);
+  std::vector<DWORD> pixels = DrawnPixels(client.right, client.bottom, [&](HDC mem) {
+    HGDIOBJ old_font = SelectObject(mem, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE size;
+    GetTextExtentPoint32W(mem, text.c_str(), static_cast<int>(text.size()), &size);
+    DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
+    int x = client.right - size.cx - (1 + LOWORD(margins)) - 1;  // right-aligned
+    SetBkColor(mem, GetSysColor(COLOR_WINDOW));
+    SetTextColor(mem, RGB(0, 0, 0));
+    ExtTextOutW(mem, x, 1, ETO_CLIPPED | ETO_OPAQUE, &client, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    SelectObject(mem, old_font);
+  });
   for (DWORD& p : pixels) p &= 0xFFFFFF;
-  SelectObject(mem, old_font);
-  SelectObject(mem, old_bitmap);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return pixels;
 }
 
@@ -558,27 +541,10 @@ std::vector<DWORD> ExpectedFace(HWND edit, const std::wstring& text) {
 std::vector<DWORD> ClientPixels(HWND h) {
   RECT client;
   GetClientRect(h, &client);
-  int w = client.right, ht = client.bottom;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -ht;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  SendMessageW(h, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-  GdiFlush();
-  std::vector<DWORD> pixels(static_cast<std::size_t>(w) * ht);
-  memcpy(pixels.data(), bits, pixels.size() * 4);
+  std::vector<DWORD> pixels = DrawnPixels(client.right, client.bottom, [&](HDC mem) {
+    SendMessageW(h, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+  });
   for (DWORD& p : pixels) p &= 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return pixels;
 }
 

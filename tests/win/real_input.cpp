@@ -219,9 +219,7 @@ bool IsPrintDialogText(const std::wstring& text) {
 
 // ---- screenshots -----------------------------------------------------------------------------
 
-// Pixels of a screen rectangle, 32 bits each.
-std::vector<DWORD> Capture(RECT r) {
-  int w = r.right - r.left, h = r.bottom - r.top;
+std::vector<DWORD> DrawnPixels(int w, int h, const std::function<void(HDC)>& draw) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
@@ -234,7 +232,7 @@ std::vector<DWORD> Capture(RECT r) {
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  draw(mem);
   GdiFlush();
   memcpy(pixels.data(), bits, pixels.size() * 4);
   SelectObject(mem, old);
@@ -242,6 +240,14 @@ std::vector<DWORD> Capture(RECT r) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+std::vector<DWORD> Capture(RECT r) {
+  return DrawnPixels(r.right - r.left, r.bottom - r.top, [&](HDC mem) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
 }
 
 void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h) {

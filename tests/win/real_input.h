@@ -35,6 +35,8 @@ std::wstring DialogText(HWND dialog);
 std::wstring CancelPrintDialog(HWND dialog, const wchar_t* screenshot);
 // Whether a dialog's texts are those of the print dialog or of its no-printer message.
 bool IsPrintDialogText(const std::wstring& text);
+// The pixels (32 bits each, top row first) of a w x h memory bitmap after draw(dc) drew into it.
+std::vector<DWORD> DrawnPixels(int w, int h, const std::function<void(HDC)>& draw);
 std::vector<DWORD> Capture(RECT r);  // a screen rectangle's pixels, 32 bits each
 void SaveBmp(const std::wstring& name, const std::vector<DWORD>& pixels, int w, int h);
 // The window (and what lies over it) as the display shows it, saved as NAME in the output folder.
