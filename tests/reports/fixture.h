@@ -52,9 +52,10 @@ INSERT INTO "TARVO_PEC.HISTORICO_ABERTURA_CAMARA" (ID_HISTORICO_ABERTURA_CAMARA,
   (4, 1, 45355, 45355.75, 0);
 )SQL";
 
-// Connects the data module to the suite as the host would, company 1.
-inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& suite) {
-  data::ModuleSettings settings;
+// Connects the data module to the suite as the host would, company 1, with the deployment
+// settings given (the suite's role password added).
+inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& suite,
+                      data::ModuleSettings settings = {}) {
   settings.role_password = suite.role_password;
   library.Configure(settings);
   data::ApplyConnectionSettings(

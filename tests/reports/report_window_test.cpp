@@ -278,14 +278,8 @@ TEST(ServerClock, OffsetHoursMoveSysdate) {
   testing::TempSuite suite;
   data::TGlobal_Library library;
   data::ModuleSettings settings;
-  settings.role_password = suite.role_password;
   settings.server_clock_offset_hours = 4;
-  library.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
-                                    "\r\nPASSWORD=" + suite.password + "\r\nDEFAULT COMPANY=1"),
-      library.DBXConnection.Params());
-  library.DBXConnection.Open();
+  ConnectTo(library, suite, settings);
   data::Global_Library = &library;
   const double server = data::DataHoraServidor();
   data::Global_Library = nullptr;

@@ -96,15 +96,6 @@ std::optional<std::vector<std::string>> OpenReport(const std::string& sql, std::
 
 int Rows(HWND grid) { return static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0)); }
 
-std::wstring Cell(HWND grid, int row, int sub) {
-  wchar_t buffer[256] = {};
-  LVITEMW item{};
-  item.iSubItem = sub;
-  item.pszText = buffer;
-  item.cchTextMax = 256;
-  SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return buffer;
-}
 
 std::wstring Header(HWND grid, int column) {
   wchar_t buffer[128] = {};
@@ -223,8 +214,8 @@ void QualificationsTickedWithMouseAndKeyboard() {
     CHECK_EQ(TextOf(w), std::wstring(L"Pesquisa "));
     CHECK_EQ(Header(grid, 1), std::wstring(L"Destino"));
     CHECK_EQ(Header(grid, 2), std::wstring(L"Descrição"));
-    CHECK_EQ(Cell(grid, 0, 1), std::wstring(L"UE"));
-    CHECK_EQ(Cell(grid, 3, 2), std::wstring(L"Chile"));
+    CHECK_EQ(ListViewCell(grid, 0, 1), std::wstring(L"UE"));
+    CHECK_EQ(ListViewCell(grid, 3, 2), std::wstring(L"Chile"));
     CHECK_EQ(TextOf(Control("ComboBox1")), std::wstring(L"Descrição"));
     CHECK_EQ(TextOf(Control("ComboBox2")), std::wstring(L"Contendo"));
     CHECK(IsWindowVisible(Control("pnlAtivo")) && IsWindowVisible(Control("pnlMultiplasSelecao")));
@@ -232,7 +223,7 @@ void QualificationsTickedWithMouseAndKeyboard() {
     Screenshot(w, L"lookup-qualifications");
     ClickAt(Middle(Control("chkInativos")));
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 6; }), Where(Middle(Control("chkInativos"))));
-    CHECK_EQ(Cell(grid, 5, 1), std::wstring(L"RUS"));
+    CHECK_EQ(ListViewCell(grid, 5, 1), std::wstring(L"RUS"));
     Screenshot(w, L"lookup-qualifications-inactive-red");
     ClickAt(CheckBoxPoint(grid, 3));
     CHECK_MSG(WaitUntil([&] { return Ticked(grid, 3); }), Where(CheckBoxPoint(grid, 3)));
@@ -262,8 +253,8 @@ void WordEnterTicksAndOk() {
     CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"ch"; }));
     Tap(VK_RETURN);  // in the search box: the search, then the grid
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 2; }), std::to_string(Rows(grid)));
-    CHECK_EQ(Cell(grid, 0, 2), std::wstring(L"China"));
-    CHECK_EQ(Cell(grid, 1, 2), std::wstring(L"Chile"));
+    CHECK_EQ(ListViewCell(grid, 0, 2), std::wstring(L"China"));
+    CHECK_EQ(ListViewCell(grid, 1, 2), std::wstring(L"Chile"));
     CHECK(WaitUntil([&] { return Focus() == grid; }));
     Screenshot(w, L"lookup-search-ch");
     Tap(VK_DOWN);
@@ -292,7 +283,7 @@ void ChambersDoubleClick() {
     Tap(VK_RETURN);
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) >= 3; }), std::to_string(Rows(grid)));
     CHECK_EQ(Header(grid, 1), std::wstring(L"Código"));
-    expected = Cell(grid, 2, 1);
+    expected = ListViewCell(grid, 2, 1);
     Screenshot(w, L"lookup-chambers");
     POINT p = CellPoint(grid, 2, 2);
     ClickAt(p);
@@ -398,7 +389,7 @@ void FiftyThousandRows() {
         Tap(VK_END);
         CHECK(WaitUntil([&] { return Current(grid) == 49999; }));
         end_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        CHECK_EQ(Cell(grid, 49999, 1), std::wstring(L"50000"));
+        CHECK_EQ(ListViewCell(grid, 49999, 1), std::wstring(L"50000"));
         Screenshot(w, L"lookup-50000-rows-end");
         Tap(VK_SPACE);
         CHECK(WaitUntil([&] { return Ticked(grid, 49999); }));
@@ -428,7 +419,7 @@ void SingleSelectionTitleClickAndEnter() {
         CHECK_EQ(Header(grid, 0), std::wstring());
         CHECK(SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) < 20);
         CHECK_EQ(Header(grid, 2), std::wstring(L"Sigla"));
-        CHECK_EQ(Cell(grid, 0, 2), std::wstring(L"CHL"));  // ordered by Sigla
+        CHECK_EQ(ListViewCell(grid, 0, 2), std::wstring(L"CHL"));  // ordered by Sigla
         Screenshot(w, L"lookup-single");
         RECT header_rect{};
         HWND header = reinterpret_cast<HWND>(SendMessageW(grid, LVM_GETHEADER, 0, 0));
@@ -436,7 +427,7 @@ void SingleSelectionTitleClickAndEnter() {
         POINT p{(header_rect.left + header_rect.right) / 2, (header_rect.top + header_rect.bottom) / 2};
         ClientToScreen(header, &p);
         ClickAt(p);
-        CHECK_MSG(WaitUntil([&] { return Cell(grid, 0, 3) == L"Chile"; }), Utf8(Cell(grid, 0, 3)));
+        CHECK_MSG(WaitUntil([&] { return ListViewCell(grid, 0, 3) == L"Chile"; }), Utf8(ListViewCell(grid, 0, 3)));
         Screenshot(w, L"lookup-single-ordered-by-description");
         ClickAt(CellPoint(grid, 1, 1));
         CHECK(WaitUntil([&] { return Current(grid) == 1; }));

@@ -3,6 +3,8 @@
 // screenshots taken from the X display by the runner's watcher.
 #include "real_input.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +204,16 @@ std::wstring DialogText(HWND dialog) {
   std::wstring all = TextOf(dialog);
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all += L" / " + TextOf(c);
   return all;
+}
+
+std::wstring ListViewCell(HWND list_view, int row, int column) {
+  wchar_t buffer[256] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = 256;
+  SendMessageW(list_view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return buffer;
 }
 
 std::wstring CancelPrintDialog(HWND dialog, const wchar_t* screenshot) {

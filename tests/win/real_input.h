@@ -30,6 +30,7 @@ bool Foreground(HWND hwnd);         // waits until the window takes keyboard inp
 std::wstring TextOf(HWND hwnd);
 HWND FindDialog();                  // the UI thread's first visible dialog-class window, or null
 std::wstring DialogText(HWND dialog);
+std::wstring ListViewCell(HWND list_view, int row, int column);  // a list view's cell text
 // The common print dialog, or Wine's message that no printer is installed: saved as a screenshot
 // and cancelled with Esc. Returns the dialog's texts; empty when it did not go away.
 std::wstring CancelPrintDialog(HWND dialog, const wchar_t* screenshot);

@@ -523,15 +523,6 @@ void NonModalWindowFromLineToPrint() {
           std::vector<std::wstring> chosen;
           REQUIRE(grid);
           REQUIRE(WaitUntil([&] { return SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) >= 3; }));
-          auto cell = [&](int row, int sub) {
-            wchar_t buffer[256] = {};
-            LVITEMW item{};
-            item.iSubItem = sub;
-            item.pszText = buffer;
-            item.cchTextMax = 256;
-            SendMessageW(grid, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-            return std::wstring(buffer);
-          };
           auto tick_box = [&](int row) {
             RECT r{};
             r.left = LVIR_BOUNDS;
@@ -559,7 +550,7 @@ void NonModalWindowFromLineToPrint() {
             CHECK_MSG(WaitUntil([&] { return ticked(row); }), "row " + std::to_string(row) + " was not ticked");
             // The code column follows the tick column in the grid.
             for (int sub = 1; sub < 4; ++sub) {
-              const std::wstring c = cell(row, sub);
+              const std::wstring c = ListViewCell(grid, row, sub);
               if (!c.empty() && std::all_of(c.begin(), c.end(), iswdigit)) {
                 chosen.push_back(c);
                 break;
