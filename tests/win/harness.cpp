@@ -4,7 +4,9 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -56,7 +58,20 @@ bool Check(bool ok, const char* expression, const char* file, int line, const st
 int RunTests(std::span<const TestCase> cases) {
   int passed = 0;
   int failed = 0;
+  // R08_CASES (comma-separated parts of case names) runs only the matching cases, for a quick
+  // run while working on one window; some cases build on the state an earlier case left.
+  std::vector<std::string> wanted;
+  if (const char* filter = std::getenv("R08_CASES"); filter != nullptr && *filter != '\0') {
+    std::string rest = filter;
+    for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1))
+      if (comma > 0) wanted.push_back(rest.substr(0, comma));
+    if (!rest.empty()) wanted.push_back(rest);
+  }
   for (const TestCase& test : cases) {
+    if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](const std::string& part) {
+          return std::string_view(test.name).find(part) != std::string_view::npos;
+        }))
+      continue;
     g_run.current_case = test.name;
     g_run.failures_in_case = 0;
     PrintLine(std::string("[ RUN      ] ") + test.name);

@@ -20,6 +20,9 @@ cache="${R08_CACHE:-$HOME/.cache/r08}"
 
 passed=0
 failed=0
+# R08_WIN_ONLY: space-separated groups to run (host_x86_64 odbc_x86_64 gdi host_i686 and the
+# labels of run_forms, such as preview_x86_64), for a quick run while working; all by default.
+wanted() { [ -z "${R08_WIN_ONLY:-}" ] || [[ " $R08_WIN_ONLY " == *" $1 "* ]]; }
 result() {  # $1: test name, $2: 0 for pass, $3: detail
   if [ "$2" = 0 ]; then
     passed=$((passed + 1))
@@ -96,6 +99,7 @@ prepare_prefix() {  # $1: prefix, $2: wine, $3: wineserver, $4: WINEARCH
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 run_host() {  # $1: label, $2: build dir, $3: wine
+  wanted "host_$1" || return 0
   local log="$work/host-$1.log"
   cp "$2/module/R08Camaras.dll" "$2/tests/win/r08_test_host.exe" "$work/"
   (cd "$work" && timeout 300 "$3" ./r08_test_host.exe "$(windows_path "$work")" "$(windows_path "$work/demo.db.ini")") >"$log" 2>&1
@@ -119,6 +123,7 @@ run_host() {  # $1: label, $2: build dir, $3: wine
 # driver of the Linux side (the [SQLite3] driver of /etc/odbcinst.ini).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run_odbc_tests() {  # $1: label, $2: build dir, $3: wine
+  wanted "odbc_$1" || return 0
   local exe="$2/tests/win/odbc_backend_test.exe" log="$work/odbc-$1.log" line p f
   if [ ! -f "$exe" ]; then
     result "$1.OdbcBackendTestsBuilt" 1 "no $exe"
@@ -144,11 +149,15 @@ run_host x86_64 "$build64" /usr/lib/wine/wine64
 run_odbc_tests x86_64 "$build64" /usr/lib/wine/wine64
 
 # GDI draws the report's first page as cairo does.
-"$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/report.r08doc" >/dev/null &&
+wanted gdi && "$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/report.r08doc" >/dev/null &&
   "$r08" render --db "$work/demo.db" --line 10 --date 2026-12-14 --out "$work/page1.png" --page 1 --dpi 100 >/dev/null
-cp "$build64/tests/win/gdi_page.exe" "$work/"
-(cd "$work" && timeout 120 /usr/lib/wine/wine64 ./gdi_page.exe report.r08doc 1 100 page1-gdi.bmp) >"$work/gdi.log" 2>&1
-if [ -f "$work/page1-gdi.bmp" ]; then
+if wanted gdi; then
+  cp "$build64/tests/win/gdi_page.exe" "$work/"
+  (cd "$work" && timeout 120 /usr/lib/wine/wine64 ./gdi_page.exe report.r08doc 1 100 page1-gdi.bmp) >"$work/gdi.log" 2>&1
+fi
+if ! wanted gdi; then
+  :
+elif [ -f "$work/page1-gdi.bmp" ]; then
   size=$(identify -format '%w %h' "$work/page1.png")
   gdi_size=$(identify -format '%w %h' "$work/page1-gdi.bmp")
   # The two libraries rasterise text differently (Wine draws small sizes from the font's
@@ -188,7 +197,7 @@ if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine
   run_host i686 "$build32" /usr/lib/wine/wine
   run_odbc_tests i686 "$build32" /usr/lib/wine/wine
   "$wineserver_bin" -k >/dev/null 2>&1
-else
+elif wanted host_i686; then
   echo "This kernel runs no 32-bit programs: the i686 host runs under 32-bit Wine on qemu-user"
   # Wine on qemu-user is slow to start and its service processes sometimes crash: a host that
   # did not get to its summary is run once more; failing cases are never retried away.
@@ -213,6 +222,7 @@ export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_A
 run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program],
                # [$8: "module": the program is a host of the build's DLL over a demo day of its own]
   local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=()
+  wanted "$label" || return 0
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
@@ -281,7 +291,7 @@ if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine
   # The report window of the real i686 DLL, as the host at the plant loads it.
   run_forms report_window_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 \
     "$cache/wine32-forms-prefix" r08_report_window_test.exe module
-else
+elif wanted forms_i686; then
   # Under qemu-user only single-threaded programs run reliably: the i686 build runs its smoke.
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   ok=1
