@@ -279,38 +279,48 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
   auto found = by_registration_.find(registration);
   if (found != by_registration_.end()) return found->second;
   // The whole slaughter day of the registration in one pass: every side asked for in the same
-  // statement is most likely of that day. A registration that does not exist is read alone.
-  const std::string columns =
-      "SELECT R.ID_REGISTRO_ABATE, H.BANDA, H.PONTO_CONTROLE, H.RESULTADO_CLASSIFICACAO, "
+  // statement is most likely of that day. A registration that does not exist (or has no day) is
+  // read alone. The anomalies come in recording order, put so here: sorting the rows in the
+  // engine costs more than the join.
+  const std::string select =
+      "SELECT H.ID_HISTORICO_ANOMALIA, H.ID_REGISTRO_ABATE, H.BANDA, H.PONTO_CONTROLE, H.RESULTADO_CLASSIFICACAO, "
       "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO ";
   const std::string joins =
-      "LEFT JOIN \"TARVO_PEC.HISTORICO_ANOMALIA\" H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
+      "JOIN \"TARVO_PEC.HISTORICO_ANOMALIA\" H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
       "LEFT JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
-      "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO ";
+      "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
+      "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL ";
+  by_registration_[registration];  // known, even without anomalies
   db::RowSet rows;
   std::optional<double> day =
       DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
   if (day) {
-    rows = backend.QueryRaw(columns + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
-                                "WHERE R.DATA_ABATE >= ? AND R.DATA_ABATE < ? ORDER BY H.ID_HISTORICO_ANOMALIA",
-                            {Value::Double(*day), Value::Double(*day + 1)});
+    const std::vector<Value> range = {Value::Double(*day), Value::Double(*day + 1)};
+    db::RowSet registrations = backend.QueryRaw(
+        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range);
+    for (const db::Row& row : registrations.rows) by_registration_[row[0].AsInt64()];
+    rows = backend.QueryRaw(select + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
+                                "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?",
+                            range);
   } else {
-    rows =
-        backend.QueryRaw(columns + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins + "ORDER BY H.ID_HISTORICO_ANOMALIA",
-                         {Value::Int64(registration)});
+    rows = backend.QueryRaw(select + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins, {Value::Int64(registration)});
   }
-  by_registration_[registration];  // known, even without anomalies
-  for (const db::Row& row : rows.rows) {
-    Anomalies& of = by_registration_[row[0].AsInt64()];
-    if (row[1].IsNull() || row[2].IsNull()) continue;  // no anomaly (the left join's empty row)
+  std::vector<const db::Row*> recorded;
+  recorded.reserve(rows.rows.size());
+  for (const db::Row& row : rows.rows) recorded.push_back(&row);
+  std::stable_sort(recorded.begin(), recorded.end(), [](const db::Row* a, const db::Row* b) {
+    return (*a)[0].AsFloat() < (*b)[0].AsFloat();
+  });
+  for (const db::Row* at : recorded) {
+    const db::Row& row = *at;
     Anomaly a;
-    a.side = row[1].AsString();
-    a.control_point = row[2].AsString();
-    a.non_conforming = !row[3].IsNull() && (row[3].AsString() == "NR" || row[3].AsString() == "NE");
-    a.reason = row[4].IsNull() ? std::nullopt : std::optional<long long>(row[4].AsInt64());
-    a.code = TextOrNull(row[5], texts_);
-    a.code_with_description = TextOrNull(row[6], texts_);
-    of.push_back(a);
+    a.side = row[2].AsString();
+    a.control_point = row[3].AsString();
+    a.non_conforming = !row[4].IsNull() && (row[4].AsString() == "NR" || row[4].AsString() == "NE");
+    a.reason = row[5].IsNull() ? std::nullopt : std::optional<long long>(row[5].AsInt64());
+    a.code = TextOrNull(row[6], texts_);
+    a.code_with_description = TextOrNull(row[7], texts_);
+    by_registration_[row[1].AsInt64()].push_back(a);
   }
   return by_registration_[registration];
 }

@@ -3,6 +3,7 @@
 #include "platform/report/cairo/cairo_renderer.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,80 @@
 
 namespace r08::report {
 namespace {
+
+// cairo is loaded when a PNG is first asked for, so programs that write only PDF or text never
+// load it and its dependencies. The names below stand for the library's functions in this file.
+#define R08_CAIRO_FUNCTIONS(X) \
+  X(cairo_clip) \
+  X(cairo_create) \
+  X(cairo_destroy) \
+  X(cairo_device_to_user_distance) \
+  X(cairo_fill) \
+  X(cairo_font_options_create) \
+  X(cairo_font_options_destroy) \
+  X(cairo_font_options_set_antialias) \
+  X(cairo_font_options_set_hint_metrics) \
+  X(cairo_get_scaled_font) \
+  X(cairo_get_source) \
+  X(cairo_get_target) \
+  X(cairo_glyph_free) \
+  X(cairo_image_surface_create) \
+  X(cairo_image_surface_get_data) \
+  X(cairo_image_surface_get_stride) \
+  X(cairo_line_to) \
+  X(cairo_move_to) \
+  X(cairo_paint) \
+  X(cairo_pattern_set_extend) \
+  X(cairo_pattern_set_filter) \
+  X(cairo_rectangle) \
+  X(cairo_restore) \
+  X(cairo_save) \
+  X(cairo_scale) \
+  X(cairo_scaled_font_text_to_glyphs) \
+  X(cairo_select_font_face) \
+  X(cairo_set_antialias) \
+  X(cairo_set_font_options) \
+  X(cairo_set_font_size) \
+  X(cairo_set_line_cap) \
+  X(cairo_set_line_join) \
+  X(cairo_set_line_width) \
+  X(cairo_set_source_rgb) \
+  X(cairo_set_source_rgba) \
+  X(cairo_set_source_surface) \
+  X(cairo_show_text_glyphs) \
+  X(cairo_status) \
+  X(cairo_status_to_string) \
+  X(cairo_stroke) \
+  X(cairo_surface_destroy) \
+  X(cairo_surface_flush) \
+  X(cairo_surface_get_type) \
+  X(cairo_surface_mark_dirty) \
+  X(cairo_surface_status) \
+  X(cairo_surface_write_to_png) \
+  X(cairo_text_cluster_free) \
+  X(cairo_translate)
+#define R08_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
+R08_CAIRO_FUNCTIONS(R08_CAIRO_POINTER)
+#undef R08_CAIRO_POINTER
+
+// Loads cairo once; throws naming the library or the function that is missing.
+void LoadCairo() {
+  static const std::string error = []() -> std::string {
+    constexpr const char* kLibrary = "libcairo.so.2";
+    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* why = dlerror();
+      return std::string("cannot load ") + kLibrary + (why ? std::string(": ") + why : std::string());
+    }
+#define R08_CAIRO_RESOLVE(name)                                                     \
+  name = reinterpret_cast<decltype(name)>(dlsym(library, #name));                   \
+  if (!name) return std::string(kLibrary) + " has no function " #name;
+    R08_CAIRO_FUNCTIONS(R08_CAIRO_RESOLVE)
+#undef R08_CAIRO_RESOLVE
+    return {};
+  }();
+  if (!error.empty()) throw std::runtime_error("cannot write PNG: " + error);
+}
 
 // Arial is not installed on Linux; Liberation Sans has the same advances and shapes close to it.
 constexpr const char* kFontFace = "Liberation Sans";
@@ -257,6 +332,7 @@ void CheckContext(cairo_t* cr, const std::string& what) {
 }  // namespace
 
 void WritePng(const Document& doc, int page_index, double dpi, const std::string& path) {
+  LoadCairo();
   if (page_index < 0 || page_index >= static_cast<int>(doc.pages.size())) {
     throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": no page of index " +
                              std::to_string(page_index) + ", the document has " + std::to_string(doc.pages.size()) +
@@ -294,6 +370,7 @@ void WritePng(const Document& doc, int page_index, double dpi, const std::string
 
 void WriteScreenPng(const Document& doc, int page_index, int width, int height, Color background,
                     const int (&page_box)[4], const std::vector<ScreenBox>& boxes, const std::string& path) {
+  LoadCairo();
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
     throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": screen of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels");

@@ -3,7 +3,6 @@
 // glyph where the paginator measured it; fonts are subset at the end with the glyphs used.
 #include "platform/report/pdf/pdf_writer.h"
 
-#include <fontconfig/fontconfig.h>
 #include <libdeflate.h>
 
 #include <array>
@@ -22,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/report/pdf/font_files.h"
 #include "platform/report/pdf/truetype.h"
 #include "platform/report/text_metrics.h"
 
@@ -29,8 +29,6 @@ namespace r08::report {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-// Arial is not installed on Linux; Liberation Sans has the same advances and shapes close to it.
-constexpr const char* kFontFamily = "Liberation Sans";
 // Fastest deflate: the page streams are long and repetitive, level 1 already shrinks them about
 // seven times, and higher levels cost several times the time of writing the rest of the file.
 // (libdeflate does it in about half zlib's time, in fewer bytes.)
@@ -112,30 +110,6 @@ std::string TextString(const std::string& utf8) {
   std::string out = "<FEFF";
   for (std::size_t at = 0; at < utf8.size();) Utf16Hex(out, NextChar(utf8, at));
   return out + ">";
-}
-
-// The file of the font face fontconfig chooses for the family, as cairo's own text selects it.
-std::string FontFile(bool bold, bool italic) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  std::string file;
-  FcChar8* name = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
-    file = reinterpret_cast<const char*>(name);
-  }
-  if (match) FcPatternDestroy(match);
-  if (file.empty()) {
-    throw std::runtime_error(std::string("no font file found for ") + kFontFamily + (bold ? " bold" : "") +
-                             (italic ? " italic" : ""));
-  }
-  return file;
 }
 
 struct EmbeddedFont {
