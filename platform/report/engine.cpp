@@ -176,10 +176,11 @@ class Engine {
 
   void NewPage() {
     if (!doc_.pages.empty()) FinishPage();
-    // A page holds about as much as the one before it.
-    const std::size_t expected = doc_.pages.empty() ? 0 : doc_.pages.back().items.size();
+    // A page holds about as much as the fullest one before it: reserved so that its items are not
+    // moved again and again as it fills.
+    if (!doc_.pages.empty()) most_items_ = std::max(most_items_, doc_.pages.back().items.size());
     doc_.pages.emplace_back();
-    doc_.pages.back().items.reserve(expected);
+    doc_.pages.back().items.reserve(most_items_);
     y_ = r_.margins.top;
     page_has_content_ = false;
     page_header_height_ = 0;
@@ -350,12 +351,15 @@ class Engine {
 
   class UnitBuilder {
    public:
+    // `rows`: how many units there can be at most (one a row, and one of leading blocks alone).
+    explicit UnitBuilder(std::size_t rows) { units_.reserve(rows); }
     // A block that goes with the next row (a title, a group header).
     void Lead(Block b) { lead_.push_back(std::move(b)); }
     void Row(Block b) {
       Atom atom;
       atom.blocks = std::move(lead_);
       lead_.clear();
+      atom.blocks.reserve(atom.blocks.size() + 2);  // the row and, mostly, one trailing block
       atom.blocks.push_back(std::move(b));
       if (kept_) {
         open_.atoms.push_back(std::move(atom));
@@ -402,11 +406,11 @@ class Engine {
   // The child's rows as units; `closing` (its summary band, or the head of it when the summary
   // holds flowing children) stays with the last row.
   std::vector<Unit> ChildUnits(ChildReport& c, double width, FlowingBand* closing) {
-    UnitBuilder units;
+    db::DataSet& ds = *c.pipeline;
+    UnitBuilder units(static_cast<std::size_t>(std::max(0, ds.RecordCount())) + 1);
     for (Calc* calc : c.calcs) calc->value = 0;
     if (c.keep_together) units.BeginKept();
     if (c.title.visible) units.Lead(LayBand(c.title, width));
-    db::DataSet& ds = *c.pipeline;
     std::vector<std::string> current(c.groups.size());
     bool first = true;
     std::size_t kept_group = c.groups.size();  // the group whose rows are being kept together
@@ -588,19 +592,37 @@ class Engine {
   };
 
   // Where the items of one band went, by item; a band has a handful of items, so a short list
-  // searched in order costs less than a tree per band laid out.
+  // searched in order costs less than a tree per band laid out. Bands of up to kInline entries
+  // keep the list on the stack (no allocation per band laid out).
   class PlacedItems {
    public:
-    explicit PlacedItems(std::size_t items) { list_.reserve(3 * items + 1); }  // never moves
-    Placed& operator[](const Component* c) {
-      for (auto& [item, placed] : list_) {
-        if (item == c) return placed;
+    explicit PlacedItems(std::size_t items) {
+      const std::size_t capacity = 3 * items + 1;  // every item and what it moves with: never grows
+      if (capacity > kInline) {
+        heap_.resize(capacity);
+        list_ = heap_.data();
       }
-      return list_.emplace_back(c, Placed{}).second;
+    }
+    Placed& operator[](const Component* c) {
+      for (std::size_t i = 0; i < size_; ++i) {
+        if (list_[i].item == c) return list_[i].placed;
+      }
+      Entry& added = list_[size_++];
+      added.item = c;
+      added.placed = Placed{};
+      return added.placed;
     }
 
    private:
-    std::vector<std::pair<const Component*, Placed>> list_;
+    struct Entry {
+      const Component* item;
+      Placed placed;
+    };
+    static constexpr std::size_t kInline = 64;
+    Entry inline_[kInline];
+    std::vector<Entry> heap_;
+    Entry* list_ = inline_;
+    std::size_t size_ = 0;
   };
 
   Block LayBand(Band& band, double band_width) {
@@ -612,6 +634,7 @@ class Engine {
       std::vector<Primitive> drawn;  // relative to the item's top-left, for blocks
     };
     std::vector<Pending> pending;
+    pending.reserve(band.items.size());
     double content_bottom = 0, design_content_bottom = 0;
     double design_bottom_all = 0, design_bottom_visible = 0;  // for space given back by hidden items
     bool any_visible = false;
@@ -674,8 +697,9 @@ class Engine {
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
       const double lh = LineHeight(text->font);
+      drawn->reserve(drawn->size() + lines.size());
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        drawn->push_back(TextRun{0, lh * i, text->width, lh, lines[i], text->font, text->color, text->align});
+        drawn->push_back(TextRun{0, lh * i, text->width, lh, std::move(lines[i]), text->font, text->color, text->align});
       }
       return std::max(item.height, lh * lines.size());
     }
@@ -781,6 +805,7 @@ class Engine {
   double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
   bool page_has_content_ = false;
   std::size_t page_finished_ = 0;
+  std::size_t most_items_ = 0;  // items on the fullest page so far
   double page_header_height_ = 0;
   // Where the last child report that flowed ended.
   struct FlowEnd {

@@ -41,34 +41,27 @@ struct CompressorDeleter {
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
-// by hand, as the page streams are mostly numbers.
+// by hand, as the page streams are mostly numbers: the whole part by to_chars, the fraction only
+// when there is one.
 void Num(std::string& out, double v, int decimals = 3) {
   static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  static constexpr unsigned long long kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   const double scaled = v * kScale[decimals];
   const bool negative = scaled < 0;
-  auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  int digits = 0;
-  bool trailing = true;  // fraction digits still zero from the right
-  for (; digits < decimals; ++digits, m /= 10) {
-    const char d = static_cast<char>('0' + m % 10);
-    if (trailing && d == '0') {
-      --end;
-      --p;
-      continue;
-    }
-    trailing = false;
-    *--p = d;
+  const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
+  char buf[48];
+  char* p = buf;
+  if (negative && m != 0) *p++ = '-';
+  p = std::to_chars(p, buf + 32, m / kUnit[decimals]).ptr;
+  unsigned long long fraction = m % kUnit[decimals];
+  if (fraction) {
+    int digits = decimals;
+    for (; fraction % 10 == 0; fraction /= 10) --digits;
+    *p++ = '.';
+    for (char* q = p + digits; q != p; fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
+    p += digits;
   }
-  if (p != end) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m);
-  if (negative && !(p + 1 == end && *p == '0')) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
