@@ -159,12 +159,9 @@ class Engine {
     FinishPage();
     // Page X of Y, now that Y is known.
     const int count = static_cast<int>(doc_.pages.size());
-    for (int p = 0; p < count; ++p) {
-      for (Primitive& item : doc_.pages[p].items) {
-        if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
-          text->text = FitText(PageDescription(r_.page_desc_format, p + 1, count), text->font, text->width);
-        }
-      }
+    for (const PageDescAt& at : page_descs_) {
+      TextRun& text = std::get<TextRun>(doc_.pages[at.page].items[at.item]);
+      text.text = FitText(PageDescription(r_.page_desc_format, static_cast<int>(at.page) + 1, count), text.font, text.width);
     }
     return std::move(doc_);
   }
@@ -222,19 +219,29 @@ class Engine {
       Append(doc_.pages.back().items, std::move(footer.items), body_left_,
              r_.page_height - r_.margins.bottom - r_.page_footer.height);
     }
-    if (page_done_ && *page_done_) Publish();
-  }
-
-  // Hands a copy of the finished page on, its page description waiting for the count.
-  void Publish() {
-    const int index = static_cast<int>(doc_.pages.size()) - 1;
-    Page page = doc_.pages.back();
-    for (Primitive& item : page.items) {
-      if (auto* text = std::get_if<TextRun>(&item); text && text->text == kPageDescMarker) {
-        text->text = FitText(PageDescription(r_.page_desc_format, index + 1, -1), text->font, text->width);
+    // The page descriptions wait for the page count; where they are is kept, so they are
+    // written at the end without looking through the pages again.
+    const std::size_t index = doc_.pages.size() - 1;
+    const std::size_t first = page_descs_.size();
+    std::vector<Primitive>& items = doc_.pages.back().items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (auto* text = std::get_if<TextRun>(&items[i]); text && text->text == kPageDescMarker) {
+        page_descs_.push_back(PageDescAt{index, i});
       }
     }
-    (*page_done_)(doc_, index, page);
+    if (page_done_ && *page_done_) Publish(first);
+  }
+
+  // Hands the finished page on (the page itself, not a copy), its page descriptions showing "?"
+  // for the count until the end.
+  void Publish(std::size_t first_desc) {
+    const std::size_t index = doc_.pages.size() - 1;
+    Page& page = doc_.pages.back();
+    for (std::size_t d = first_desc; d < page_descs_.size(); ++d) {
+      TextRun& text = std::get<TextRun>(page.items[page_descs_[d].item]);
+      text.text = FitText(PageDescription(r_.page_desc_format, static_cast<int>(index) + 1, -1), text.font, text.width);
+    }
+    (*page_done_)(doc_, static_cast<int>(index), page);
   }
 
   // Places a block at the current position of the page body, on a new page when it does not
@@ -806,6 +813,10 @@ class Engine {
   bool page_has_content_ = false;
   std::size_t page_finished_ = 0;
   std::size_t most_items_ = 0;  // items on the fullest page so far
+  struct PageDescAt {
+    std::size_t page, item;
+  };
+  std::vector<PageDescAt> page_descs_;  // the page descriptions, by page and item
   double page_header_height_ = 0;
   // Where the last child report that flowed ended.
   struct FlowEnd {

@@ -1,7 +1,9 @@
 // The printed R08 read back from its prepared pages: a new page per chamber, the side list in
 // columns with lot totals, the switches, the colours of rendering cells, the summary totals.
 #include <map>
+#include <sstream>
 
+#include "platform/report/document_io.h"
 #include "platform/report/prepared.h"
 #include "tests/reports/fixture.h"
 
@@ -784,6 +786,37 @@ TEST_F(DemoDayLayout, ContinuedChamberPagesRepeatTheChamberBar) {
     }
   }
   EXPECT_GT(continued, 3);
+}
+
+}  // namespace
+}  // namespace r08::reports
+
+namespace r08::reports {
+namespace {
+
+// While laid out for the preview, each page is handed over as the document's own page (not a copy
+// made for the purpose), showing "?" for the count; the finished document is the same as the one
+// laid out without anyone watching, with the count in every page description.
+TEST_F(DemoDayLayout, PagesAreHandedOverWithoutACopyAndFinishedTheSame) {
+  int handed = 0;
+  const Document watched =
+      window_->ppRel->Prepare(kDay, [&](const Document& so_far, int index, const report::Page& page) {
+        ASSERT_EQ(so_far.pages.size(), static_cast<std::size_t>(index) + 1);
+        EXPECT_EQ(&page, &so_far.pages[static_cast<std::size_t>(index)]) << "page " << index + 1;
+        EXPECT_EQ(Count(page, "Página " + std::to_string(index + 1) + " de ?"), 1) << "page " << index + 1;
+        ++handed;
+      });
+  ASSERT_GT(doc_.pages.size(), 2u);
+  EXPECT_EQ(handed, static_cast<int>(doc_.pages.size()));
+  ASSERT_EQ(watched.pages.size(), doc_.pages.size());
+  const std::string count = " de " + std::to_string(doc_.pages.size());
+  for (std::size_t p = 0; p < doc_.pages.size(); ++p) {
+    EXPECT_EQ(Count(watched.pages[p], "Página " + std::to_string(p + 1) + count), 1) << "page " << p + 1;
+  }
+  std::ostringstream a, b;
+  report::WriteDocument(watched, a);
+  report::WriteDocument(doc_, b);
+  EXPECT_TRUE(a.str() == b.str()) << "the watched layout differs from the plain one";
 }
 
 }  // namespace
