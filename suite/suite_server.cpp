@@ -26,8 +26,9 @@ using db::Value;
 
 // What the routines read, loaded in one pass and kept until the data changes: a write on this
 // connection (its change count), a commit of another (the file's data version), or, when it was
-// read inside an open transaction, the next statement (a rollback undoes writes without
-// counting) start afresh. A statement of the report calls the routines once or twice per
+// read while this connection had writes to the suite's tables pending, the next statement (a
+// rollback undoes writes without counting) start afresh. Read outside a transaction or inside one
+// that has only read (a run's read snapshot), it serves the run's next statements. A statement of the report calls the routines once or twice per
 // carcass side, and the next statements of the run ask for the same day; each asks here
 // instead of querying.
 class RoutineLookups {
@@ -60,7 +61,7 @@ class RoutineLookups {
   std::uint64_t statement_ = 0;
   long long changes_ = -1;
   long long version_ = -1;
-  bool committed_ = false;  // read outside a transaction: may serve the next statements
+  bool kept_ = false;  // read with no write of this connection pending: may serve the next statements
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
@@ -263,7 +264,8 @@ void RoutineLookups::Refresh(db::sqlite::SqliteBackend& backend) {
   if (statement == statement_ && changes == changes_) return;
   // A new statement: other connections' commits since the last one change the data version.
   const long long version = backend.QueryRaw("PRAGMA data_version").rows.at(0).at(0).AsInt64();
-  if (committed_ && changes == changes_ && version == version_) {
+  const bool writing = sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE;
+  if (kept_ && !writing && changes == changes_ && version == version_) {
     statement_ = statement;
     return;
   }
@@ -271,7 +273,7 @@ void RoutineLookups::Refresh(db::sqlite::SqliteBackend& backend) {
   statement_ = statement;
   changes_ = changes;
   version_ = version;
-  committed_ = sqlite3_get_autocommit(db) != 0;
+  kept_ = !writing;
 }
 
 const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteBackend& backend,

@@ -257,5 +257,38 @@ TEST_F(SuiteServer, OtherConnectionsAndRollbacksShowInTheNextStatement) {
   EXPECT_EQ(Rows(query), before);
 }
 
+// Inside a run's read snapshot (a transaction that only reads), what the routines read serves the
+// next statements too: the second statement asks the engine only whether the data changed. With a
+// write of this connection pending, a rollback to a savepoint still shows in the next statement.
+TEST_F(SuiteServer, AReadSnapshotServesItsNextStatementsAndPendingWritesDoNot) {
+  const std::string id = Rows({"SELECT MIN(ID_REGISTRO_ABATE) FROM TARVO_PEC.REGISTRO_ABATE"})[0];
+  const std::vector<std::string> query = {
+      "SELECT TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(" + id + ", 'ZZZ', 0, 0, 'A'),",
+      "       TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(" + id + ", 'A') FROM DUAL"};
+  auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(connection_.backend());
+  ASSERT_NE(backend, nullptr);
+
+  backend->ExecRaw("BEGIN");
+  const std::vector<std::string> before = Rows(query);
+  const std::uint64_t queries = backend->server_queries();
+  EXPECT_EQ(Rows(query), before);
+  EXPECT_LE(backend->server_queries() - queries, 1u) << "the second statement of the snapshot read the day again";
+  backend->ExecRaw("COMMIT");
+
+  backend->ExecRaw("BEGIN");
+  backend->ExecRaw("SAVEPOINT anomaly");
+  Run("INSERT INTO TARVO_PEC.PONTO_CONTROLE (PONTO_CONTROLE, DESCRICAO, ORDEM, ATIVO) VALUES ('ZZZ', 'Teste', 1, 1)");
+  Run("INSERT INTO TARVO_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, CODIGO, DESCRICAO) "
+      "VALUES (987654, 987654, 'Teste')");
+  Run("INSERT INTO TARVO_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, BANDA, PONTO_CONTROLE, "
+      "ID_MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO) VALUES (987654321, " +
+      id + ", 'A', 'ZZZ', 987654, 'NR')");
+  EXPECT_EQ(Rows(query)[0].substr(0, 6), "987654");
+  backend->ExecRaw("ROLLBACK TO anomaly");
+  EXPECT_EQ(Rows(query), before);
+  backend->ExecRaw("ROLLBACK");
+  EXPECT_EQ(Rows(query), before);
+}
+
 }  // namespace
 }  // namespace r08
