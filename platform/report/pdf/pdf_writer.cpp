@@ -312,11 +312,17 @@ class Writer {
       c_ += font.resource;
       c_ += " 1 Tf ";
     }
-    // The size goes in the text matrix, upright on the upside-down page.
-    Num(c_, t.font.size_pt, 6);
-    c_ += " 0 0 ";
-    Num(c_, -t.font.size_pt, 6);
-    c_ += ' ';
+    // The size goes in the text matrix, upright on the upside-down page; its text is kept, as
+    // most runs share a few sizes.
+    if (t.font.size_pt != matrix_size_ || matrix_.empty()) {
+      matrix_size_ = t.font.size_pt;
+      matrix_.clear();
+      Num(matrix_, t.font.size_pt, 6);
+      matrix_ += " 0 0 ";
+      Num(matrix_, -t.font.size_pt, 6);
+      matrix_ += ' ';
+    }
+    c_ += matrix_;
     Num(c_, x * kPointsPerMm);
     c_ += ' ';
     Num(c_, baseline * kPointsPerMm);
@@ -669,6 +675,8 @@ class Writer {
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
   std::string c_;  // the page being drawn
+  std::string matrix_;       // the text matrix's size part for matrix_size_
+  double matrix_size_ = 0;
   long long fill_ = -1, stroke_ = -1;
   double line_width_ = -1;
   const EmbeddedFont* font_ = nullptr;
