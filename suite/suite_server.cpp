@@ -28,9 +28,9 @@ using db::Value;
 // connection (its change count), a commit of another (the file's data version), or, when it was
 // read while this connection had writes to the suite's tables pending, the next statement (a
 // rollback undoes writes without counting) start afresh. Read outside a transaction or inside one
-// that has only read (a run's read snapshot), it serves the run's next statements. A statement of the report calls the routines once or twice per
-// carcass side, and the next statements of the run ask for the same day; each asks here
-// instead of querying.
+// that has only read (a run's read snapshot), it serves the run's next statements. A statement
+// of the report calls the routines once or twice per carcass side, and the next statements of
+// the run ask for the same day; each asks here instead of querying.
 class RoutineLookups {
  public:
   struct Anomaly {
@@ -61,7 +61,7 @@ class RoutineLookups {
   std::uint64_t statement_ = 0;
   long long changes_ = -1;
   long long version_ = -1;
-  bool kept_ = false;  // read with no write of this connection pending: may serve the next statements
+  bool kept_ = false;  // read with no own write pending: may serve the next statements
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;

@@ -161,7 +161,8 @@ class Engine {
     const int count = static_cast<int>(doc_.pages.size());
     for (const PageDescAt& at : page_descs_) {
       TextRun& text = std::get<TextRun>(doc_.pages[at.page].items[at.item]);
-      text.text = FitText(PageDescription(r_.page_desc_format, static_cast<int>(at.page) + 1, count), text.font, text.width);
+      text.text =
+          FitText(PageDescription(r_.page_desc_format, static_cast<int>(at.page) + 1, count), text.font, text.width);
     }
     return std::move(doc_);
   }

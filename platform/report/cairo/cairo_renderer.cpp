@@ -20,54 +20,54 @@ namespace {
 
 // cairo is loaded when a PNG is first asked for, so programs that write only PDF or text never
 // load it and its dependencies. The names below stand for the library's functions in this file.
-#define R08_CAIRO_FUNCTIONS(X) \
-  X(cairo_clip) \
-  X(cairo_create) \
-  X(cairo_destroy) \
-  X(cairo_device_to_user_distance) \
-  X(cairo_fill) \
-  X(cairo_font_options_create) \
-  X(cairo_font_options_destroy) \
-  X(cairo_font_options_set_antialias) \
+#define R08_CAIRO_FUNCTIONS(X)           \
+  X(cairo_clip)                          \
+  X(cairo_create)                        \
+  X(cairo_destroy)                       \
+  X(cairo_device_to_user_distance)       \
+  X(cairo_fill)                          \
+  X(cairo_font_options_create)           \
+  X(cairo_font_options_destroy)          \
+  X(cairo_font_options_set_antialias)    \
   X(cairo_font_options_set_hint_metrics) \
-  X(cairo_get_scaled_font) \
-  X(cairo_get_source) \
-  X(cairo_get_target) \
-  X(cairo_glyph_free) \
-  X(cairo_image_surface_create) \
-  X(cairo_image_surface_get_data) \
-  X(cairo_image_surface_get_stride) \
-  X(cairo_line_to) \
-  X(cairo_move_to) \
-  X(cairo_paint) \
-  X(cairo_pattern_set_extend) \
-  X(cairo_pattern_set_filter) \
-  X(cairo_rectangle) \
-  X(cairo_restore) \
-  X(cairo_save) \
-  X(cairo_scale) \
-  X(cairo_scaled_font_text_to_glyphs) \
-  X(cairo_select_font_face) \
-  X(cairo_set_antialias) \
-  X(cairo_set_font_options) \
-  X(cairo_set_font_size) \
-  X(cairo_set_line_cap) \
-  X(cairo_set_line_join) \
-  X(cairo_set_line_width) \
-  X(cairo_set_source_rgb) \
-  X(cairo_set_source_rgba) \
-  X(cairo_set_source_surface) \
-  X(cairo_show_text_glyphs) \
-  X(cairo_status) \
-  X(cairo_status_to_string) \
-  X(cairo_stroke) \
-  X(cairo_surface_destroy) \
-  X(cairo_surface_flush) \
-  X(cairo_surface_get_type) \
-  X(cairo_surface_mark_dirty) \
-  X(cairo_surface_status) \
-  X(cairo_surface_write_to_png) \
-  X(cairo_text_cluster_free) \
+  X(cairo_get_scaled_font)               \
+  X(cairo_get_source)                    \
+  X(cairo_get_target)                    \
+  X(cairo_glyph_free)                    \
+  X(cairo_image_surface_create)          \
+  X(cairo_image_surface_get_data)        \
+  X(cairo_image_surface_get_stride)      \
+  X(cairo_line_to)                       \
+  X(cairo_move_to)                       \
+  X(cairo_paint)                         \
+  X(cairo_pattern_set_extend)            \
+  X(cairo_pattern_set_filter)            \
+  X(cairo_rectangle)                     \
+  X(cairo_restore)                       \
+  X(cairo_save)                          \
+  X(cairo_scale)                         \
+  X(cairo_scaled_font_text_to_glyphs)    \
+  X(cairo_select_font_face)              \
+  X(cairo_set_antialias)                 \
+  X(cairo_set_font_options)              \
+  X(cairo_set_font_size)                 \
+  X(cairo_set_line_cap)                  \
+  X(cairo_set_line_join)                 \
+  X(cairo_set_line_width)                \
+  X(cairo_set_source_rgb)                \
+  X(cairo_set_source_rgba)               \
+  X(cairo_set_source_surface)            \
+  X(cairo_show_text_glyphs)              \
+  X(cairo_status)                        \
+  X(cairo_status_to_string)              \
+  X(cairo_stroke)                        \
+  X(cairo_surface_destroy)               \
+  X(cairo_surface_flush)                 \
+  X(cairo_surface_get_type)              \
+  X(cairo_surface_mark_dirty)            \
+  X(cairo_surface_status)                \
+  X(cairo_surface_write_to_png)          \
+  X(cairo_text_cluster_free)             \
   X(cairo_translate)
 #define R08_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
 R08_CAIRO_FUNCTIONS(R08_CAIRO_POINTER)
@@ -82,8 +82,8 @@ void LoadCairo() {
       const char* why = dlerror();
       return std::string("cannot load ") + kLibrary + (why ? std::string(": ") + why : std::string());
     }
-#define R08_CAIRO_RESOLVE(name)                                                     \
-  name = reinterpret_cast<decltype(name)>(dlsym(library, #name));                   \
+#define R08_CAIRO_RESOLVE(name)                                   \
+  name = reinterpret_cast<decltype(name)>(dlsym(library, #name)); \
   if (!name) return std::string(kLibrary) + " has no function " #name;
     R08_CAIRO_FUNCTIONS(R08_CAIRO_RESOLVE)
 #undef R08_CAIRO_RESOLVE

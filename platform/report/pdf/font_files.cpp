@@ -51,7 +51,7 @@ const std::string& LoadFontconfig() {
       const char* why = dlerror();
       return std::string("cannot load ") + kLibrary + (why ? std::string(": ") + why : std::string());
     }
-#define R08_FC_RESOLVE(name)                                        \
+#define R08_FC_RESOLVE(name)                                      \
   name = reinterpret_cast<decltype(name)>(dlsym(library, #name)); \
   if (!name) return std::string(kLibrary) + " has no function " #name;
     R08_FC_FUNCTIONS(R08_FC_RESOLVE)

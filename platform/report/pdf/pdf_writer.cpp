@@ -674,8 +674,8 @@ class Writer {
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
-  std::string c_;  // the page being drawn
-  std::string matrix_;       // the text matrix's size part for matrix_size_
+  std::string c_;       // the page being drawn
+  std::string matrix_;  // the text matrix's size part for matrix_size_
   double matrix_size_ = 0;
   long long fill_ = -1, stroke_ = -1;
   double line_width_ = -1;
