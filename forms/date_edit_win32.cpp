@@ -39,6 +39,29 @@ SYSTEMTIME SystemTimeOf(double day) {
 
 LRESULT CALLBACK DropProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
+// The visual style's drop-down button, as the combo boxes of the same window draw theirs, through
+// the theme library that the version 6 common controls have loaded (the module imports only the
+// base system libraries); without it, or without a theme, the classic button is drawn.
+bool DrawThemedComboButton(HWND hwnd, HDC dc, const RECT& r, bool pressed, bool enabled) {
+  using OpenFn = HANDLE(WINAPI*)(HWND, LPCWSTR);
+  using CloseFn = HRESULT(WINAPI*)(HANDLE);
+  using DrawFn = HRESULT(WINAPI*)(HANDLE, HDC, int, int, const RECT*, const RECT*);
+  HMODULE library = GetModuleHandleW(L"uxtheme.dll");
+  if (!library) return false;
+  // Through a generic function pointer: the functions' real types differ from FARPROC's.
+  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(library, "OpenThemeData")));
+  auto close = reinterpret_cast<CloseFn>(reinterpret_cast<void (*)()>(GetProcAddress(library, "CloseThemeData")));
+  auto draw = reinterpret_cast<DrawFn>(reinterpret_cast<void (*)()>(GetProcAddress(library, "DrawThemeBackground")));
+  if (!open || !close || !draw) return false;
+  HANDLE theme = open(hwnd, L"COMBOBOX");
+  if (!theme) return false;
+  constexpr int kDropDownButton = 1, kNormal = 1, kPressed = 3, kDisabled = 4;
+  const int state = !enabled ? kDisabled : pressed ? kPressed : kNormal;
+  const bool drawn = SUCCEEDED(draw(theme, dc, kDropDownButton, state, &r, nullptr));
+  close(theme);
+  return drawn;
+}
+
 void RegisterDropClass() {
   static bool done = false;
   if (done) return;
@@ -257,10 +280,14 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
     OffsetRect(&r, -window.left, -window.top);
     HDC dc = GetWindowDC(hwnd_);
     if (!dc) return;
-    UINT state = DFCS_SCROLLCOMBOBOX;
-    if (drop_) state |= DFCS_PUSHED | DFCS_FLAT;
-    if (!IsWindowEnabled(hwnd_)) state |= DFCS_INACTIVE;
-    DrawFrameControl(dc, &r, DFC_SCROLL, state);
+    const bool enabled = IsWindowEnabled(hwnd_) != FALSE;
+    FillRect(dc, &r, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    if (!DrawThemedComboButton(hwnd_, dc, r, drop_ != nullptr, enabled)) {
+      UINT state = DFCS_SCROLLCOMBOBOX;
+      if (drop_) state |= DFCS_PUSHED | DFCS_FLAT;
+      if (!enabled) state |= DFCS_INACTIVE;
+      DrawFrameControl(dc, &r, DFC_SCROLL, state);
+    }
     ReleaseDC(hwnd_, dc);
   }
   void RedrawFrame() {
