@@ -87,7 +87,6 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
   TDateEdit& model() { return model_; }
 
   // ControlBehaviour
-  DWORD Style(DWORD base) override { return base & ~static_cast<DWORD>(ES_AUTOVSCROLL | ES_MULTILINE); }
   void Attached(HWND hwnd) override {
     hwnd_ = hwnd;
     model_.AttachHost(this);

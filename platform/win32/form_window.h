@@ -20,8 +20,8 @@ namespace r08::win32 {
 class Application;
 class FormWindow;
 
-// A control kind implemented above the platform (the numeric edit of the form framework): it
-// adjusts the native control's style and sees the control's messages first.
+// A control kind implemented above the platform (the numeric edit and the date editor of the form
+// framework): it adjusts the native control's style and sees the control's messages first.
 class ControlBehaviour {
  public:
   virtual ~ControlBehaviour() = default;
