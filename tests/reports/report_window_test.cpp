@@ -177,7 +177,7 @@ TEST_F(ReportWindow, CancelledLookupLeavesTheMemoAndItsKeyHoldsTheMemo) {
   window_->edtDestinos.Lines = {"XX", "  ", " UE"};
   view_.script = [](lookup::TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); };
   window_->b_pesquisaDestinoClick();
-  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"UE"}));  // it ran up to the dialog
+  EXPECT_EQ(view_.shows, 1);
   EXPECT_EQ(window_->edtDestinos.Lines, (std::vector<std::string>{"XX", "  ", " UE"}));
   // Qualifications go to the key as typed, leading blanks and all.
   EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{" UE", "XX"}));
@@ -257,7 +257,7 @@ TEST_F(ReportWindow, ADateEditorHoldingNoDateIsRefusedBeforeEveryCommand) {
   EXPECT_EQ(messages_.shown, (std::vector<std::string>{"W:Atenção! Informe a Data do Abate antes de informar o Lote. "}));
   EXPECT_EQ(view_.shows, 0);
   window_->b_pesquisaDestinoClick();
-  EXPECT_EQ(view_.shows, 1);
+  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"UE"}));  // it ran up to the dialog
   // A whole date passes.
   window_->cxDateEditDataAbate_Text = u"05/03/2024";
   window_->cxDateEditDataAbate_Date = kDay;
