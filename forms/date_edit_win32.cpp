@@ -62,6 +62,14 @@ bool DrawThemedComboButton(HWND hwnd, HDC dc, const RECT& r, bool pressed, bool 
   return drawn;
 }
 
+class DateEditWindow;
+
+// The editor whose calendar is open (one at a time on the thread) and the mouse hook that closes
+// it when a button goes down anywhere else, as an open drop-down list closes.
+DateEditWindow* g_dropped = nullptr;
+HHOOK g_mouse_hook = nullptr;
+LRESULT CALLBACK MouseHook(int code, WPARAM wp, LPARAM lp) noexcept;
+
 void RegisterDropClass() {
   static bool done = false;
   if (done) return;
@@ -238,6 +246,7 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
     if (x < work.left) x = work.left;
     HighlightCalendarDay(day);
     SetWindowPos(drop_, HWND_TOP, x, y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    WatchMouse(true);
     RedrawFrame();
   }
   void HighlightCalendarDay(double day) override {
@@ -250,6 +259,7 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
     // The calendar may be inside its own click (the pick): hidden now, destroyed when it is done.
     HWND drop = drop_;
     drop_ = calendar_ = nullptr;
+    WatchMouse(false);
     SetWindowLongPtrW(drop, GWLP_USERDATA, 0);
     ShowWindow(drop, SW_HIDE);
     PostMessageW(drop, WM_CLOSE, 0, 0);
@@ -257,6 +267,14 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
   }
 
   void Picked(const SYSTEMTIME& st) { model_.CalendarPicked(DayOf(st)); }
+
+  // A mouse button went down on `target`: outside the calendar and the editor's button, the
+  // calendar closes.
+  void MouseDown(HWND target, POINT screen) {
+    if (!drop_ || target == drop_ || IsChild(drop_, target)) return;
+    if (target == hwnd_ && InButton(screen)) return;  // the button toggles it itself
+    model_.CloseCalendar();
+  }
 
  private:
   int ButtonWidth() const { return ui::Scale(kButtonWidth, window_.dpi()); }
@@ -292,7 +310,19 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
   void RedrawFrame() {
     if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
   }
+  void WatchMouse(bool on) {
+    if (on) {
+      if (g_dropped && g_dropped != this) g_dropped->model_.CloseCalendar();
+      g_dropped = this;
+      if (!g_mouse_hook) g_mouse_hook = SetWindowsHookExW(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId());
+    } else if (g_dropped == this) {
+      g_dropped = nullptr;
+      if (g_mouse_hook) UnhookWindowsHookEx(g_mouse_hook);
+      g_mouse_hook = nullptr;
+    }
+  }
   void DestroyDrop() {
+    WatchMouse(false);
     if (drop_ && IsWindow(drop_)) {
       SetWindowLongPtrW(drop_, GWLP_USERDATA, 0);
       DestroyWindow(drop_);
@@ -344,6 +374,28 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
       break;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK MouseHook(int code, WPARAM wp, LPARAM lp) noexcept {
+  if (code == HC_ACTION && g_dropped) {
+    switch (wp) {
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_NCLBUTTONDOWN:
+      case WM_NCRBUTTONDOWN:
+      case WM_NCMBUTTONDOWN: {
+        const auto* mouse = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lp);
+        DateEditWindow* editor = g_dropped;
+        if (win32::Application* app = win32::Application::Current())
+          app->Guard([&] { editor->MouseDown(mouse->hwnd, mouse->pt); });
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
 }
 
 }  // namespace

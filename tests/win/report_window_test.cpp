@@ -786,7 +786,8 @@ bool DayCell(HWND calendar, int day, int month, POINT* at) {
 // its calendar is open and the message that came up (empty: none). Words: digits are typed; TAB,
 // SHIFT+TAB, BS, DEL, HOME, END, ESC, ENTER, RIGHT, DOWN, F4, ALT+DOWN, ALT+UP, ALT+V, CTRL+A are
 // keys; BUTTON clicks the editor's drop-down button, LOTE the lots look-up button, CAMARA the
-// chambers memo; PICK:dd clicks that day of the calendar's month; SHOT:name saves a screenshot.
+// chambers memo, BESIDE the window's bare face; PICK:dd clicks that day of the calendar's month;
+// SHOT:name saves a screenshot.
 struct DateRow {
   const char* what;
   const char* script;
@@ -821,6 +822,7 @@ const DateRow kDateRows[] = {
     {"Alt+Down opens, Alt+Up closes", "ALT+DOWN ALT+UP", L"23/12/2026", false, L""},
     {"the button opens, a click picks a day", "BUTTON PICK:05", L"05/12/2026", false, L""},
     {"the button closes it again", "BUTTON BUTTON", L"05/12/2026", false, L""},
+    {"a click beside it closes it unchanged", "F4 RIGHT BESIDE", L"05/12/2026", false, L""},
 };
 
 void RunDateScript(const Janela& j, const std::string& script) {
@@ -867,6 +869,10 @@ void RunDateScript(const Janela& j, const std::string& script) {
       RECT r;
       GetWindowRect(j.Data(), &r);
       ClickAt(POINT{r.right - Scaled(10), (r.top + r.bottom) / 2});
+    } else if (word == "BESIDE") {
+      POINT p{Scaled(350), Scaled(110)};  // the window's bare face, right of the editor
+      ClientToScreen(j.top, &p);
+      ClickAt(p);
     } else if (word == "LOTE") {
       ClickAt(Middle(j.BotaoLote()));
     } else if (word == "CAMARA") {
