@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "forms/date_edit_win32.h"
 #include "platform/win32/application.h"
 
 namespace r08::forms {
@@ -151,7 +152,10 @@ std::unique_ptr<win32::ControlBehaviour> MakeNumEdit(const ui::Control& c, win32
 
 }  // namespace
 
-void RegisterFormControls() { win32::RegisterControlBehaviour(ui::ControlKind::NumEdit, L"EDIT", &MakeNumEdit); }
+void RegisterFormControls() {
+  win32::RegisterControlBehaviour(ui::ControlKind::NumEdit, L"EDIT", &MakeNumEdit);
+  win32::RegisterControlBehaviour(ui::ControlKind::DateEdit, L"EDIT", &MakeDateEdit);
+}
 
 TNumEdit* NumEditOf(win32::FormWindow& window, const std::string& name) {
   auto* behaviour = dynamic_cast<NumEditWindow*>(window.Behaviour(name));

@@ -8,7 +8,8 @@
 
 namespace r08::forms {
 
-// Registers the form framework's controls with the window layer; call before creating windows.
+// Registers the form framework's controls (numeric edit, date editor) with the window layer;
+// call before creating windows.
 void RegisterFormControls();
 
 // The numeric edit named `name` of a window, or null.

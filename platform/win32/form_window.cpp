@@ -358,11 +358,6 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
         text.clear();
         break;
       case ControlKind::DateEdit:
-        cls = DATETIMEPICK_CLASSW;
-        style |= DTS_SHORTDATEFORMAT;
-        if (height == 0) height = 21;
-        text.clear();
-        break;
       case ControlKind::NumEdit:
       default: {
         auto it = Behaviours().find(c.kind);
@@ -407,10 +402,6 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
     }
     if ((c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) && c.checked)
       SendMessageW(hwnd, BM_SETCHECK, BST_CHECKED, 0);
-    if (c.kind == ControlKind::DateEdit) {
-      // The module writes dates day first, whatever the regional settings say.
-      SendMessageW(hwnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"dd/MM/yyyy"));
-    }
     if (c.kind == ControlKind::ComboBox) {
       for (const std::string& s : c.items)
         SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(s).c_str()));
@@ -614,38 +605,12 @@ void FormWindow::SetLookupKeyValue(const std::string& name, const db::Value& key
 }
 
 double FormWindow::DateValue(const std::string& name) const {
-  HWND picker = Control(name);
-  SYSTEMTIME st{};
-  if (!picker || SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) != GDT_VALID) return 0;
-  // Days since 30 December 1899.
-  auto days = [](int y, int m, int d) {
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;  // days since 1970-01-01
-  };
-  return static_cast<double>(days(st.wYear, st.wMonth, st.wDay) + 25569);
+  ControlBehaviour* editor = Behaviour(name);
+  return editor ? editor->DateValue() : 0;
 }
 
 void FormWindow::SetDateValue(const std::string& name, double day) {
-  HWND picker = Control(name);
-  if (!picker) return;
-  long z = static_cast<long>(day) - 25569 + 719468;
-  long era = (z >= 0 ? z : z - 146096) / 146097;
-  long doe = z - era * 146097;
-  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long y = yoe + era * 400;
-  long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  long mp = (5 * doy + 2) / 153;
-  long d = doy - (153 * mp + 2) / 5 + 1;
-  long m = mp + (mp < 10 ? 3 : -9);
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y + (m <= 2));
-  st.wMonth = static_cast<WORD>(m);
-  st.wDay = static_cast<WORD>(d);
-  SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  if (ControlBehaviour* editor = Behaviour(name)) editor->SetDateValue(day);
 }
 
 // ---- the view's services ----------------------------------------------------------------------------
@@ -654,8 +619,12 @@ std::string FormWindow::ActiveControl() { return active_; }
 
 void FormWindow::SetActiveControl(const std::string& name) {
   if (name.empty()) {
+    focus_refused_ = false;
     if (hwnd_) SetFocus(hwnd_);
-    FocusChanged(hwnd_);  // the window itself may already have had the focus
+    if (!focus_refused_) FocusChanged(hwnd_);  // the window itself may already have had the focus
+    // A control that refused to be left (a date editor holding no date) said why and kept the
+    // focus: what asked for the focus to leave stops here.
+    if (focus_refused_) ui::SilentAbort();
     return;
   }
   HWND h = Control(name);
@@ -717,7 +686,10 @@ void FormWindow::FocusChanged(HWND focus) {
   if (old && old->behaviour) {
     bool pass = true;
     app_.Guard([&] { pass = old->behaviour->FocusLeaving(); });
-    if (!pass) return;  // the focus went back to it; no exit, no enter
+    if (!pass) {
+      focus_refused_ = true;
+      return;  // the focus went back to it; no exit, no enter
+    }
   }
   std::string old_name = active_;
   active_ = name;
@@ -898,6 +870,10 @@ bool FormWindow::PreTranslate(MSG& msg) {
         bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
         bool alt = GetKeyState(VK_MENU) < 0 || (msg.message == WM_SYSKEYDOWN && (msg.lParam & (1 << 29)));
         Item* item = ItemOf(msg.hwnd);
+        if (item && item->behaviour && item->behaviour->KeyDown(vk, shift, ctrl, alt)) {
+          handled = true;
+          return;
+        }
         if (item && item->control.events.count("OnKeyDown")) {
           ui::EventArgs args;
           args.key = vk;

@@ -20,8 +20,8 @@ namespace r08::win32 {
 class Application;
 class FormWindow;
 
-// A control kind implemented above the platform (the numeric edit of the form framework): it
-// adjusts the native control's style and sees the control's messages first.
+// A control kind implemented above the platform (the numeric edit and the date editor of the form
+// framework): it adjusts the native control's style and sees the control's messages first.
 class ControlBehaviour {
  public:
   virtual ~ControlBehaviour() = default;
@@ -37,6 +37,12 @@ class ControlBehaviour {
   virtual bool FocusLeaving() { return true; }
   // A notification the control sent its parent (WM_NOTIFY): true when handled, with *result.
   virtual bool Notify(NMHDR*, LRESULT*) { return false; }
+  // A key pressed in the control, before the window's keyboard handling (shortcuts, Alt
+  // accelerators, Tab, the Enter rule): true when the control used it, and no character follows.
+  virtual bool KeyDown(unsigned /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+  // Date editors: the date as a day number (0 when none).
+  virtual double DateValue() { return 0; }
+  virtual void SetDateValue(double) {}
 };
 using BehaviourFactory = std::unique_ptr<ControlBehaviour> (*)(const ui::Control& control, FormWindow& window);
 // The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it
@@ -72,7 +78,7 @@ class FormWindow : public ui::FormView {
                   const std::string& list_field);
   db::Value LookupKeyValue(const std::string& name) const;
   void SetLookupKeyValue(const std::string& name, const db::Value& key);
-  // Date editors: the date as a day number (0 when none).
+  // Date editors (the kind a layer registers): the date as a day number (0 when none).
   double DateValue(const std::string& name) const;
   void SetDateValue(const std::string& name, double day);
 
@@ -152,6 +158,7 @@ class FormWindow : public ui::FormView {
   bool release_pending_ = false;
   bool free_on_close_ = false;
   bool destroying_ = false;
+  bool focus_refused_ = false;  // a control refused to be left since the last SetActiveControl("")
   std::string active_;  // the window's active control
   std::vector<std::unique_ptr<Item>> items_;
   std::map<HWND, Item*> by_hwnd_;

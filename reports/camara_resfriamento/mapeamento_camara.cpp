@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "data/shared_routines.h"
+#include "forms/date_edit.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kNenhumMapeamento = "Nenhum Mapeamento Encontrado Nesta Data! ";
 constexpr const char* kInformeDataAbate = "Atenção! Informe a Data do Abate antes de informar o Lote. ";
 constexpr unsigned kF3 = 114;
+constexpr const char* kCampoData = "Data do Abate";  // the date editor's name in messages
 
 using ui::Control;
 using ui::ControlKind;
@@ -212,6 +214,7 @@ ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   data.height = 21;
   data.tab_order = 2;
   data.tab_stop = true;
+  data.properties["FieldName"] = kCampoData;
 
   w.controls.push_back(Rotulo("Label1", 36, 77, "Linha Produção"));
   w.controls.push_back(linha);
@@ -393,7 +396,15 @@ void TF_RMapeamentoCamaraResfriamentoV6::edtLoteKeyDown(unsigned key) {
   if (key == kF3) btnLoteClick();
 }
 
+void TF_RMapeamentoCamaraResfriamentoV6::ConferirDataAbate() {
+  const std::string recusa = forms::DateRefusal(kCampoData, cxDateEditDataAbate_Text);
+  if (recusa.empty()) return;
+  if (view()) View().SetActiveControl("cxDateEditDataAbate");
+  throw std::runtime_error(recusa);
+}
+
 void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
+  ConferirDataAbate();
   if (which == Pesquisa::Lotes && !(cxDateEditDataAbate_Date > 0)) {
     messages_.Warning(kInformeDataAbate);
     return;
@@ -567,6 +578,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
+  ConferirDataAbate();
   carregarFiltroProcedencia();
   carregarFiltroLote();
   data::ApagarClausulaIn(1);

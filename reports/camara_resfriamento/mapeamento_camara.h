@@ -75,7 +75,11 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
 
   // Controls.
   double DBLookupComboBoxLinha_KeyValue = 0;  // ID_LINHA_PRODUCAO of the chosen line
-  double cxDateEditDataAbate_Date = 0;        // date editor, no time
+  double cxDateEditDataAbate_Date = 0;        // date editor, no time; 0 when it holds no date
+  // What the date editor shows ("dd/mm/yyyy", '_' where no digit was typed), read with the
+  // controls; empty when no editor was read. A text that is neither empty nor a date is refused
+  // before a command or a look-up runs.
+  std::u16string cxDateEditDataAbate_Text;
   Memo edtDestinos, edtLote, edtCamara;
   ValueLabel lblDestinos, txtLote, txtCamara;
   CheckBox chkExibirConformePara{true}, chkExibirAssinatura{false};
@@ -153,6 +157,9 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
  private:
   enum class Pesquisa { Destinos, Camaras, Lotes };
   void Pesquisar(Pesquisa which);
+  // Raises the refusal naming the field, the focus put back in the editor, when the date editor
+  // holds a text that is no date (incomplete or impossible).
+  void ConferirDataAbate();
   void LerParametrosEmpresa(bool also_band);
   void SetSlaughterParams(db::Query& q, double line, double date);
   // Runs a published handler between reading and showing the real controls.

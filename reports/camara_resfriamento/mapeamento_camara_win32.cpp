@@ -85,6 +85,8 @@ class JanelaRelatorio final : public MessageDialogs,
       if (!key.IsNull()) w.PosicionarLinha(key.AsFloat());
     }
     w.cxDateEditDataAbate_Date = fw->DateValue(kData);
+    const std::wstring data = TextOf(fw->Control(kData));
+    w.cxDateEditDataAbate_Text.assign(data.begin(), data.end());
     w.edtDestinos.Lines = LinesOf(TextOf(fw->Control("edtDestinos")));
     w.edtLote.Lines = LinesOf(TextOf(fw->Control("edtLote")));
     w.edtCamara.Lines = LinesOf(TextOf(fw->Control("edtCamara")));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/shared_routines.h"
+#include "forms/date_edit.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "lookup/search_window.h"
 #include "platform/ui/description.h"
@@ -189,6 +190,84 @@ TEST_F(ReportWindow, LotLookupWithoutADateWarnsAndLeavesKey4) {
   EXPECT_EQ(view_.shows, 0);
   EXPECT_EQ(messages_.shown, (std::vector<std::string>{"W:Atenção! Informe a Data do Abate antes de informar o Lote. "}));
   EXPECT_EQ(Key(4, "NUMERO"), (std::vector<std::string>{"7"}));
+}
+
+// Records whether the report reached its device.
+class CountingDevice : public ReportDevice {
+ public:
+  void Preview(TemplateR08&) override { ++previews; }
+  void Print(TemplateR08&) override { ++prints; }
+  int previews = 0, prints = 0;
+};
+
+TEST_F(ReportWindow, ADateEditorHoldingNoDateIsRefusedBeforeEveryCommand) {
+  const char* const texts[] = {"31/02/2026", "00/13/2026", "2_/11/____"};
+  struct Command {
+    const char* name;
+    std::function<void(TF_RMapeamentoCamaraResfriamentoV6&)> run;
+  };
+  const Command commands[] = {
+      {"Visualiza", [](auto& w) { w.B_VisualizaClick(ReportCommand::Visualiza); }},
+      {"Imprime", [](auto& w) { w.B_VisualizaClick(ReportCommand::Imprime); }},
+      {"lots look-up", [](auto& w) { w.btnLoteClick(); }},
+      {"chambers look-up", [](auto& w) { w.btnCamaraClick(); }},
+      {"qualifications look-up", [](auto& w) { w.b_pesquisaDestinoClick(); }},
+  };
+  CountingDevice device;
+  FocusView focus(*window_);
+  window_->AttachView(&focus);
+  window_->BindEvents();
+  window_->device = &device;
+  window_->edtLote.Lines = {"1"};
+  window_->edtCamara.Lines = {"101"};
+  window_->edtDestinos.Lines = {"UE"};
+  for (const char* text : texts) {
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(text) + " " + c.name);
+      data::ApagarClausulaIn(1);
+      data::ApagarClausulaIn(3);
+      data::ApagarClausulaIn(4);
+      data::InserirClausulaIn(4, {db::Value::Int32(7)});
+      focus.SetActiveControl("edtCamara");
+      window_->cxDateEditDataAbate_Text = std::u16string(text, text + std::char_traits<char>::length(text));
+      window_->cxDateEditDataAbate_Date = 0;  // what the editor gives for it
+      try {
+        c.run(*window_);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), forms::DateRefusal("Data do Abate", window_->cxDateEditDataAbate_Text));
+        EXPECT_EQ(std::string(e.what()).rfind("Data do Abate: ", 0), 0u);
+      }
+      // Nothing ran: no dialog, no message, no filter written, nothing previewed or printed, and
+      // the text is kept as typed, with the focus back in the editor.
+      EXPECT_EQ(view_.shows, 0);
+      EXPECT_TRUE(messages_.shown.empty());
+      EXPECT_EQ(Key(4, "NUMERO"), (std::vector<std::string>{"7"}));
+      EXPECT_TRUE(Key(1, "NUMERO").empty());
+      EXPECT_TRUE(Key(3, "CARACTER").empty());
+      EXPECT_EQ(device.previews + device.prints, 0);
+      EXPECT_EQ(std::string(window_->cxDateEditDataAbate_Text.begin(), window_->cxDateEditDataAbate_Text.end()), text);
+      EXPECT_EQ(focus.ActiveControl(), "cxDateEditDataAbate");
+    }
+  }
+  // Emptied, the editor gives no date: the lots look-up asks for one, the others run.
+  window_->cxDateEditDataAbate_Text = u"__/__/____";
+  window_->cxDateEditDataAbate_Date = 0;
+  window_->btnLoteClick();
+  EXPECT_EQ(messages_.shown, (std::vector<std::string>{"W:Atenção! Informe a Data do Abate antes de informar o Lote. "}));
+  EXPECT_EQ(view_.shows, 0);
+  window_->b_pesquisaDestinoClick();
+  EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"UE"}));  // it ran up to the dialog
+  // A whole date passes.
+  window_->cxDateEditDataAbate_Text = u"05/03/2024";
+  window_->cxDateEditDataAbate_Date = kDay;
+  window_->edtCamara.Lines.clear();
+  window_->edtDestinos.Lines.clear();
+  window_->edtLote.Lines.clear();
+  EXPECT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
+  EXPECT_EQ(device.previews, 1);
+  window_->device = nullptr;
+  window_->AttachView(nullptr);
 }
 
 TEST_F(ReportWindow, ALineThatIsNoIntegerFailsBeforeTheDialogOpens) {

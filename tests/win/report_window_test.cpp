@@ -217,9 +217,23 @@ BOOL CALLBACK FindChildAt(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-// The control of that class whose top left corner lies at (x, y) of the window's client area.
+// The screen's dots per inch (the window scales its 96-dpi places by it).
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+int Scaled(int pixels) {
+  static const int dpi = ScreenDpi();
+  return (pixels * dpi + 48) / 96;
+}
+
+// The control of that class whose top left corner lies at (x, y) of the window's client area,
+// given at 96 dpi.
 HWND ChildAt(HWND top, int x, int y, const wchar_t* cls) {
-  ChildSearch s{top, x, y, cls};
+  ChildSearch s{top, Scaled(x), Scaled(y), cls};
   EnumChildWindows(top, FindChildAt, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
@@ -300,7 +314,8 @@ void ClickButton(HWND top, const wchar_t* caption) {
 struct Janela {
   HWND top;
   HWND Linha() const { return ChildAt(top, 115, 74, L"ComboBox"); }
-  HWND Data() const { return ChildAt(top, 115, 100, DATETIMEPICK_CLASSW); }
+  HWND Data() const { return ChildAt(top, 115, 100, L"Edit"); }
+  HWND BotaoLote() const { return ChildAt(top, 198, 203, TOOLBARCLASSNAMEW); }
   HWND Destinos() const { return ChildAt(top, 115, 126, L"Edit"); }
   HWND Lote() const { return ChildAt(top, 115, 203, L"Edit"); }
   HWND Camara() const { return ChildAt(top, 115, 280, L"Edit"); }
@@ -311,38 +326,27 @@ struct Janela {
   HWND Assinaturas() const { return ChildAt(top, 115, 391, L"Button"); }
 };
 
-SYSTEMTIME DateOf(HWND picker) {
-  SYSTEMTIME st{};
-  SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
-  return st;
+std::wstring DateText(int day, int month, int year) {
+  wchar_t text[16];
+  std::swprintf(text, 16, L"%02d/%02d/%04d", day, month, year);
+  return text;
 }
 
-bool IsDate(HWND picker, int day, int month, int year) {
-  SYSTEMTIME st = DateOf(picker);
-  return st.wDay == day && st.wMonth == month && st.wYear == year;
-}
+bool IsDate(HWND editor, int day, int month, int year) { return TextOf(editor) == DateText(day, month, year); }
 
-// Types a date into the date editor: day, month and year, the right arrow between the fields.
-void TypeDate(HWND picker, int day, int month, int year) {
+// Types a date into the date editor: clicked (which selects its text), then the eight digits,
+// which fill day, month and year in turn.
+void TypeDate(HWND editor, int day, int month, int year) {
   RECT r;
-  GetWindowRect(picker, &r);
-  ClickAt(POINT{r.left + 12, (r.top + r.bottom) / 2});
-  REQUIRE(WaitUntil([&] { return Focus() == picker; }));
-  // Each field takes its digits before the arrow moves on to the next one.
-  wchar_t text[8];
-  const int fields[3][2] = {{day, 2}, {month, 2}, {year, 4}};
-  for (int i = 0; i < 3; ++i) {
-    if (i) {
-      Tap(VK_RIGHT);
-      Sleep(200);
-    }
-    std::swprintf(text, 8, L"%0*d", fields[i][1], fields[i][0]);
-    Type(text);
-    Sleep(200);
-  }
-  REQUIRE_MSG(WaitUntil([&] { return IsDate(picker, day, month, year); }, 5000),
-              "the date editor shows " + std::to_string(DateOf(picker).wDay) + "/" +
-                  std::to_string(DateOf(picker).wMonth) + "/" + std::to_string(DateOf(picker).wYear));
+  GetWindowRect(editor, &r);
+  ClickAt(POINT{r.left + Scaled(12), (r.top + r.bottom) / 2});
+  REQUIRE(WaitUntil([&] { return Focus() == editor; }));
+  Tap('A', {VK_CONTROL});
+  std::wstring digits = DateText(day, month, year);
+  digits.erase(std::remove(digits.begin(), digits.end(), L'/'), digits.end());
+  Type(digits.c_str());
+  REQUIRE_MSG(WaitUntil([&] { return IsDate(editor, day, month, year); }, 5000),
+              "the date editor shows " + Utf8(TextOf(editor)));
 }
 
 // Replaces a memo's text by typed lines (Ctrl+Enter starts a new line: Enter moves on).
@@ -727,8 +731,227 @@ void ImprimeGoesThroughThePrintDialogWithoutThePreview() {
   CHECK_MSG(error.empty(), error);
 }
 
+// ---- the date editor by keyboard and mouse ------------------------------------------------------------
+
+struct DropSearch {
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDrop(HWND hwnd, LPARAM lp) {
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (std::wstring(cls) == L"R08DateDrop" && IsWindowVisible(hwnd)) {
+    reinterpret_cast<DropSearch*>(lp)->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The date editor's drop-down calendar (the system month calendar in a pop-up), or null.
+HWND OpenCalendar() {
+  DropSearch s;
+  EnumThreadWindows(g_ui_thread, FindDrop, reinterpret_cast<LPARAM>(&s));
+  return s.found ? FindWindowExW(s.found, nullptr, MONTHCAL_CLASSW, nullptr) : nullptr;
+}
+
+std::wstring CalendarDay(HWND calendar) {
+  SYSTEMTIME st{};
+  SendMessageW(calendar, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&st));
+  return DateText(st.wDay, st.wMonth, st.wYear);
+}
+
+// The screen point of a day's cell in the calendar's month grid, found with the calendar's own
+// hit test.
+bool DayCell(HWND calendar, int day, int month, POINT* at) {
+  RECT r;
+  GetClientRect(calendar, &r);
+  for (int y = 0; y < r.bottom; y += 2) {
+    for (int x = 0; x < r.right; x += 2) {
+      MCHITTESTINFO hit{};
+      hit.cbSize = sizeof hit;
+      hit.pt = {x, y};
+      SendMessageW(calendar, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (hit.uHit == MCHT_CALENDARDATE && hit.st.wDay == day && hit.st.wMonth == month) {
+        // The middle of the cell: a few pixels on.
+        *at = {x + Scaled(4), y + Scaled(3)};
+        ClientToScreen(calendar, at);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A row of the table: keys and clicks (words between blanks), then what the editor shows, whether
+// its calendar is open and the message that came up (empty: none). Words: digits are typed; TAB,
+// SHIFT+TAB, BS, DEL, HOME, END, ESC, ENTER, RIGHT, DOWN, F4, ALT+DOWN, ALT+UP, ALT+V, CTRL+A are
+// keys; BUTTON clicks the editor's drop-down button, LOTE the lots look-up button, CAMARA the
+// chambers memo, BESIDE the window's bare face; PICK:dd clicks that day of the calendar's month;
+// SHOT:name saves a screenshot.
+struct DateRow {
+  const char* what;
+  const char* script;
+  const wchar_t* text;
+  bool calendar_open;
+  const wchar_t* message;
+  const wchar_t* shot = nullptr;  // the window with its message, saved under this name
+};
+
+const wchar_t kRefused3102[] =
+    L"Data do Abate: 31/02/2026 n\u00e3o \u00e9 uma data v\u00e1lida (o dia vai de 01 a 28 em fevereiro de 2026).";
+
+const DateRow kDateRows[] = {
+    {"Tab then digits", "SHIFT+TAB TAB 14122026", L"14/12/2026", false, L""},
+    {"20 then 11 moves on to the month", "CTRL+A SHOT:report-window-date-focused 20 11 2026", L"20/11/2026", false,
+     L""},
+    {"Backspace keeps the mask", "END BS BS", L"20/11/20__", false, L""},
+    {"Delete keeps the mask", "HOME DEL", L"_0/11/20__", false, L""},
+    {"emptied", "CTRL+A DEL", L"__/__/____", false, L""},
+    {"lots look-up without a date", "LOTE", L"__/__/____", false,
+     L"Aten\u00e7\u00e3o! Informe a Data do Abate antes de informar o Lote. ", L"report-window-date-no-date"},
+    {"31/02/2026 refused on leaving", "CTRL+A 31022026 TAB", L"31/02/2026", false, kRefused3102,
+     L"report-window-date-refused"},
+    {"31/02/2026 refused on Alt+V", "ALT+V", L"31/02/2026", false, kRefused3102},
+    {"31/02/2026 refused on the lots look-up", "LOTE", L"31/02/2026", false, kRefused3102},
+    {"00/13/2026 refused on a click elsewhere", "CTRL+A 00132026 CAMARA", L"00/13/2026", false,
+     L"Data do Abate: 00/13/2026 n\u00e3o \u00e9 uma data v\u00e1lida (o m\u00eas vai de 01 a 12)."},
+    {"F4 opens the calendar on the date", "CTRL+A 14122026 F4 SHOT:report-window-date-calendar", L"14/12/2026", true,
+     L""},
+    {"arrows move the day, Enter takes it", "RIGHT RIGHT DOWN ENTER", L"23/12/2026", false, L""},
+    {"Alt+Down opens, Esc closes unchanged", "ALT+DOWN RIGHT ESC", L"23/12/2026", false, L""},
+    {"Alt+Down opens, Alt+Up closes", "ALT+DOWN ALT+UP", L"23/12/2026", false, L""},
+    {"the button opens, a click picks a day", "BUTTON PICK:05", L"05/12/2026", false, L""},
+    {"the button closes it again", "BUTTON BUTTON", L"05/12/2026", false, L""},
+    {"a click beside it closes it unchanged", "F4 RIGHT BESIDE", L"05/12/2026", false, L""},
+};
+
+void RunDateScript(const Janela& j, const std::string& script) {
+  std::size_t at = 0;
+  while (at < script.size()) {
+    std::size_t end = script.find(' ', at);
+    if (end == std::string::npos) end = script.size();
+    const std::string word = script.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      Type(Wide(word).c_str());
+    } else if (word == "TAB") {
+      Tap(VK_TAB);
+    } else if (word == "SHIFT+TAB") {
+      Tap(VK_TAB, {VK_SHIFT});
+    } else if (word == "BS") {
+      Tap(VK_BACK);
+    } else if (word == "DEL") {
+      Tap(VK_DELETE);
+    } else if (word == "HOME") {
+      Tap(VK_HOME);
+    } else if (word == "END") {
+      Tap(VK_END);
+    } else if (word == "ESC") {
+      Tap(VK_ESCAPE);
+    } else if (word == "ENTER") {
+      Tap(VK_RETURN);
+    } else if (word == "RIGHT") {
+      Tap(VK_RIGHT);
+    } else if (word == "DOWN") {
+      Tap(VK_DOWN);
+    } else if (word == "F4") {
+      Tap(VK_F4);
+    } else if (word == "ALT+DOWN") {
+      Tap(VK_DOWN, {VK_MENU});
+    } else if (word == "ALT+UP") {
+      Tap(VK_UP, {VK_MENU});
+    } else if (word == "ALT+V") {
+      Tap('V', {VK_MENU});
+    } else if (word == "CTRL+A") {
+      Tap('A', {VK_CONTROL});
+    } else if (word == "BUTTON") {
+      RECT r;
+      GetWindowRect(j.Data(), &r);
+      ClickAt(POINT{r.right - Scaled(10), (r.top + r.bottom) / 2});
+    } else if (word == "BESIDE") {
+      POINT p{Scaled(350), Scaled(110)};  // the window's bare face, right of the editor
+      ClientToScreen(j.top, &p);
+      ClickAt(p);
+    } else if (word == "LOTE") {
+      ClickAt(Middle(j.BotaoLote()));
+    } else if (word == "CAMARA") {
+      ClickAt(Middle(j.Camara()));
+    } else if (word.rfind("PICK:", 0) == 0) {
+      HWND calendar = nullptr;
+      REQUIRE_MSG(WaitUntil([&] { return (calendar = OpenCalendar()) != nullptr; }, 5000), "no calendar to pick from");
+      SYSTEMTIME shown{};
+      SendMessageW(calendar, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&shown));
+      POINT cell{};
+      REQUIRE_MSG(DayCell(calendar, std::stoi(word.substr(5)), shown.wMonth, &cell), "no cell for " + word);
+      ClickAt(cell);
+    } else if (word.rfind("SHOT:", 0) == 0) {
+      Sleep(200);
+      Screenshot(j.top, Wide(word.substr(5)).c_str());
+    } else {
+      throw std::runtime_error("unknown word in a date script: " + word);
+    }
+    Sleep(60);
+  }
+}
+
+// The masked date editor driven by keyboard and mouse: every row of the table in turn, in one
+// non-modal window.
+void DateEditorByKeyboardAndMouse() {
+  Module module;
+  std::string error;
+  Drive([&] { error = module.Entry(0); },
+        [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Janela j{top};
+          Foreground(top);
+          HWND editor = j.Data();
+          REQUIRE_MSG(editor, "no date editor at its place");
+          SYSTEMTIME now;
+          GetLocalTime(&now);
+          CHECK_EQ(TextOf(editor), DateText(now.wDay, now.wMonth, now.wYear));
+          RECT r;
+          GetWindowRect(editor, &r);
+          ClickAt(POINT{r.left + Scaled(12), (r.top + r.bottom) / 2});
+          REQUIRE(WaitUntil([&] { return Focus() == editor; }));
+          for (const DateRow& row : kDateRows) {
+            RunDateScript(j, row.script);
+            const std::wstring expected_message = row.message;
+            if (!expected_message.empty()) {
+              std::wstring caption;
+              if (row.shot) {
+                WaitUntil([] { return FindDialog() != nullptr; }, 20000);
+                Screenshot(top, row.shot);
+              }
+              const std::wstring shown = TakeMessage(L"report-window-date-message", &caption);
+              CHECK_MSG(shown == expected_message, std::string(row.what) + ": the message was " + Utf8(shown));
+              CHECK_MSG(caption == (expected_message[0] == L'D' ? L"Erro" : L"Aviso"),
+                        std::string(row.what) + ": the caption was " + Utf8(caption));
+            }
+            CHECK_MSG(WaitUntil([&] { return TextOf(editor) == row.text; }, 5000),
+                      std::string(row.what) + ": the editor shows " + Utf8(TextOf(editor)));
+            CHECK_MSG(WaitUntil([&] { return (OpenCalendar() != nullptr) == row.calendar_open; }, 5000),
+                      std::string(row.what) + (row.calendar_open ? ": no calendar" : ": the calendar stayed open"));
+            if (row.calendar_open && OpenCalendar())
+              CHECK_MSG(CalendarDay(OpenCalendar()) == row.text,
+                        std::string(row.what) + ": the calendar is on " + Utf8(CalendarDay(OpenCalendar())));
+            CHECK_MSG(WaitUntil([&] { return Focus() == editor; }, 5000),
+                      std::string(row.what) + ": the focus is not in the editor");
+            Sleep(100);
+            CHECK_MSG(FindDialog() == nullptr, std::string(row.what) + ": a message box is still open");
+            CHECK_MSG(Windows(kPreviewCaption).empty() && Windows(kLookupCaption).empty(),
+                      std::string(row.what) + ": a preview or a search dialog opened");
+          }
+          ClickButton(top, L"&Sair");
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
+        });
+  CHECK_MSG(error.empty(), error);
+}
+
 const TestCase kCases[] = {
     {"NonModalWindowFromLineToPrint", &NonModalWindowFromLineToPrint},
+    {"DateEditorByKeyboardAndMouse", &DateEditorByKeyboardAndMouse},
     {"ImprimeGoesThroughThePrintDialogWithoutThePreview", &ImprimeGoesThroughThePrintDialogWithoutThePreview},
     {"ModalRefusedWhenTheServerClockIsFourHoursAway", &ModalRefusedWhenTheServerClockIsFourHoursAway},
     {"ModalWindowReturnsWhenClosedAndIsFreed", &ModalWindowReturnsWhenClosedAndIsFreed},

@@ -279,6 +279,20 @@ run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver
 # printing and messages.
 run_forms report_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-prefix" r08_report_window_test.exe module
+# The date editor's cases once more at 192 dpi: the window, the editor's button and its calendar at
+# twice the pixels. The prefix's dpi goes back to 96 afterwards.
+set_dpi() {  # $1: prefix, $2: wine, $3: wineserver, $4: dots per inch
+  WINEPREFIX="$1" WINESERVER="$3" "$2" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$4" /f \
+    >/dev/null 2>&1
+  WINEPREFIX="$1" "$3" -w
+}
+if wanted report_window_192_x86_64; then
+  prepare_prefix "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64
+  set_dpi "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 192
+  R08_CASES=DateEditor run_forms report_window_192_x86_64 "$build64" /usr/lib/wine/wine64 \
+    /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" r08_report_window_test.exe module
+  set_dpi "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 96
+fi
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
