@@ -5,7 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-eval "$(scripts/bootstrap.sh)" || { echo "bootstrap failed" >&2; exit 1; }
+eval "$(scripts/bootstrap.sh all)" || { echo "bootstrap failed" >&2; exit 1; }
 JOBS="${R08_JOBS:-2}"
 
 step() { echo; echo "== $*"; }

@@ -146,6 +146,40 @@ std::int32_t StrToInt(const std::string& text) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+std::string LinhaNaoInteira(const std::string& lista, std::size_t numero, const std::string& texto) {
+  std::string mostrado;
+  bool marcado = false;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(texto[i]);
+    const bool nbsp = c == 0xC2 && i + 1 < texto.size() && static_cast<unsigned char>(texto[i + 1]) == 0xA0;
+    if (c <= ' ' || nbsp) {
+      mostrado += "·";
+      marcado = true;
+      if (nbsp) ++i;
+    } else {
+      mostrado += texto[i];
+    }
+  }
+  return lista + ", linha " + std::to_string(numero) + ": '" + Abbreviated(mostrado, 40) +
+         "' não é um número inteiro válido" + (marcado ? " (· = espaço em branco)." : ".");
+}
+
+namespace {
+
+// A code list's line read as an integer; the error names the list and the line.
+std::int32_t CodigoDaLinha(const char* lista, std::size_t indice, const std::string& linha) {
+  try {
+    return StrToInt(linha);
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error(LinhaNaoInteira(lista, indice + 1, linha));
+  }
+}
+
+constexpr const char* kListaCamaras = "Câmara";
+constexpr const char* kListaLotes = "Lote";
+
+}  // namespace
+
 std::vector<std::string> SplitItems(const std::string& text) {
   std::vector<std::string> items;
   auto space = [&](std::size_t p) { return p < text.size() && static_cast<unsigned char>(text[p]) <= ' '; };
@@ -418,9 +452,12 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
   data::ApagarClausulaIn(key);
   std::vector<db::Value> valores;
   try {
-    for (const std::string& line : memo.Lines) {
+    const char* lista = which == Pesquisa::Camaras ? kListaCamaras : kListaLotes;
+    for (std::size_t i = 0; i < memo.Lines.size(); ++i) {
+      const std::string& line = memo.Lines[i];
       if (IsBlank(line)) continue;
-      valores.push_back(which == Pesquisa::Destinos ? db::Value::Text(line) : db::Value::Int32(StrToInt(line)));
+      valores.push_back(which == Pesquisa::Destinos ? db::Value::Text(line)
+                                                    : db::Value::Int32(CodigoDaLinha(lista, i, line)));
     }
   } catch (const std::exception&) {
     data::InserirClausulaIn(key, valores);  // the values before the bad text are written
@@ -471,9 +508,10 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
   listaLoteFiltro.clear();
   std::vector<db::Value> valores;
   try {
-    for (const std::string& line : edtLote.Lines) {
+    for (std::size_t i = 0; i < edtLote.Lines.size(); ++i) {
+      const std::string& line = edtLote.Lines[i];
       if (IsBlank(line)) continue;
-      valores.push_back(db::Value::Int32(StrToInt(line)));
+      valores.push_back(db::Value::Int32(CodigoDaLinha(kListaLotes, i, line)));
       filtrarLote = 1;
       listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
     }
@@ -501,9 +539,10 @@ void TF_RMapeamentoCamaraResfriamentoV6::AbrirRelatorio() {
 std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::codigosCamaras() {
   std::vector<std::int32_t> codes;
   std::set<std::int32_t> seen;
-  for (const std::string& line : edtCamara.Lines) {
+  for (std::size_t i = 0; i < edtCamara.Lines.size(); ++i) {
+    const std::string& line = edtCamara.Lines[i];
     if (Trim(line).empty()) continue;
-    const std::int32_t code = StrToInt(line);
+    const std::int32_t code = CodigoDaLinha(kListaCamaras, i, line);
     if (seen.insert(code).second) codes.push_back(code);
   }
   return codes;
@@ -585,9 +624,10 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   ppRel->ppRegionAssinatura->visible = chkExibirAssinatura.Checked;
   std::vector<db::Value> camaras;
   try {
-    for (const std::string& line : edtCamara.Lines) {
+    for (std::size_t i = 0; i < edtCamara.Lines.size(); ++i) {
+      const std::string& line = edtCamara.Lines[i];
       if (IsBlank(line)) continue;
-      camaras.push_back(db::Value::Int32(StrToInt(line)));
+      camaras.push_back(db::Value::Int32(CodigoDaLinha(kListaCamaras, i, line)));
     }
   } catch (const std::exception&) {
     data::InserirClausulaIn(1, camaras);  // the chambers before the bad text are written

@@ -125,13 +125,12 @@ SqlLines ResumoBranch(Side side, bool conforming) {
   return s;
 }
 
-// DESCRICAOFILTROCAMARA: the chamber codes under key 1 joined by commas in ascending order and
-// cut to 160 characters. Only the first codes can reach the cut (each takes at least two
-// characters with its comma), so only they are aggregated: the list stays far below the 4000
-// bytes at which LISTAGG fails (ORA-01489) however many lines were typed, without ON OVERFLOW,
-// which the server has only from 12.2 on.
+// DESCRICAOFILTROCAMARA: the chamber codes under key 1, each once, joined by commas in ascending
+// order, at most 160 characters: when they do not all fit, the list ends on the last whole code
+// that leaves room for "…", and "…" follows it. Only the codes that fit are aggregated, so the
+// list stays far below the 4000 bytes at which LISTAGG fails (ORA-01489) however many lines were
+// typed, without ON OVERFLOW, which the server has only from 12.2 on.
 constexpr int kFiltroCamaraLength = 160;
-constexpr int kFiltroCamaraCodes = kFiltroCamaraLength / 2 + 1;
 
 // Main statement branch: side A, or side B reaching the chamber of its own address or, without
 // one, of side A's. No typification and no company-parameter condition.
@@ -154,11 +153,16 @@ SqlLines RelatorioBranch(Side side) {
       "       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO CAMARA,",
       "       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') DESC_MATURACAO,",
       "       TRIM(USER) USUARIO,",
-      "       NVL(( SELECT SUBSTR(LISTAGG(TO_CHAR(K.NUMERO), ',') WITHIN GROUP (ORDER BY K.NUMERO), 1, " +
-          std::to_string(kFiltroCamaraLength) + ")",
-      "               FROM ( SELECT CI.NUMERO, ROW_NUMBER() OVER (ORDER BY CI.NUMERO) ORDEM",
-      "                        FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL ) K",
-      "              WHERE K.ORDEM <= " + std::to_string(kFiltroCamaraCodes) + " ), '<Todas>') DESCRICAOFILTROCAMARA",
+      "       NVL(( SELECT LISTAGG(TO_CHAR(K.NUMERO), ',') WITHIN GROUP (ORDER BY K.NUMERO) ||",
+      "                    CASE WHEN MAX(K.TAMANHO) > " + std::to_string(kFiltroCamaraLength) + " THEN '…' END",
+      "               FROM ( SELECT D.NUMERO,",
+      "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER (ORDER BY D.NUMERO) - 1 FIM,",
+      "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER () - 1 TAMANHO",
+      "                        FROM ( SELECT DISTINCT CI.NUMERO FROM TARVO.CLAUSULA_IN CI",
+      "                                WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL ) D ) K",
+      "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kFiltroCamaraLength) + " THEN " +
+          std::to_string(kFiltroCamaraLength) + " ELSE " + std::to_string(kFiltroCamaraLength - 1) +
+          " END ), '<Todas>') DESCRICAOFILTROCAMARA",
       "  FROM TARVO_PCP.LINHA_PRODUCAO LP",
       "  JOIN TARVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
       "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO AND OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",

@@ -114,7 +114,8 @@ void TemplateR08::Build() {
   AddText(ph, &w.cds_Relatorio, "DATA_ABATE", 27.516, 20.902, 40, f8);
   pplblProcedencia = AddLabel(ph, "lblProcedencia", 27.516, 24.606, 49.213, f8);
   pplblLote = AddLabel(ph, "lblLote", 27.516, 28.310, 158.75, f8);
-  AddText(ph, &w.cds_Relatorio, "DESCRICAOFILTROCAMARA", 27.516, 32.015, 159.015, f8);
+  // The chamber list runs to the filter box's edge: its 160 characters fit on the line.
+  AddText(ph, &w.cds_Relatorio, "DESCRICAOFILTROCAMARA", 27.516, 32.015, kWidth - 27.516 - 0.529, f8);
   AddText(ph, &w.cds_Relatorio, "SIF", 166.423, 38.1, 106.892, f8, Align::Right);
   AddBox(ph, 275.432, 35.454, 8.731, 6.615, true, kSilver, 0);
   AddLabel(ph, "R08", 275.961, 36.513, 7.112, Arial(11, true), Align::Right);

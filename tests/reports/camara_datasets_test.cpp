@@ -1,6 +1,7 @@
 // The report's data sets on a small slaughter day whose every figure is worked out by hand:
 // sides A and B, band codes, the conformity test, chambers reached through side B, opening
 // histories, filters, the summary and the legends.
+#include "platform/base/text.h"
 #include "platform/db/error.h"
 #include "reports/camara_resfriamento/statements.h"
 #include "tests/reports/fixture.h"
@@ -135,7 +136,7 @@ TEST_F(ReportData, LotFilterAndBadLotText) {
     Run(10, {"CHN"}, {"1", "dois"}, {"101"});
     ADD_FAILURE() << "a lot that is no integer was accepted";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "'dois' is not a valid integer value");
+    EXPECT_STREQ(e.what(), "Lote, linha 2: 'dois' não é um número inteiro válido.");
   }
   // Keys written before the failure keep their new rows; key 1 was not reached.
   EXPECT_EQ(Key(3, "CARACTER"), (std::vector<std::string>{"CHN"}));
@@ -188,8 +189,9 @@ TEST_F(ReportData, ChamberListInTheHeaderIsCutAt160Characters) {
   for (int code = 1000; code < 1060; ++code) camaras.push_back(std::to_string(code));
   ASSERT_TRUE(Run(10, {}, {}, camaras));
   std::string filtro = window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString();
-  EXPECT_EQ(filtro.size(), 160u);
-  EXPECT_EQ(filtro.find_first_not_of("0123456789,"), std::string::npos);
+  std::string expected = "112";
+  for (int code = 1000; code <= 1030; ++code) expected += "," + std::to_string(code);
+  EXPECT_EQ(filtro, expected + "…");  // 158 characters and "…": the next code would pass 159
   EXPECT_EQ(Rows(window_->cds_Relatorio, {"NUMERO_CAMARA"}), (std::vector<std::string>{"200"}));
   EXPECT_EQ(Rows(window_->cds_Resumo, {"CAMARA"}), (std::vector<std::string>{"200 - Câmara Fria 200"}));
   // A chamber typed with a trailing blank is no integer.
@@ -197,7 +199,7 @@ TEST_F(ReportData, ChamberListInTheHeaderIsCutAt160Characters) {
     Run(10, {}, {}, {"112 "});
     ADD_FAILURE() << "accepted a trailing blank";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "'112 ' is not a valid integer value");
+    EXPECT_STREQ(e.what(), "Câmara, linha 1: '112·' não é um número inteiro válido (· = espaço em branco).");
   }
 }
 
@@ -241,11 +243,10 @@ TEST_F(ReportData, MoreThanAThousandChamberLines) {
   }
   ASSERT_EQ(lines.size(), 1005u);
   ASSERT_TRUE(Run(10, {}, {}, lines));
-  std::sort(typed.begin(), typed.end());
-  std::string header;
-  for (int code : typed) header += (header.empty() ? "" : ",") + std::to_string(code);
-  EXPECT_EQ(window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString(), header.substr(0, 160));
-  EXPECT_EQ(header.substr(0, 20), "101,101,102,102,1000");
+  std::string header = "101,102";
+  for (int code = 1000; header.size() + 5 <= 159; ++code) header += "," + std::to_string(code);
+  EXPECT_EQ(window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString(), header + "…");
+  EXPECT_EQ(header.substr(0, 20), "101,102,1000,1001,10");
   EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA"}), (std::vector<std::string>{"1", "2", "2"}));
   EXPECT_EQ(Key(1, "NUMERO").size(), 1005u);  // key 1 holds every line as typed
 
@@ -302,8 +303,51 @@ TEST_F(ReportData, RepeatedChamberCodesFilterTheSummaryOnce) {
   window_->edtCamara.Lines = {"102", " 101", "", "102", "+101", "0x65"};
   EXPECT_EQ(window_->montarListaCamaras(), "102,101");
   ASSERT_TRUE(Run(10, {}, {}, {"102", "102"}));
-  EXPECT_EQ(Rows(window_->cds_Relatorio, {"DESCRICAOFILTROCAMARA"}), (std::vector<std::string>{"102,102", "102,102"}));
+  EXPECT_EQ(Rows(window_->cds_Relatorio, {"DESCRICAOFILTROCAMARA"}), (std::vector<std::string>{"102", "102"}));
   EXPECT_EQ(Rows(window_->cds_Resumo, {"CLASSIFICACAO_RASTREABILIDADE"}), (std::vector<std::string>{"CHN", "EUA"}));
+}
+
+// The header's chamber list: each code once, ascending, at most 160 characters; when codes are
+// left out it ends on a whole code followed by "…".
+TEST_F(ReportData, ChamberListInTheHeaderListsEachCodeOnce) {
+  const auto codes = [](int from, int to) {
+    std::vector<std::string> out;
+    for (int code = from; code <= to; ++code) out.push_back(std::to_string(code));
+    return out;
+  };
+  const auto joined = [](const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ",") + item;
+    return out;
+  };
+  const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> thirty = codes(1000, 1029);  // 30 codes, 149 characters joined
+  std::vector<std::string> twice_descending;
+  for (int code = 1059; code >= 1000; --code) twice_descending.insert(twice_descending.end(), 2, std::to_string(code));
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"one code typed sixty times", std::vector<std::string>(60, "101"), "101"},
+      {"one code written four ways", {"102", " 101", "+101", "0x65", "", "101"}, "101,102"},
+      {"exactly 160 characters", plus({"101", "100000"}, thirty), "101," + joined(thirty) + ",100000"},
+      {"161 characters", plus({"101", "1000000"}, thirty), "101," + joined(thirty) + "…"},
+      {"159 characters and more", plus({"10001", "101", "10000"}, thirty), "101," + joined(thirty) + ",10000…"},
+      {"repeats past the cut", plus(twice_descending, {"101"}), "101," + joined(codes(1000, 1030)) + "…"},
+      {"negative codes", {"101", "-7", "-12"}, "-12,-7,101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Run(10, {}, {}, c.lines));
+    window_->cds_Relatorio.First();
+    EXPECT_EQ(window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString(), c.header);
+    EXPECT_LE(Utf8ToUtf16(c.header).size(), 160u);
+  }
 }
 
 // A qualification line longer than the filter table's column: the server's refusal names the

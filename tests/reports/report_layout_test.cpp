@@ -5,6 +5,7 @@
 
 #include "platform/report/document_io.h"
 #include "platform/report/prepared.h"
+#include "platform/report/text_metrics.h"
 #include "tests/reports/fixture.h"
 
 namespace r08::reports {
@@ -85,6 +86,29 @@ TEST_F(ReportLayout, OneChamberPerPageThenTheSummary) {
   EXPECT_EQ(total->text, "3");
   EXPECT_EQ(Count(doc.pages[0], "Linha Produção:"), 1);
   EXPECT_EQ(Count(doc.pages[0], "<Todas>"), 3);  // qualifications, lots, chambers
+}
+
+// The header's chamber list at its longest fits its box: it is printed whole, ending on a whole
+// code and "…", never shortened in the middle of a code to fit.
+TEST_F(ReportLayout, ChamberListInTheHeaderIsShownWhole) {
+  for (int first : {1000, 2000000000}) {
+    SCOPED_TRACE(first);
+    std::vector<std::string> camaras{"101"};
+    for (int i = 0; i < 60; ++i) camaras.push_back(std::to_string(first + i));
+    ASSERT_TRUE(Run(10, {}, {}, camaras));
+    Document doc = window_->ppRel->Prepare(EncodeDateTime({2024, 3, 5, 18, 30, 0}));
+    ASSERT_FALSE(doc.pages.empty());
+    const TextRun* list = nullptr;
+    for (const TextRun* t : Texts(doc.pages[0])) {
+      if (t->text.rfind("101," + std::to_string(first) + ",", 0) == 0) list = t;
+    }
+    ASSERT_TRUE(list);
+    // Printed as the data set gives it, not shortened to fit the box.
+    window_->cds_Relatorio.First();
+    EXPECT_EQ(list->text, window_->cds_Relatorio.FieldByName("DESCRICAOFILTROCAMARA").AsString());
+    EXPECT_EQ(list->text.substr(list->text.size() - 3), "…");
+    EXPECT_LE(report::TextWidth(list->text, list->font), list->width) << list->text;
+  }
 }
 
 TEST_F(ReportLayout, LotTotalsFollowTheirLastSideAndCountIt) {

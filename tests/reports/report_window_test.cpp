@@ -275,9 +275,13 @@ TEST_F(ReportWindow, ALineThatIsNoIntegerFailsBeforeTheDialogOpens) {
     const char* memo;
     std::function<void(TF_RMapeamentoCamaraResfriamentoV6&)> click;
     int key;
+    const char* error;
   };
-  const Case cases[] = {{"edtCamara", [](auto& w) { w.btnCamaraClick(); }, 1},
-                        {"edtLote", [](auto& w) { w.btnLoteClick(); }, 4}};
+  const Case cases[] = {
+      {"edtCamara", [](auto& w) { w.btnCamaraClick(); }, 1,
+       "Câmara, linha 2: '101·' não é um número inteiro válido (· = espaço em branco)."},
+      {"edtLote", [](auto& w) { w.btnLoteClick(); }, 4,
+       "Lote, linha 2: '101·' não é um número inteiro válido (· = espaço em branco)."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.memo);
     Memo& memo = std::string(c.memo) == "edtCamara" ? window_->edtCamara : window_->edtLote;
@@ -286,10 +290,56 @@ TEST_F(ReportWindow, ALineThatIsNoIntegerFailsBeforeTheDialogOpens) {
       c.click(*window_);
       ADD_FAILURE() << "no conversion error";
     } catch (const std::exception& e) {
-      EXPECT_STREQ(e.what(), "'101 ' is not a valid integer value");
+      EXPECT_STREQ(e.what(), c.error);
     }
     EXPECT_EQ(view_.shows, 0);
     EXPECT_EQ(Key(c.key, "NUMERO"), (std::vector<std::string>{"101"}));  // the lines before the bad one
+  }
+}
+
+// The error of a line that is no integer names the list and the line as the memo shows them
+// (blank lines counted), whichever command found it, and marks blanks so that a trailing one shows.
+TEST_F(ReportWindow, ALineThatIsNoIntegerIsNamedByListAndLine) {
+  enum class Via { Visualiza, LookUp };
+  struct Case {
+    const char* memo;
+    std::vector<std::string> lines;
+    Via via;
+    std::string error;
+  };
+  const std::string long_line(60, '9');
+  const Case cases[] = {
+      {"edtCamara", {"101", "", "abc"}, Via::Visualiza, "Câmara, linha 3: 'abc' não é um número inteiro válido."},
+      {"edtCamara", {"101", "", "abc"}, Via::LookUp, "Câmara, linha 3: 'abc' não é um número inteiro válido."},
+      {"edtLote", {"1", "dois"}, Via::Visualiza, "Lote, linha 2: 'dois' não é um número inteiro válido."},
+      {"edtLote", {" 7", "  ", "\t8 9"}, Via::LookUp,
+       "Lote, linha 3: '·8·9' não é um número inteiro válido (· = espaço em branco)."},
+      {"edtCamara", {"401 "}, Via::Visualiza,
+       "Câmara, linha 1: '401·' não é um número inteiro válido (· = espaço em branco)."},
+      {"edtCamara", {"12\u00a0"}, Via::LookUp,  // a no-break space pasted from elsewhere
+       "Câmara, linha 1: '12·' não é um número inteiro válido (· = espaço em branco)."},
+      {"edtCamara", {"2147483648"}, Via::Visualiza, "Câmara, linha 1: '2147483648' não é um número inteiro válido."},
+      {"edtLote", {"1,5"}, Via::Visualiza, "Lote, linha 1: '1,5' não é um número inteiro válido."},
+      {"edtCamara", {long_line}, Via::LookUp,
+       "Câmara, linha 1: '" + std::string(39, '9') + "…' não é um número inteiro válido."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memo) + " " + c.error);
+    const bool camara = std::string(c.memo) == "edtCamara";
+    window_->edtCamara.Lines = camara ? c.lines : std::vector<std::string>{};
+    window_->edtLote.Lines = camara ? std::vector<std::string>{} : c.lines;
+    try {
+      if (c.via == Via::Visualiza)
+        window_->B_VisualizaClick(ReportCommand::Visualiza);
+      else if (camara)
+        window_->btnCamaraClick();
+      else
+        window_->btnLoteClick();
+      ADD_FAILURE() << "no conversion error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    EXPECT_EQ(view_.shows, 0);
   }
 }
 

@@ -319,6 +319,7 @@ struct Janela {
   HWND Destinos() const { return ChildAt(top, 115, 126, L"Edit"); }
   HWND Lote() const { return ChildAt(top, 115, 203, L"Edit"); }
   HWND Camara() const { return ChildAt(top, 115, 280, L"Edit"); }
+  HWND BotaoCamara() const { return ChildAt(top, 199, 280, TOOLBARCLASSNAMEW); }
   HWND RotuloDestinos() const { return ChildAt(top, 223, 129, L"Static"); }
   HWND RotuloLote() const { return ChildAt(top, 223, 206, L"Static"); }
   HWND RotuloCamara() const { return ChildAt(top, 223, 283, L"Static"); }
@@ -599,14 +600,24 @@ void NonModalWindowFromLineToPrint() {
           CHECK(printed.text.find(L"42 - C\u00e2mara Fria 42") != std::wstring::npos);
           CHECK(printed.text.find(L"Abate de Bovinos") != std::wstring::npos);
 
-          // A chamber typed with a trailing blank: the conversion error; the window stays usable.
+          // A chamber typed with a trailing blank: the error names the list and the line and marks
+          // the blank; the window stays usable.
           TypeLines(j.Camara(), {L"401 "});
           ClickButton(top, L"&Visualiza");
           std::wstring caption;
           CHECK_EQ(TakeMessage(L"report-window-error-trailing-blank", &caption),
-                   std::wstring(L"'401 ' is not a valid integer value."));
+                   std::wstring(L"C\u00e2mara, linha 1: '401\u00b7' n\u00e3o \u00e9 um n\u00famero inteiro "
+                                L"v\u00e1lido (\u00b7 = espa\u00e7o em branco)."));
           CHECK_EQ(caption, std::wstring(L"Erro"));
           CHECK(Windows(kPreviewCaption).empty());
+          // The look-up button checks the lines before its dialog opens: the third line is no number.
+          TypeLines(j.Camara(), {L"401", L"", L"abc"});
+          REQUIRE(j.BotaoCamara());
+          ClickAt(Middle(j.BotaoCamara()));
+          CHECK_EQ(TakeMessage(L"report-window-error-lookup", &caption),
+                   std::wstring(L"C\u00e2mara, linha 3: 'abc' n\u00e3o \u00e9 um n\u00famero inteiro v\u00e1lido."));
+          CHECK_EQ(caption, std::wstring(L"Erro"));
+          CHECK(Windows(kLookupCaption).empty());
           TypeLines(j.Camara(), {L"401"});
           // A day without slaughter.
           TypeDate(j.Data(), 12, 12, 2026);

@@ -220,8 +220,9 @@ fi
 # virtual desktop starts at 0,0, and removes the file.
 export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
 run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program],
-               # [$8: "module": the program is a host of the build's DLL over a demo day of its own]
-  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=()
+               # [$8: "module": the program is a host of the build's DLL over a demo day of its own;
+               # "module-today": the same over a demo day of today], [$9...: more arguments]
+  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=() day=(--date 2026-12-14)
   wanted "$label" || return 0
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
@@ -234,11 +235,13 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   fi
   mkdir -p "$out"
   cp "$2/tests/win/$exe" "$out/"
-  if [ "${8:-}" = module ]; then
+  if [ "${8:-}" = module ] || [ "${8:-}" = module-today ]; then
+    [ "${8:-}" = module ] || day=()
     cp "$2/module/R08Camaras.dll" "$out/"
-    "$r08" demo-db "$out/demo.db" --date 2026-12-14 >/dev/null || result "$label.DemoDatabase" 1 "r08 demo-db failed"
+    "$r08" demo-db "$out/demo.db" "${day[@]}" >/dev/null || result "$label.DemoDatabase" 1 "r08 demo-db failed"
     extra=("$(windows_path "$out/demo.db.ini")")
   fi
+  extra+=("${@:9}")
   (
     while [ ! -f "$out/.end" ]; do
       for want in "$out"/*.want; do
@@ -293,6 +296,9 @@ if wanted report_window_192_x86_64; then
     /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" r08_report_window_test.exe module
   set_dpi "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 96
 fi
+# scripts/try-window.sh's host, headless: the report window and the preview of today's demo day.
+run_forms try_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+  "$cache/wine64-forms-prefix" r08_try_window.exe module-today --headless
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
