@@ -26,8 +26,8 @@ using db::Value;
 
 // What the routines read, loaded in one pass and kept until the data changes: a write on this
 // connection (its change count), a commit of another (the file's data version), or, when it was
-// read inside an open transaction, the next statement (a rollback undoes writes without
-// counting) start afresh. A statement of the report calls the routines once or twice per
+// read inside an open transaction that may write, the next statement (a rollback undoes writes
+// without counting) start afresh. A statement of the report calls the routines once or twice per
 // carcass side, and the next statements of the run ask for the same day; each asks here
 // instead of querying.
 class RoutineLookups {
@@ -271,7 +271,10 @@ void RoutineLookups::Refresh(db::sqlite::SqliteBackend& backend) {
   statement_ = statement;
   changes_ = changes;
   version_ = version;
-  committed_ = sqlite3_get_autocommit(db) != 0;
+  // A read-only transaction writes nothing a rollback could undo: what it read holds for its
+  // later statements too (the report's run reads its four slaughter statements in one).
+  committed_ = sqlite3_get_autocommit(db) != 0 ||
+               backend.QueryRaw("PRAGMA query_only").rows.at(0).at(0).AsInt64() == 1;
 }
 
 const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteBackend& backend,
