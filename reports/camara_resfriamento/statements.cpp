@@ -184,8 +184,7 @@ std::string SqlListaCortada(const std::string& lista, int limite) {
   const std::string n = std::to_string(limite - 1);
   const std::string prefixo = "SUBSTR(" + lista + ", 1, " + n + ")";
   // RTRIM drops from the right every character the prefix holds other than commas, so it stops
-  // just after the last comma.
-  // A NULL list stays NULL (its length is no number, so it takes the last branch).
+  // just after the last comma. A NULL list stays NULL (its length is no number: last branch).
   return "CASE WHEN LENGTH(" + lista + ") > " + std::to_string(limite) + " THEN CASE WHEN INSTR(" + prefixo +
          ", ',') > 0 THEN RTRIM(" + prefixo + ", REPLACE(" + prefixo + ", ',', '')) ELSE " + prefixo + " END || '" +
          kMarcaCorte + "' ELSE " + lista + " END";
