@@ -570,7 +570,14 @@ void SqliteBackend::EndReadOnly(bool commit) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   ExecRaw("PRAGMA query_only = OFF;");
   // A failed statement may have ended the transaction already.
-  if (!sqlite3_get_autocommit(db_)) ExecRaw(commit ? "COMMIT;" : "ROLLBACK;");
+  if (sqlite3_get_autocommit(db_)) return;
+  try {
+    ExecRaw(commit ? "COMMIT;" : "ROLLBACK;");
+  } catch (const DbError&) {
+    // The session goes back to autocommit whatever happened.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 void ShutdownEngine() { sqlite3_shutdown(); }
