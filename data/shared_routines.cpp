@@ -100,6 +100,34 @@ void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados, 
   if (!errors && !first_error.empty()) throw db::DbError(first_error);
 }
 
+std::string ProblemaClausulaIn() {
+  db::Query query(MainConnection());
+  query.SetSQL({"SELECT TEMPORARY, DURATION FROM ALL_TABLES WHERE OWNER = 'TARVO' AND TABLE_NAME = 'CLAUSULA_IN'"});
+  query.Open();
+  static const std::string kEsquema =
+      " O esquema deve criá-la como tabela temporária global com linhas por sessão (CREATE GLOBAL TEMPORARY TABLE "
+      "TARVO.CLAUSULA_IN ... ON COMMIT PRESERVE ROWS, no dicionário TEMPORARY = 'Y' e DURATION = 'SYS$SESSION'). "
+      "O relatório não foi executado.";
+  if (query.IsEmpty()) {
+    return "A tabela de filtros TARVO.CLAUSULA_IN não consta do dicionário (ALL_TABLES) para este usuário." + kEsquema;
+  }
+  const std::string temporaria = query.FieldByName("TEMPORARY").IsNull() ? "" : query.FieldByName("TEMPORARY").AsString();
+  const std::string duracao = query.FieldByName("DURATION").IsNull() ? "" : query.FieldByName("DURATION").AsString();
+  if (temporaria == "Y" && duracao == "SYS$SESSION") return "";
+  if (temporaria == "N") {
+    return "A tabela de filtros TARVO.CLAUSULA_IN é uma tabela comum (TEMPORARY = 'N'): usuários que executam o "
+           "relatório ao mesmo tempo trocariam entre si as câmaras, lotes e habilitações escolhidos." +
+           kEsquema;
+  }
+  if (duracao == "SYS$TRANSACTION") {
+    return "A tabela de filtros TARVO.CLAUSULA_IN é temporária com linhas apagadas a cada COMMIT (DURATION = "
+           "'SYS$TRANSACTION'): os filtros se perderiam antes de serem lidos." +
+           kEsquema;
+  }
+  return "A tabela de filtros TARVO.CLAUSULA_IN não é privada da sessão (TEMPORARY = '" + temporaria +
+         "', DURATION = '" + duracao + "')." + kEsquema;
+}
+
 void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto) {
   const std::size_t count = query.SQL().size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -34,6 +34,12 @@ void InserirClausulaIn(std::int32_t chave, const db::Value& dados);
 void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados,
                        std::vector<std::string>* errors = nullptr);
 
+// The kind of the filter-value table as the dictionary tells it (ALL_TABLES.TEMPORARY and
+// DURATION of TARVO.CLAUSULA_IN): empty when it is a global temporary table whose rows last for
+// the session, as the report needs; otherwise the message that refuses to run a report on it,
+// naming the table, what it is and what the schema must make of it. Database errors propagate.
+std::string ProblemaClausulaIn();
+
 // Replaces the marker in every line of the query's SQL text.
 void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto);
 

@@ -35,6 +35,7 @@ void TF_PesquisaGlobal7Report::LimparParametros() { parametrosPesquisa = TParame
 void TF_PesquisaGlobal7Report::MontarConsulta() {
   cdsMain.Close();
   query.SetSQL({"SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ", kClausulaWhere, kClausulaOrderBy});
+  if (!parametrosPesquisa.ordenacao.empty()) query.SQL().push_back("ORDER BY " + parametrosPesquisa.ordenacao);
   cdsMain.Open();
 }
 
@@ -168,15 +169,18 @@ void TF_PesquisaGlobal7Report::Pesquisar() {
   WaitCursor wait(view_);
   // 4 to 6.
   InserirLinhaPesquisa();
-  // 7. The state filter goes after the ORDER BY marker, so it continues the search line.
+  // 7. The state filter goes right after the ORDER BY marker, so it continues the search line
+  // (the outer ORDER BY, when there is one, stays last).
   if (pnlAtivo.Visible) {
     const std::string& campo = parametrosPesquisa.nomeCampoAtivo;
+    std::vector<std::string>& sql = query.SQL();
+    const auto depois = sql.begin() + UltimaLinhaCom(sql, kClausulaOrderBy) + 1;
     if (chkAtivos.Checked && !chkInativos.Checked) {
-      query.SQL().push_back(" AND " + campo + " = 1 ");
+      sql.insert(depois, " AND " + campo + " = 1 ");
     } else if (chkInativos.Checked && !chkAtivos.Checked) {
-      query.SQL().push_back(" AND " + campo + " = 0 ");
+      sql.insert(depois, " AND " + campo + " = 0 ");
     } else {
-      query.SQL().push_back("");
+      sql.insert(depois, "");
     }
   }
   // 8.

@@ -21,6 +21,10 @@ struct TParametrosPesquisa {
   std::string nomeCampoAtivo;
   pgStyle Style = pgStyle::pgWordSearch;  // not read: the search is always offered
   bool utilizaMultiplasSelecao = false;
+  // The order of the rows shown: the expressions of the ORDER BY that ends the dialog's
+  // statement, over the result's columns as T."Column" (the server keeps no order of an inner
+  // ORDER BY through the outer query). Empty: no outer order.
+  std::string ordenacao;
 };
 
 inline constexpr const char* kMensagemSituacao = "Informe uma das situações, \"Ativo\" ou \"Inativo\" !";

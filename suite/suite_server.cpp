@@ -437,6 +437,52 @@ void AddRoutine(db::sqlite::SqliteBackend& backend, Session* s, const char* orac
   if (oracle_name) backend.adapter().AddRoutine(oracle_name, function);
 }
 
+// The filter-value table and the dictionary view ALL_TABLES that tells its kind. As on the
+// server, the schema decides: by default TARVO.CLAUSULA_IN is a global temporary table whose
+// rows last for the session (a temporary table of each connection). A file that holds an
+// ordinary table of that name has it shared by every session; a file whose SYS.TEMPORARY_TABLES
+// gives it the duration SYS$TRANSACTION has its rows dropped at each commit, so, with
+// autocommit, at the end of the statement that wrote them.
+void InstallFilterTable(db::sqlite::SqliteBackend& backend) {
+  const bool ordinary =
+      !backend.QueryRaw("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'TARVO.CLAUSULA_IN'")
+           .rows.empty();
+  std::string duration = "SYS$SESSION";
+  if (!backend.QueryRaw("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'SYS.TEMPORARY_TABLES'")
+           .rows.empty()) {
+    db::RowSet declared = backend.QueryRaw(
+        "SELECT DURATION FROM \"SYS.TEMPORARY_TABLES\" WHERE TABLE_NAME = 'TARVO.CLAUSULA_IN'");
+    if (!declared.rows.empty() && !declared.rows[0][0].IsNull()) duration = declared.rows[0][0].AsString();
+  }
+  if (duration != "SYS$SESSION" && duration != "SYS$TRANSACTION") {
+    throw DbError("ORA-00600: internal error code, arguments: [SYS.TEMPORARY_TABLES gives TARVO.CLAUSULA_IN the "
+                  "unknown duration '" + Abbreviated(duration) + "']", 600);
+  }
+  if (!ordinary) {
+    backend.ExecRaw(
+        "CREATE TEMP TABLE \"TARVO.CLAUSULA_IN\" (CHAVE NUMBER(9) NOT NULL, NUMERO NUMBER, "
+        "DATA DATE, CARACTER VARCHAR2(4000));"
+        "CREATE INDEX temp.CLAUSULA_IN_CHAVE ON \"TARVO.CLAUSULA_IN\" (CHAVE);");
+    if (duration == "SYS$TRANSACTION") {
+      sqlite3_create_function_v2(
+          backend.handle(), "ORA_AUTOCOMMIT", 0, SQLITE_UTF8, backend.handle(),
+          [](sqlite3_context* ctx, int, sqlite3_value**) {
+            sqlite3_result_int(ctx, sqlite3_get_autocommit(static_cast<sqlite3*>(sqlite3_user_data(ctx))) != 0);
+          },
+          nullptr, nullptr, nullptr);
+      backend.ExecRaw(
+          "CREATE TEMP TRIGGER ora_clausula_in_on_commit AFTER INSERT ON \"TARVO.CLAUSULA_IN\" "
+          "WHEN ORA_AUTOCOMMIT() = 1 BEGIN DELETE FROM \"TARVO.CLAUSULA_IN\" WHERE rowid = NEW.rowid; END;");
+    }
+  }
+  // Every table of the file is an ordinary table of its owner ("OWNER.TABLE").
+  backend.ExecRaw(
+      "CREATE TEMP VIEW ALL_TABLES AS "
+      "SELECT substr(name, 1, instr(name, '.') - 1) AS OWNER, substr(name, instr(name, '.') + 1) AS TABLE_NAME, "
+      "'N' AS TEMPORARY, NULL AS DURATION FROM main.sqlite_schema WHERE type = 'table' AND instr(name, '.') > 0" +
+      std::string(ordinary ? "" : " UNION ALL SELECT 'TARVO', 'CLAUSULA_IN', 'Y', '" + duration + "'") + ";");
+}
+
 void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   auto session = std::make_shared<Session>();
   Session* s = session.get();
@@ -475,11 +521,7 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE",
              "TARVO_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE", 1, PropriedadeRuralLote);
 
-  // The filter-value table is private to each session, as a global temporary table is.
-  backend.ExecRaw(
-      "CREATE TEMP TABLE \"TARVO.CLAUSULA_IN\" (CHAVE NUMBER(9) NOT NULL, NUMERO NUMBER, "
-      "DATA DATE, CARACTER VARCHAR2(4000));"
-      "CREATE INDEX temp.CLAUSULA_IN_CHAVE ON \"TARVO.CLAUSULA_IN\" (CHAVE);");
+  InstallFilterTable(backend);
   sqlite3_set_authorizer(backend.handle(), Authorize, s);
 }
 

@@ -33,6 +33,11 @@ class Backend {
   // default sends the sets one by one.
   virtual void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
                             std::vector<std::string>* errors);
+  // A read-only transaction: the statements between the two calls read one snapshot of the
+  // database and may write nothing. This default raises: an engine without one cannot promise it.
+  virtual void BeginReadOnly();
+  // Ends it: commit (nothing to keep, so both ends are alike) or roll back. Autocommit again after.
+  virtual void EndReadOnly(bool commit);
 };
 
 }  // namespace r08::db

@@ -177,6 +177,53 @@ void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
   backend_->ExecuteBatch(sql, sets, errors);
 }
 
+void Backend::BeginReadOnly() {
+  throw DbError("This database engine has no read-only transaction: the report cannot read one snapshot");
+}
+
+void Backend::EndReadOnly(bool) {}
+
+void Connection::BeginReadOnly() {
+  if (!Connected()) throw DbError("Connection " + name_ + " is not open");
+  if (trace_) {
+    try {
+      trace_->Record(MaskedTrace("SET TRANSACTION READ ONLY", {}));
+    } catch (...) {
+    }
+  }
+  backend_->BeginReadOnly();
+}
+
+void Connection::EndReadOnly(bool commit) {
+  if (!Connected()) throw DbError("Connection " + name_ + " is not open");
+  if (trace_) {
+    try {
+      trace_->Record(MaskedTrace(commit ? "COMMIT" : "ROLLBACK", {}));
+    } catch (...) {
+    }
+  }
+  backend_->EndReadOnly(commit);
+}
+
+ReadOnlyTransaction::ReadOnlyTransaction(Connection& connection) : connection_(connection) {
+  connection_.BeginReadOnly();
+}
+
+ReadOnlyTransaction::~ReadOnlyTransaction() {
+  if (!open_) return;
+  try {
+    connection_.EndReadOnly(false);
+  } catch (const std::exception& e) {
+    connection_.TraceNote(std::string("The read-only transaction could not be rolled back: ") + e.what());
+  } catch (...) {
+  }
+}
+
+void ReadOnlyTransaction::Commit() {
+  open_ = false;
+  connection_.EndReadOnly(true);
+}
+
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {
   if (!Connected()) throw DbError("Connection " + name_ + " is not open");
   std::string sql;

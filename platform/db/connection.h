@@ -69,6 +69,11 @@ class Connection {
   void ExecuteBatch(const std::vector<std::string>& sql_lines, const std::vector<std::vector<BoundParam>>& sets,
                     std::vector<std::string>* errors = nullptr);
 
+  // A read-only transaction on the session (the server's SET TRANSACTION READ ONLY ... COMMIT),
+  // traced as those statements. Prefer ReadOnlyTransaction, which ends it whatever happens.
+  void BeginReadOnly();
+  void EndReadOnly(bool commit);
+
   // The trace text of a statement, secrets masked; exposed for tests.
   std::string MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const;
 
@@ -82,6 +87,22 @@ class Connection {
   std::shared_ptr<StatementTrace> trace_;
   std::vector<std::string> secrets_;
   std::unique_ptr<Backend> backend_;
+};
+
+// One read-only transaction for a scope: begun on construction, committed by Commit, rolled
+// back by the destructor when the scope is left before (an error on the way); a failure to
+// roll back there only goes to the trace, so the first error is the one reported.
+class ReadOnlyTransaction {
+ public:
+  explicit ReadOnlyTransaction(Connection& connection);
+  ~ReadOnlyTransaction();
+  ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+  ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+  void Commit();
+
+ private:
+  Connection& connection_;
+  bool open_ = true;
 };
 
 }  // namespace r08::db

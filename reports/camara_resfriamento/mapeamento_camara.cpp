@@ -445,6 +445,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
   }
   Memo& memo = which == Pesquisa::Destinos ? edtDestinos : which == Pesquisa::Camaras ? edtCamara : edtLote;
   const int key = which == Pesquisa::Destinos ? 3 : which == Pesquisa::Camaras ? 1 : 4;
+  ExigirClausulaInDaSessao();
   lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
   if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
 
@@ -473,6 +474,9 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
   dialog->parametrosPesquisa.Sql = which == Pesquisa::Destinos ? SqlPesquisaDestinos()
                                    : which == Pesquisa::Camaras ? SqlPesquisaCamaras(empresa, data)
                                                                 : SqlPesquisaLotes(empresa, data);
+  dialog->parametrosPesquisa.ordenacao = which == Pesquisa::Destinos ? OrdemPesquisaDestinos()
+                                         : which == Pesquisa::Camaras ? OrdemPesquisaCamaras()
+                                                                      : OrdemPesquisaLotes();
   dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
   std::optional<std::vector<std::string>> escolhidos = dialog->Open();
   if (!escolhidos) return;
@@ -555,6 +559,11 @@ std::string TF_RMapeamentoCamaraResfriamentoV6::montarListaCamaras() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosRelatorio() {
+  abrirDadosAbate();
+  abrirLegendas();
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosAbate() {
   cds_Relatorio.First();
 
   cds_classificado.Close();
@@ -573,7 +582,9 @@ void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosRelatorio() {
   if (!cameras.empty()) data::SubstituirMarcadorSQL(Q_Resumo, kFiltroIdCamaras, SqlFiltroCamaras(cameras));
   SetSlaughterParams(Q_Resumo, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
   cds_Resumo.Open();
+}
 
+void TF_RMapeamentoCamaraResfriamentoV6::abrirLegendas() {
   carregarLegendas();
 
   cds_Legenda.Close();
@@ -616,8 +627,14 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
   data::InserirClausulaIn(7, status, &ignoradas);
 }
 
+void TF_RMapeamentoCamaraResfriamentoV6::ExigirClausulaInDaSessao() {
+  if (!problemaClausulaIn_) problemaClausulaIn_ = data::ProblemaClausulaIn();
+  if (!problemaClausulaIn_->empty()) throw std::runtime_error(*problemaClausulaIn_);
+}
+
 bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
   ConferirDataAbate();
+  ExigirClausulaInDaSessao();
   carregarFiltroProcedencia();
   carregarFiltroLote();
   data::ApagarClausulaIn(1);
@@ -634,12 +651,22 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
     throw;
   }
   data::InserirClausulaIn(1, camaras);
-  AbrirRelatorio();
-  if (cds_Relatorio.IsEmpty()) {
-    messages_.Information(kNenhumMapeamento);
-    return false;
+  {
+    // The slaughter floor keeps writing while the report reads: the main, detail, lots and
+    // summary data sets read one snapshot, so the totals agree with the side rows. The legends'
+    // keys are written after it (a read-only transaction writes nothing); their rows follow
+    // from the summary read in it and from reference tables.
+    db::ReadOnlyTransaction leitura(connection_);
+    AbrirRelatorio();
+    if (cds_Relatorio.IsEmpty()) {
+      leitura.Commit();
+      messages_.Information(kNenhumMapeamento);
+      return false;
+    }
+    abrirDadosAbate();
+    leitura.Commit();
   }
-  abrirDadosRelatorio();
+  abrirLegendas();
   const bool conforme = chkExibirConformePara.Checked;
   ppRel->ppRegionConformePara->visible = conforme;
   ppRel->ppRegionDadosConformePara->visible = conforme;

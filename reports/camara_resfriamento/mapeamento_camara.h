@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,14 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   // Raises the refusal naming the field, the focus put back in the editor, when the date editor
   // holds a text that is no date (incomplete or impossible).
   void ConferirDataAbate();
+  // abrirDadosRelatorio's two halves: the data sets read from the slaughter (steps 5 to 8), then
+  // the legend keys and the legends (steps 9 to 11).
+  void abrirDadosAbate();
+  void abrirLegendas();
+  // Refuses the report when the filter-value table is not private to the session (read once per
+  // window from the dictionary).
+  void ExigirClausulaInDaSessao();
+  std::optional<std::string> problemaClausulaIn_;
   void LerParametrosEmpresa(bool also_band);
   void SetSlaughterParams(db::Query& q, double line, double date);
   // Runs a published handler between reading and showing the real controls.

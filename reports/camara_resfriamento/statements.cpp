@@ -58,15 +58,17 @@ std::string Conformity(Side side, bool conforming) {
 
 std::string SideBOnly() { return "   AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1"; }
 
+// The whole texts of the two lists; the statements cut them to their budgets one level up, so
+// each routine runs once per side.
 std::string Status(Side side) {
-  return "SUBSTR(CASE WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO"
+  return "CASE WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO"
          " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + BandCode(side) +
-         ") END, 1, 100)";
+         ") END";
 }
 
 std::string Anomalias(Side side) {
-  return "SUBSTR(TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
-         BandCode(side) + "), 1, 40)";
+  return "TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
+         BandCode(side) + ")";
 }
 
 void Append(SqlLines& to, const SqlLines& lines) { to.insert(to.end(), lines.begin(), lines.end()); }
@@ -182,6 +184,16 @@ SqlLines RelatorioBranch(Side side) {
 
 }  // namespace
 
+std::string SqlListaCortada(const std::string& lista, int limite) {
+  const std::string n = std::to_string(limite - 1);
+  const std::string prefixo = "SUBSTR(" + lista + ", 1, " + n + ")";
+  // RTRIM drops from the right every character the prefix holds other than commas, so it stops
+  // just after the last comma. A NULL list stays NULL (its length is no number: last branch).
+  return "CASE WHEN LENGTH(" + lista + ") > " + std::to_string(limite) + " THEN CASE WHEN INSTR(" + prefixo +
+         ", ',') > 0 THEN RTRIM(" + prefixo + ", REPLACE(" + prefixo + ", ',', '')) ELSE " + prefixo + " END || '" +
+         kMarcaCorte + "' ELSE " + lista + " END";
+}
+
 SqlLines SqlLinhaProducao() {
   return {
       "SELECT /*PRG#8425*/ LP.ID_LINHA_PRODUCAO, LP.CODIGO_EMPRESA, LP.DESCRICAO,",
@@ -213,8 +225,10 @@ SqlLines SqlRelatorio() {
 
 SqlLines SqlClassificado() {
   SqlLines s = {
-      "SELECT /*PRG# 8425*/ X.BANDA, X.SEQUENCIA_ABATE, X.SEQ_LOTE, X.NUMERO_DIA, X.CLASSIFICACAO, X.STATUS,",
-      "       X.ANOMALIAS, X.GRAXARIA, X.ID_CAMARA, COUNT(*) OVER (PARTITION BY X.ID_CAMARA) TOTAL_CAMARA",
+      "SELECT /*PRG# 8425*/ X.BANDA, X.SEQUENCIA_ABATE, X.SEQ_LOTE, X.NUMERO_DIA, X.CLASSIFICACAO,",
+      "       " + SqlListaCortada("X.STATUS", kStatusLength) + " STATUS,",
+      "       " + SqlListaCortada("X.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "       X.GRAXARIA, X.ID_CAMARA, COUNT(*) OVER (PARTITION BY X.ID_CAMARA) TOTAL_CAMARA",
       "  FROM (",
   };
   Append(s, ClassificadoBranch(Side::A, true));
@@ -248,7 +262,12 @@ SqlLines SqlResumo() {
       "SELECT /*PRG# 8425*/ X.CAMARA, X.CLASSIFICACAO_RASTREABILIDADE, X.STATUS, X.ANOMALIAS,",
       "       SUM(X.CLASSIFICADOS) CLASSIFICADOS, SUM(X.DESCLASSIFICADOS) DESCLASSIFICADOS,",
       "       SUM(X.CLASSIFICADOS) + SUM(X.DESCLASSIFICADOS) TOTAL_CAMARA",
-      "  FROM (",
+      // The lists are cut before grouping, so sides whose cut texts agree share a row.
+      "  FROM ( SELECT Y.NUMERO_CAMARA_ORDEM, Y.CAMARA, Y.CLASSIFICACAO_RASTREABILIDADE,",
+      "                " + SqlListaCortada("Y.STATUS", kStatusLength) + " STATUS,",
+      "                " + SqlListaCortada("Y.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "                Y.CLASSIFICADOS, Y.DESCLASSIFICADOS",
+      "           FROM (",
   };
   Append(s, ResumoBranch(Side::A, true));
   s.push_back(" UNION ALL");
@@ -257,20 +276,24 @@ SqlLines SqlResumo() {
   Append(s, ResumoBranch(Side::B, true));
   s.push_back(" UNION ALL");
   Append(s, ResumoBranch(Side::B, false));
-  s.push_back("       ) X");
+  s.push_back("                ) Y ) X");
   s.push_back(" GROUP BY X.NUMERO_CAMARA_ORDEM, X.CAMARA, X.CLASSIFICACAO_RASTREABILIDADE, X.STATUS, X.ANOMALIAS");
   s.push_back(" ORDER BY X.NUMERO_CAMARA_ORDEM, X.CAMARA, X.CLASSIFICACAO_RASTREABILIDADE");
   return s;
 }
 
+// Duplicates are removed by the grouping, which, unlike DISTINCT, lets the order name the
+// priority that is not shown.
 SqlLines SqlLegenda() {
   return {
-      "SELECT DISTINCT X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
-      "  FROM ( SELECT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO",
+      "SELECT X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
+      "  FROM ( SELECT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO,",
+      "                DA.PRIORIDADE",
       "           FROM TARVO_PEC.DESTINO_ABATE DA",
       "          WHERE DA.TIPO_DESTINO = 'P'",
-      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 5 )",
-      "          ORDER BY DA.PRIORIDADE ) X",
+      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 5 ) ) X",
+      " GROUP BY X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
+      " ORDER BY MIN(X.PRIORIDADE), X.CLASSIFICACAO_RASTREABILIDADE",
   };
 }
 
@@ -283,15 +306,19 @@ SqlLines SqlLegendaAnomalias() {
   };
 }
 
+// The qualifications by code, then the rendering row.
 SqlLines SqlConformePara() {
   return {
-      "SELECT DISTINCT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO",
-      "  FROM TARVO_PEC.DESTINO_ABATE DA",
-      " WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 )",
-      " UNION ALL",
-      "SELECT 'GRAX' CLASSIFICACAO_RASTREABILIDADE, 'GRAX' || ' - ' || 'GRAXARIA' DESCRICAO",
-      "  FROM DUAL",
-      " WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 AND CI.CARACTER = 'GRAX' )",
+      "SELECT X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
+      "  FROM ( SELECT DISTINCT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO,",
+      "                1 ORDEM",
+      "           FROM TARVO_PEC.DESTINO_ABATE DA",
+      "          WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 )",
+      "         UNION ALL",
+      "         SELECT 'GRAX' CLASSIFICACAO_RASTREABILIDADE, 'GRAX' || ' - ' || 'GRAXARIA' DESCRICAO, 2 ORDEM",
+      "           FROM DUAL",
+      "          WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 AND CI.CARACTER = 'GRAX' ) ) X",
+      " ORDER BY X.ORDEM, X.CLASSIFICACAO_RASTREABILIDADE",
   };
 }
 
@@ -354,5 +381,13 @@ std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data) 
          " AND L.SEQUENCIA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 AND CI.NUMERO IS NOT NULL )"
          " ORDER BY L.SEQUENCIA";
 }
+
+std::string OrdemPesquisaDestinos() {
+  return "( SELECT D.PRIORIDADE FROM TARVO_PEC.DESTINO_ABATE D WHERE D.SIGLA = T.\"Destino\" ), T.\"Destino\"";
+}
+
+std::string OrdemPesquisaCamaras() { return "T.\"Código\""; }
+
+std::string OrdemPesquisaLotes() { return "T.\"Sequência\""; }
 
 }  // namespace r08::reports

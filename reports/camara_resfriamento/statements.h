@@ -12,6 +12,16 @@ using SqlLines = std::vector<std::string>;
 // The marker of the summary statement where the chamber filter goes.
 constexpr const char* kFiltroIdCamaras = "/*FILTRO_ID_CAMARAS*/";
 
+// A side's comma-separated lists are cut to a budget of characters: the anomaly codes to 40, the
+// "Conforme Para" text to 100. A longer list keeps its whole items up to its last comma that
+// leaves room for the mark, and ends in the mark: "1234,5678,101,...,107,…" instead of a partial
+// last code. A text without a comma there is cut at the budget less one, before the mark.
+constexpr int kAnomaliasLength = 40;
+constexpr int kStatusLength = 100;
+constexpr const char* kMarcaCorte = "…";
+// The SQL expression of that cut over a column (valid on the server and the embedded engine).
+std::string SqlListaCortada(const std::string& lista, int limite);
+
 SqlLines SqlLinhaProducao();
 SqlLines SqlRelatorio();
 SqlLines SqlClassificado();
@@ -33,5 +43,10 @@ std::string SqlFiltroCamaras(const std::vector<std::int32_t>& codes);
 std::string SqlPesquisaDestinos();
 std::string SqlPesquisaCamaras(long long codigo_empresa, const std::string& data_ddmmyyyy);
 std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data_ddmmyyyy);
+// The outer order of each look-up (TParametrosPesquisa::ordenacao), the order its statement's
+// inner ORDER BY gives: qualifications by priority, chambers by code, lots by number.
+std::string OrdemPesquisaDestinos();
+std::string OrdemPesquisaCamaras();
+std::string OrdemPesquisaLotes();
 
 }  // namespace r08::reports

@@ -58,6 +58,23 @@ TEST_F(PesquisaReportTest, OneRowIsReturnedWithoutShowingTheWindow) {
   ExpectReset();
 }
 
+// The caller's order ends the statement, after the search line and the state filter, and the
+// rows follow it whatever the inner ORDER BY says.
+TEST_F(PesquisaReportTest, TheCallersOrderEndsTheStatement) {
+  dialog_.parametrosPesquisa.ordenacao = "T.\"Destino\" DESC";
+  Strings listed;
+  Open(kDestinos, [&](TF_PesquisaGlobal7Report& d) {
+    listed = ColumnTexts(d, 1);
+    d.B_CancelaClick();
+  });
+  EXPECT_EQ(listed, (Strings{"UE", "SX", "SN", "PN", "PC", "LST", "EUA", "CHN", "CHL", "CE", "AQ"}));
+  const std::string& last = trace_->entries.back();
+  const std::size_t filter = last.find(" AND ATIVO = 1 ");
+  ASSERT_NE(filter, std::string::npos) << last;
+  EXPECT_NE(last.find("\nORDER BY T.\"Destino\" DESC\n", filter), std::string::npos) << last;
+  EXPECT_EQ(dialog_.parametrosPesquisa.ordenacao, "");  // reset with the other parameters
+}
+
 TEST_F(PesquisaReportTest, OkWithNothingTickedGivesAnEmptyListAndCancelGivesNothing) {
   Lista ok = Open(kDestinos, [](TF_PesquisaGlobal7Report& d) { d.B_OKClick(); });
   ASSERT_TRUE(ok.has_value());

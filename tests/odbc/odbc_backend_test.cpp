@@ -204,6 +204,25 @@ TEST_F(OdbcBackendTest, AutocommitMakesChangesVisibleToOtherConnectionsAtOnce) {
   EXPECT_EQ(SqliteText("SELECT a FROM t"), "5");  // while the ODBC session stays open
 }
 
+// A read-only transaction turns autocommit off and sends SET TRANSACTION READ ONLY; a driver
+// that refuses the statement (SQLite's does) gives its error and leaves the session in
+// autocommit, as does the end of the transaction.
+TEST_F(OdbcBackendTest, ReadOnlyTransactionRefusedByTheDriverLeavesAutocommitOn) {
+  backend_.Open(Params());
+  Run("CREATE TABLE t(a INTEGER)");
+  try {
+    backend_.BeginReadOnly();
+    ADD_FAILURE() << "the SQLite driver accepted SET TRANSACTION READ ONLY";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()), "") << "no text from the driver";
+  }
+  Run("INSERT INTO t VALUES (5)");
+  EXPECT_EQ(SqliteText("SELECT a FROM t"), "5");  // committed at once
+  backend_.EndReadOnly(true);
+  Run("INSERT INTO t VALUES (6)");
+  EXPECT_EQ(SqliteText("SELECT COUNT(*) FROM t"), "2");
+}
+
 TEST_F(OdbcBackendTest, UnknownDriverFailsWithTheDriverManagersTextAndNoPassword) {
   const std::string password = "Segr3do;{x}";
   ParamList with_template;

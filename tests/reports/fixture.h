@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/base/datetime.h"
+#include "platform/db/sqlite/sqlite_backend.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "tests/support/temp_suite.h"
 
@@ -98,6 +100,8 @@ class ReportData : public ::testing::Test {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << message;
 
+    // Rows that no ORDER BY of the statement orders come in another order, as on the server.
+    setenv(db::sqlite::kReverseUnorderedEnv, "1", 1);
     ConnectTo(library_, suite_);
     data::Global_Library = &library_;
     window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);

@@ -173,6 +173,29 @@ TEST_F(ReportWindow, ChamberLookupAppendsTheTickedCodesInRowOrder) {
   EXPECT_EQ(window_->txtCamara.Caption, "");
 }
 
+// The rows of each look-up come in the order its statement states (the server keeps none of
+// an inner ORDER BY through the dialog's outer query): qualifications by priority, chambers by
+// code, lots by number.
+TEST_F(ReportWindow, LookupsListTheirRowsInTheStatedOrder) {
+  struct Case {
+    void (TF_RMapeamentoCamaraResfriamentoV6::*button)();
+    std::vector<std::string> codes;
+  } cases[] = {
+      {&TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick, {"UE", "CHN", "EUA", "CHL", "LST"}},
+      {&TF_RMapeamentoCamaraResfriamentoV6::btnCamaraClick, {"101", "102"}},
+      {&TF_RMapeamentoCamaraResfriamentoV6::btnLoteClick, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> listed;
+    view_.script = [&](lookup::TF_PesquisaGlobal7Report& d) {
+      listed = CodesOfColumn1(d);
+      d.B_CancelaClick();
+    };
+    (window_.get()->*c.button)();
+    EXPECT_EQ(listed, c.codes);
+  }
+}
+
 TEST_F(ReportWindow, CancelledLookupLeavesTheMemoAndItsKeyHoldsTheMemo) {
   window_->edtDestinos.Lines = {"XX", "  ", " UE"};
   view_.script = [](lookup::TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); };

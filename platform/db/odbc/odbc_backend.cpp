@@ -640,6 +640,38 @@ RowSet OdbcBackend::Execute(const std::string& sql, const std::vector<BoundParam
   return result;
 }
 
+namespace {
+void SetAutocommit(SQLHDBC dbc, SQLULEN on) {
+  Check(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(on)),
+                           SQL_IS_UINTEGER),
+        SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW");
+}
+}  // namespace
+
+void OdbcBackend::BeginReadOnly() {
+  if (!session_) throw DbError("The ODBC connection is not open");
+  SQLHDBC dbc = session_->dbc->get();
+  // With autocommit on, the driver would commit right after SET TRANSACTION and so end it.
+  SetAutocommit(dbc, SQL_AUTOCOMMIT_OFF);
+  try {
+    Handle stmt(SQL_HANDLE_STMT, dbc, SQL_HANDLE_DBC);
+    WideText statement = ToWide("SET TRANSACTION READ ONLY");
+    Check(SQLExecDirectW(stmt.get(), statement.data(), SQL_NTS), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirectW");
+  } catch (...) {
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    SetAutocommit(dbc, SQL_AUTOCOMMIT_ON);
+    throw;
+  }
+}
+
+void OdbcBackend::EndReadOnly(bool commit) {
+  if (!session_) throw DbError("The ODBC connection is not open");
+  SQLHDBC dbc = session_->dbc->get();
+  const SQLRETURN end = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  SetAutocommit(dbc, SQL_AUTOCOMMIT_ON);
+  Check(end, SQL_HANDLE_DBC, dbc, "SQLEndTran");
+}
+
 void OdbcBackend::ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
                                std::vector<std::string>* errors) {
   if (!session_) throw DbError("The ODBC connection is not open");

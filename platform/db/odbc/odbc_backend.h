@@ -32,6 +32,10 @@ class OdbcBackend : public Backend {
   // then each set has its own outcome.
   void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
                     std::vector<std::string>* errors) override;
+  // Autocommit off and SET TRANSACTION READ ONLY sent to the server; EndReadOnly ends the
+  // transaction with SQLEndTran and turns autocommit on again (also when the end fails).
+  void BeginReadOnly() override;
+  void EndReadOnly(bool commit) override;
   // How the last ExecuteBatch went to the server: true for one array execute.
   bool last_batch_was_array() const { return last_batch_was_array_; }
 

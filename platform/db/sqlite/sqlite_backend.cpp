@@ -13,6 +13,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "platform/db/sql_lexer.h"
 
 namespace r08::db::sqlite {
 namespace {
@@ -73,6 +74,44 @@ DbError EngineError(int rc, const std::string& text, const std::string& file) {
     return DbError("ORA-00904: invalid identifier (" + detail + ")", 904);
   }
   return DbError("ORA-00900: invalid SQL statement (" + detail + ")", 900);
+}
+
+// The statement without the ORDER BY clauses of its subqueries (a parenthesis that starts with
+// SELECT): the server keeps no such order through the query around it, while SQLite does. The
+// ORDER BY of an analytic or aggregate call (OVER (...), WITHIN GROUP (...)) stays.
+std::string WithoutSubqueryOrder(const std::string& sql) {
+  const std::vector<Token> tokens = Tokenize(sql);
+  auto significant = [&](std::size_t i) {
+    while (i < tokens.size() && (tokens[i].kind == TokenKind::Space || tokens[i].kind == TokenKind::Comment)) ++i;
+    return i;
+  };
+  std::vector<bool> subquery;  // per open parenthesis
+  std::string out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.text == "(") {
+      const std::size_t next = significant(i + 1);
+      subquery.push_back(next < tokens.size() && SameName(tokens[next].text, "SELECT"));
+    } else if (t.text == ")" && !subquery.empty()) {
+      subquery.pop_back();
+    } else if (!subquery.empty() && subquery.back() && SameName(t.text, "ORDER")) {
+      const std::size_t by = significant(i + 1);
+      if (by < tokens.size() && SameName(tokens[by].text, "BY")) {
+        // Skip to the parenthesis that closes this subquery.
+        int depth = 0;
+        std::size_t j = by + 1;
+        for (; j < tokens.size(); ++j) {
+          if (tokens[j].text == "(") ++depth;
+          if (tokens[j].text == ")" && depth-- == 0) break;
+        }
+        i = j - 1;
+        out += " ";
+        continue;
+      }
+    }
+    out += t.text;
+  }
+  return out;
 }
 
 DbError EngineError(sqlite3* db, const std::string& file) {
@@ -292,6 +331,11 @@ void SqliteBackend::Open(const ParamList& params) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     // A file that is not a database fails here rather than at the first statement.
     ExecRaw("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
+    // For tests: rows that no ORDER BY of the statement itself puts in order come in another
+    // order than usual, as the server may return them, so a statement that relies on luck shows.
+    const char* reverse = std::getenv(kReverseUnorderedEnv);
+    unordered_luck_ = reverse && std::string(reverse) == "1";
+    if (unordered_luck_) ExecRaw("PRAGMA reverse_unordered_selects = ON;");
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
     const std::string offset = params.Get(kClockOffsetParam);
     clock_offset_days_ = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
@@ -426,7 +470,7 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
   auto cached = rewrites_.find(sql);
   if (cached == rewrites_.end()) {
     if (rewrites_.size() > 256) rewrites_.clear();
-    cached = rewrites_.emplace(sql, adapter_.Rewrite(sql)).first;
+    cached = rewrites_.emplace(sql, adapter_.Rewrite(unordered_luck_ ? WithoutSubqueryOrder(sql) : sql)).first;
   }
   const std::vector<std::string> statements = cached->second;
   for (const std::string& statement : statements) result = Run(statement, params);
@@ -514,6 +558,26 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
     }
   }
   return out;
+}
+
+void SqliteBackend::BeginReadOnly() {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  if (!sqlite3_get_autocommit(db_)) throw DbError("ORA-01453: SET TRANSACTION must be first statement of transaction", 1453);
+  ExecRaw("BEGIN; PRAGMA query_only = ON;");
+}
+
+void SqliteBackend::EndReadOnly(bool commit) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  ExecRaw("PRAGMA query_only = OFF;");
+  // A failed statement may have ended the transaction already.
+  if (sqlite3_get_autocommit(db_)) return;
+  try {
+    ExecRaw(commit ? "COMMIT;" : "ROLLBACK;");
+  } catch (const DbError&) {
+    // The session goes back to autocommit whatever happened.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 void ShutdownEngine() { sqlite3_shutdown(); }

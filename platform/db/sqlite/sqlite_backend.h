@@ -34,6 +34,11 @@ class SqliteBackend : public Backend {
   void Close() override;
   bool IsOpen() const override { return db_ != nullptr; }
   RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+  // One read transaction (BEGIN ... COMMIT) with writes refused as the server refuses them
+  // (query_only). In the file's rollback-journal mode, other connections' writes wait for its
+  // end; in WAL mode they go on and this one keeps reading its snapshot.
+  void BeginReadOnly() override;
+  void EndReadOnly(bool commit) override;
 
   sqlite3* handle() { return db_; }
   OracleAdapter& adapter() { return adapter_; }
@@ -66,10 +71,16 @@ class SqliteBackend : public Backend {
   double clock_offset_days_ = 0;  // kClockOffsetParam
   std::uint64_t statement_serial_ = 0;
   std::uint64_t server_queries_ = 0;
+  bool unordered_luck_ = false;  // kReverseUnorderedEnv
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
+
+// Environment switch for test runs: with "1", every connection reverses the order of rows that
+// no ORDER BY orders (SQLite's reverse_unordered_selects) and ignores the ORDER BY of subqueries,
+// whose order the server does not keep either.
+inline constexpr const char* kReverseUnorderedEnv = "R08_SQLITE_REVERSE_UNORDERED";
 
 // Connection parameter: hours added to the clock of the server the engine plays (SYSDATE).
 inline constexpr const char* kClockOffsetParam = "SERVER CLOCK OFFSET HOURS";
