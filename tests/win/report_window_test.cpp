@@ -585,9 +585,19 @@ void NonModalWindowFromLineToPrint() {
           CHECK(WaitUntil([&] { return SendMessageW(j.ConformePara(), BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
           ClickButton(top, L"&Visualiza");
           const int pages_without = PreviewToTheEnd(L"report-window-preview-no-conforme-para", nullptr);
+          std::wstring caption;
           ClearPrinted();
           ClickButton(top, L"&Imprime");
           CHECK(WaitUntil([&] { return ReadPrinted().pages == pages_without; }, 30000));
+          // Printing into the folder says how many pages went where.
+          {
+            wchar_t last[32];
+            std::swprintf(last, 32, L"R08-page-%03d.emf", pages_without);
+            CHECK_EQ(TakeMessage(L"report-window-printed-to-folder", &caption),
+                     std::to_wstring(pages_without) + L" p\u00e1ginas gravadas em " + In(L"printed") +
+                         L" (R08-page-001.emf a " + last + L")");
+            CHECK_EQ(caption, std::wstring(L"Informa\u00e7\u00e3o"));
+          }
           CHECK(Windows(kPreviewCaption).empty());  // printing opens no preview
           Printed printed = ReadPrinted();
           CHECK_EQ(printed.pages, pages_without);
@@ -598,7 +608,6 @@ void NonModalWindowFromLineToPrint() {
           // A chamber typed with a trailing blank: the conversion error; the window stays usable.
           TypeLines(j.Camara(), {L"401 "});
           ClickButton(top, L"&Visualiza");
-          std::wstring caption;
           CHECK_EQ(TakeMessage(L"report-window-error-trailing-blank", &caption),
                    std::wstring(L"'401 ' is not a valid integer value."));
           CHECK_EQ(caption, std::wstring(L"Erro"));

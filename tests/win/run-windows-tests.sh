@@ -221,12 +221,17 @@ fi
 export DISPLAY="$display" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=pt_BR.UTF-8
 run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARCH, $6: prefix, [$7: program],
                # [$8: "module": the program is a host of the build's DLL over a demo day of its own]
-  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=()
+  local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=() dpi=96
   wanted "$label" || return 0
+  # A label ending in _192dpi runs in a prefix whose screen has 192 dpi (LogPixels).
+  case "$label" in *_192dpi) dpi=192 ;; esac
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     "$3" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    if [ "$dpi" != 96 ]; then
+      "$3" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    fi
     mkdir -p "$6/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$6/drive_c/windows/Fonts/" 2>/dev/null
     "$4" -w
@@ -251,7 +256,8 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
     done
   ) &
   watcher=$!
-  (cd "$out" && timeout 600 "$3" "./$exe" "$(windows_path "$out")" "${extra[@]}") >"$out.log" 2>&1
+  (cd "$out" && R08_CASES="${R08_CASES:-${9:-}}" timeout 600 "$3" "./$exe" "$(windows_path "$out")" "${extra[@]}") \
+    >"$out.log" 2>&1
   status=$?
   touch "$out/.end"
   wait "$watcher"
@@ -260,6 +266,32 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   else
     result "$label.TestRan" 1 "exit $status; $(tail -n 5 "$out.log" | tr '\n' ' ')"
   fi
+  # PDF files the host saved, with what they must hold (NAME.pdf.expect: "pages N", "title T",
+  # "text S" lines), read back with poppler's tools on the Linux side.
+  local expect pdf line pdf_text pdf_ok detail
+  while IFS= read -r -d '' expect; do
+    pdf=${expect%.expect}
+    pdf_ok=0
+    detail=$(basename "$pdf")
+    pdf_text=$(pdftotext -layout "$pdf" - 2>&1) || { pdf_ok=1; detail+=": pdftotext failed"; }
+    while IFS= read -r line; do
+      case "$line" in
+        "pages "*)
+          [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = "${line#pages }" ] ||
+            { pdf_ok=1; detail+="; pages: $(pdfinfo "$pdf" 2>&1 | sed -n 's/^Pages: *//p') not ${line#pages }"; } ;;
+        "title "*)
+          [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Title: *//p')" = "${line#title }" ] ||
+            { pdf_ok=1; detail+="; title: $(pdfinfo "$pdf" 2>&1 | sed -n 's/^Title: *//p')"; } ;;
+        "text "*)
+          grep -qF -- "${line#text }" <<<"$pdf_text" || { pdf_ok=1; detail+="; no text '${line#text }'"; } ;;
+      esac
+    done <"$expect"
+    pdffonts "$pdf" 2>/dev/null | awk 'NR > 2 && $(NF-4) != "yes" { bad = 1 } END { exit bad }' ||
+      { pdf_ok=1; detail+="; a font is not embedded"; }
+    result "$label.SavedPdfHoldsThePreviewsPages" "$pdf_ok" "$detail"
+    mkdir -p "$native/screenshots/$label"
+    pdftoppm -png -r 50 -f 1 -l 1 "$pdf" "$native/screenshots/$label/saved-pdf-page" 2>/dev/null
+  done < <(find "$out" -name '*.pdf.expect' -print0)
   mkdir -p "$native/screenshots/$label"
   cp "$out"/*.png "$native/screenshots/$label/" 2>/dev/null
   for bmp in "$out"/*.bmp; do
@@ -274,6 +306,13 @@ run_forms preview_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserve
 # The search dialogs over a demo day, in the same prefix.
 run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
   r08_lookup_test.exe
+# The preview and the search dialogs again on a 192-dpi screen (a prefix of its own): the cases
+# whose layout or drawing depends on the dpi.
+run_forms preview_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+  "$cache/wine64-forms-192dpi-prefix" r08_preview_test.exe "" \
+  "AtThisDpi,Keyboard,FindMarks,PrintToFolder,SalvarPdf,PreviewPagesZooms"
+run_forms lookup_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+  "$cache/wine64-forms-192dpi-prefix" r08_lookup_test.exe "" "Dpi" 
 # The report window inside a host: the DLL loaded, connected to a demo day and its report entry
 # called, the window driven with real input through the line, date, memos, look-up, preview,
 # printing and messages.

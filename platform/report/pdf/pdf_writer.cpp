@@ -3,15 +3,18 @@
 // glyph where the paginator measured it; fonts are subset at the end with the glyphs used.
 #include "platform/report/pdf/pdf_writer.h"
 
-#include <fontconfig/fontconfig.h>
+#if R08_PDF_DEFLATE
 #include <libdeflate.h>
+#endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -22,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/report/pdf/pdf_fonts.h"
 #include "platform/report/pdf/truetype.h"
 #include "platform/report/text_metrics.h"
 
@@ -29,16 +33,16 @@ namespace r08::report {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-// Arial is not installed on Linux; Liberation Sans has the same advances and shapes close to it.
-constexpr const char* kFontFamily = "Liberation Sans";
 // Fastest deflate: the page streams are long and repetitive, level 1 already shrinks them about
 // seven times, and higher levels cost several times the time of writing the rest of the file.
 // (libdeflate does it in about half zlib's time, in fewer bytes.)
+#if R08_PDF_DEFLATE
 constexpr int kDeflateLevel = 1;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+#endif
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -114,30 +118,6 @@ std::string TextString(const std::string& utf8) {
   return out + ">";
 }
 
-// The file of the font face fontconfig chooses for the family, as cairo's own text selects it.
-std::string FontFile(bool bold, bool italic) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  std::string file;
-  FcChar8* name = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name) {
-    file = reinterpret_cast<const char*>(name);
-  }
-  if (match) FcPatternDestroy(match);
-  if (file.empty()) {
-    throw std::runtime_error(std::string("no font file found for ") + kFontFamily + (bold ? " bold" : "") +
-                             (italic ? " italic" : ""));
-  }
-  return file;
-}
-
 struct EmbeddedFont {
   TrueTypeFont ttf;
   bool bold = false, italic = false;
@@ -151,7 +131,7 @@ struct EmbeddedFont {
 
 class Writer {
  public:
-  Writer(const Document& doc, std::FILE* file) : doc_(doc), file_(file) {}
+  Writer(const Document& doc, const PdfSink& sink) : doc_(doc), sink_(sink) {}
 
   void Write() {
     page_height_pt_ = doc_.page_height * kPointsPerMm;
@@ -202,9 +182,7 @@ class Writer {
 
   void Flush() {
     if (out_.empty()) return;
-    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-      throw std::runtime_error(std::strerror(errno));
-    }
+    sink_(out_);
     written_ += out_.size();
     out_.clear();
   }
@@ -225,6 +203,7 @@ class Writer {
     if (out_.size() > (1u << 20)) Flush();
   }
 
+#if R08_PDF_DEFLATE
   // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
   std::string_view Deflate(const std::string& data) {
     if (!compressor_) {
@@ -252,6 +231,21 @@ class Writer {
     out_ += "\nendstream\n";
     End();
   }
+#else
+  // A stream object as it is (no deflate library in this build); `dict` holds the entries
+  // besides its length.
+  void Stream(int id, const std::string& dict, const std::string& data) {
+    Begin(id);
+    out_ += "<< ";
+    out_ += dict;
+    out_ += " /Length ";
+    Int(out_, static_cast<long long>(data.size()));
+    out_ += " >>\nstream\n";
+    out_ += data;
+    out_ += "\nendstream\n";
+    End();
+  }
+#endif
 
   // ---- pages -------------------------------------------------------------------------------------
   int WritePage(const Page& page) {
@@ -419,7 +413,7 @@ class Writer {
     std::unique_ptr<EmbeddedFont>& slot = fonts_[key];
     if (!slot) {
       auto font = std::make_unique<EmbeddedFont>();
-      font->ttf = TrueTypeFont::Load(FontFile(f.bold, f.italic));
+      font->ttf = LoadReportFont(f.bold, f.italic);
       font->bold = f.bold;
       font->italic = f.italic;
       font->object = NewObject();
@@ -684,19 +678,33 @@ class Writer {
     if (!title.empty()) out_ += " /Title " + TextString(title);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+    std::tm utc{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+    gmtime_s(&utc, &now);
+#else
     localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+#endif
     char date[40];
     std::strftime(date, sizeof date, "D:%Y%m%d%H%M%S", &local);
-    char zone[8];
-    std::strftime(zone, sizeof zone, "%z", &local);  // +hhmm
-    out_ += " /CreationDate (" + std::string(date) + zone[0] + std::string(zone + 1, 2) + "'" +
-            std::string(zone + 3, 2) + "') >>\n";
+    // The offset from UTC, worked out from the two broken-down times (strftime's %z is a zone
+    // name, not an offset, on Windows).
+    std::tm local_fields = local;
+    utc.tm_isdst = local_fields.tm_isdst;
+    // (within a day either way: time zones lie between -12 and +14 hours)
+    const int offset_min = static_cast<int>(std::clamp<long>(
+        std::lround(std::difftime(std::mktime(&local_fields), std::mktime(&utc)) / 60), -24 * 60 + 1, 24 * 60 - 1));
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d'%02d'", offset_min < 0 ? '-' : '+', std::abs(offset_min) / 60,
+                  std::abs(offset_min) % 60);
+    out_ += " /CreationDate (" + std::string(date) + zone + ") >>\n";
     End();
     return id;
   }
 
   const Document& doc_;
-  std::FILE* file_;
+  const PdfSink& sink_;
   std::string out_;  // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
@@ -707,26 +715,42 @@ class Writer {
   const EmbeddedFont* font_ = nullptr;
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
   std::map<const Bitmap*, int> images_;
+#if R08_PDF_DEFLATE
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
   std::string packed_;
+#endif
 };
+
+// What stops a document from being written: no pages, or an outline entry beyond them.
+void CheckWritable(const Document& doc) {
+  if (doc.pages.empty()) throw std::runtime_error("the document has no pages");
+  for (const OutlineEntry& e : doc.outline) {
+    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
+      throw std::runtime_error("outline entry \"" + e.title + "\" points to page " + std::to_string(e.page + 1) +
+                               " of " + std::to_string(doc.pages.size()));
+    }
+  }
+}
 
 }  // namespace
 
+void WritePdf(const Document& doc, const PdfSink& write) {
+  CheckWritable(doc);
+  Writer(doc, write).Write();
+}
+
 void WritePdf(const Document& doc, const std::string& path) {
-  if (doc.pages.empty())
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
-  for (const OutlineEntry& e : doc.outline) {
-    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
-      throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": outline entry \"" + e.title +
-                               "\" points to page " + std::to_string(e.page + 1) + " of " +
-                               std::to_string(doc.pages.size()));
-    }
+  try {
+    CheckWritable(doc);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + std::strerror(errno));
   try {
-    Writer(doc, file).Write();
+    Writer(doc, [file](std::string_view bytes) {
+      if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw std::runtime_error(std::strerror(errno));
+    }).Write();
   } catch (const std::exception& e) {
     std::fclose(file);
     std::remove(path.c_str());
