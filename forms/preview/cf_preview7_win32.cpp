@@ -534,7 +534,10 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   const report::PixelRect size = v.ThumbnailSize(width);
   RECT paper{r.left + S(kThumbnailGap), r.top + S(kThumbnailGap) / 2, r.left + S(kThumbnailGap) + size.width,
              r.top + S(kThumbnailGap) / 2 + size.height};
-  if (index == v.AbsolutePageNo() - 1) {
+  // The list's selection is the page shown, or, while the arrows move it, the thumbnail that
+  // Enter or Space would show: it is the one framed.
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  if (selected) {
     RECT mark = paper;
     InflateRect(&mark, 3, 3);
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
@@ -547,6 +550,12 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   report::DrawPage(dc, v.document().pages[static_cast<std::size_t>(index)], size.width / v.document().page_width,
                    paper.left, paper.top);
   RestoreDC(dc, saved);
+  if (selected && (item.itemState & ODS_FOCUS)) {
+    // The list holds the focus: a dotted frame round the selected thumbnail says so.
+    RECT focus = r;
+    InflateRect(&focus, -1, -1);
+    DrawFocusRect(dc, &focus);
+  }
   ++thumbnails_drawn_;
 }
 

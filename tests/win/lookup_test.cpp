@@ -522,8 +522,8 @@ int ColourHeight(RECT r, const std::function<bool(int red, int green, int blue)>
 }
 
 // The tool-bar glyphs are drawn at the screen's dpi: the OK tick, the Cancela cross and the
-// selection bar's ticks as tall as the glyphs of their size at this dpi (12 and 17 pixels at
-// 96 dpi, twice that at 192), not the 16 pixels of a standard tool bar.
+// selection bar's ticks as tall as on glyphs of their size at this dpi (12 and 17 pixels at
+// 96 dpi, twice that at 192), not on the 16 pixels of a standard tool bar.
 void ToolBarGlyphsDrawnAtTheScreensDpi() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
@@ -534,15 +534,17 @@ void ToolBarGlyphsDrawnAtTheScreensDpi() {
     Sleep(300);
     auto green = [](int r, int g, int b) { return g > 110 && r < 60 && b < 60; };
     auto red = [](int r, int g, int b) { return r > 170 && g < 60 && b < 60; };
+    // The marks' heights on the glyphs' 24-unit grid: the tick and the cross span 14 units plus
+    // their 3.5-unit pen, the two ticks of "SelectAll" 15 units plus their 2.4-unit pen.
     struct Glyph {
       const char* button;
       int size;        // the glyph's size at 96 dpi
       double share;    // of it, the coloured mark's height
       bool (*colour)(int, int, int);
     } glyphs[] = {
-        {"B_OK", 12, 14.0 / 24, +green},
-        {"B_Cancela", 12, 14.0 / 24, +red},
-        {"b_SelecionarTodos", 17, 15.0 / 24, +green},
+        {"B_OK", 12, 17.5 / 24, +green},
+        {"B_Cancela", 12, 17.5 / 24, +red},
+        {"b_SelecionarTodos", 17, 17.4 / 24, +green},
     };
     for (const Glyph& g : glyphs) {
       RECT r{};

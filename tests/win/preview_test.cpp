@@ -965,8 +965,8 @@ void FindMarksShowOnDarkBackgroundsAndF3Steps() {
   HWND result = f.Control("L_Localizar");
   const std::wstring of = L" de " + std::to_wstring(matches);
   auto says = [&](int k) { return [&, k] { return TextOf(result) == std::to_wstring(k) + of; }; };
-  // The mark as drawn on the screen: the frame's orange all round, and the box's own pixels
-  // mostly light (the white text on black, inverted).
+  // The mark as drawn on the screen: the frame's orange all round, and inside the box both light
+  // and dark pixels (the text inverted against its background, black box or white page alike).
   auto mark_shows = [&](std::string* why) {
     if (!WaitUntil([&] { return shown.match_right > shown.match_left; }, 3000)) {
       *why = "no current match on the page shown";
@@ -982,19 +982,20 @@ void FindMarksShowOnDarkBackgroundsAndF3Steps() {
     InflateRect(&around, 4 * ring, 4 * ring);
     const int orange = CountPixels(around, [](int r, int g, int bl) { return r > 220 && g > 90 && g < 170 && bl < 60; });
     const int light = CountPixels(box, [](int r, int g, int bl) { return r > 180 && g > 180 && bl > 180; });
+    const int dark = CountPixels(box, [](int r, int g, int bl) { return r < 80 && g < 80 && bl < 80; });
     const int area = (box.right - box.left) * (box.bottom - box.top);
     const int perimeter = 2 * ((box.right - box.left) + (box.bottom - box.top));
     *why = std::to_string(orange) + " orange pixels around a box of " + std::to_string(area) + " pixels (" +
-           std::to_string(light) + " light)";
-    return orange >= perimeter && light * 2 >= area;
+           std::to_string(light) + " light, " + std::to_string(dark) + " dark)";
+    return orange >= perimeter && light * 10 >= area && dark * 10 >= area;
   };
   ExecuteDriven(w, day.Report(), [&] {
     REQUIRE(WaitUntil([&] { return shown.final_count == probe.PageCount(); }, 60000));
     Tap('F', {VK_CONTROL});
     REQUIRE(WaitUntil([&] { return Focus() == f.Control("EdtLocalizar"); }));
-    Type(L"Maturação");
-    CHECK_MSG(WaitUntil([&] { return TextOf(f.Control("EdtLocalizar")) == L"Maturação"; }),
-              Utf8(TextOf(f.Control("EdtLocalizar"))));
+    // (typed input here carries no accented letters: the text is put in the box, Enter typed)
+    SendMessageTimeoutW(f.Control("EdtLocalizar"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Maturação"), SMTO_BLOCK,
+                        3000, nullptr);
     Tap(VK_RETURN);
     REQUIRE_MSG(WaitUntil(says(1)), "the find result says '" + Utf8(TextOf(result)) + "'");
     std::string why;

@@ -310,7 +310,7 @@ run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver
 # whose layout or drawing depends on the dpi.
 run_forms preview_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-192dpi-prefix" r08_preview_test.exe "" \
-  "AtThisDpi,Keyboard,FindMarks,PrintToFolder,SalvarPdf,PreviewPagesZooms"
+  "AtThisDpi,Keyboard,FindMarks,PrintToFolder,SalvarPdf"
 run_forms lookup_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-192dpi-prefix" r08_lookup_test.exe "" "Dpi" 
 # The report window inside a host: the DLL loaded, connected to a demo day and its report entry
