@@ -890,7 +890,9 @@ void KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow() {
   };
   const std::wstring dpi = DpiSuffix();
   ExecuteDriven(w, day.Report(), [&] {
-    REQUIRE(WaitUntil([&] { return shown.final_count == pages; }, 60000));
+    // (a window closed early ends the wait: nothing of this case may outlive it)
+    REQUIRE(WaitUntil([&] { return shown.final_count == pages || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
     REQUIRE(WaitUntil(focus_on(page_box)));
     // Without the side panel: F6 goes to the page and back to the tool bar; on the page its keys
     // turn it.
@@ -990,7 +992,8 @@ void FindMarksShowOnDarkBackgroundsAndF3Steps() {
     return orange >= perimeter && light * 10 >= area && dark * 10 >= area;
   };
   ExecuteDriven(w, day.Report(), [&] {
-    REQUIRE(WaitUntil([&] { return shown.final_count == probe.PageCount(); }, 60000));
+    REQUIRE(WaitUntil([&] { return shown.final_count == probe.PageCount() || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
     Tap('F', {VK_CONTROL});
     REQUIRE(WaitUntil([&] { return Focus() == f.Control("EdtLocalizar"); }));
     // (typed input here carries no accented letters: the text is put in the box, Enter typed)
@@ -1024,7 +1027,10 @@ void FindMarksShowOnDarkBackgroundsAndF3Steps() {
     CHECK(WaitUntil([&] { return IsWindowVisible(f.Control("BarraLocalizar")) != FALSE; }));
     CHECK_MSG(WaitUntil(says(1)), Utf8(TextOf(result)));
     CHECK_MSG(mark_shows(&why), "F3 with the bar closed: " + why);
+    // Esc closes the bar, and only then a second Esc the window.
     Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(f.Control("BarraLocalizar")); }));
+    Sleep(300);
     Tap(VK_ESCAPE);
     CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
   });
@@ -1040,7 +1046,8 @@ void ToolBarCommandsDockedTogetherAtThisDpi() {
   win32::FormWindow& f = w.window();
   HWND frame = f.hwnd();
   ExecuteDriven(w, day.Report(), [&] {
-    REQUIRE(WaitUntil([&] { return shown.final_count > 0; }, 60000));
+    REQUIRE(WaitUntil([&] { return shown.final_count > 0 || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
     const int dpi = ScreenDpi();
     RECT client;
     GetClientRect(frame, &client);
@@ -1254,7 +1261,9 @@ void SalvarPdfWritesTheReportAsTheViewerShowsIt() {
   };
 
   ExecuteDriven(w, day.Report(), [&] {
-    REQUIRE(WaitUntil([&] { return shown.final_count == static_cast<int>(doc.pages.size()); }, 60000));
+    REQUIRE(WaitUntil([&] { return shown.final_count == static_cast<int>(doc.pages.size()) || !IsWindowVisible(frame); },
+                      60000));
+    REQUIRE(IsWindowVisible(frame));
     // Ctrl+S: the proposed name in the documents folder; saved, the status line says where.
     Offered offered;
     REQUIRE(save([] { Tap('S', {VK_CONTROL}); }, false, &offered));
