@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace r08::forms {
 namespace {
@@ -200,6 +201,18 @@ bool TCF_Preview7::PopupMenu1ShortCut(int Key, unsigned Shift) {
     Zoom1Click();
   } else if (OnlyCtrl(Shift) && Key == 'F') {
     Localizar1Click();
+  } else if (OnlyCtrl(Shift) && Key == 'S') {
+    SalvarPdf1Click();
+  } else if (Key == keys::kF3 && (Shift == 0 || Shift == kShift)) {
+    if (Shift == 0)
+      LocalizarProximo1Click();
+    else
+      LocalizarAnterior1Click();
+  } else if (Key == keys::kF6 && (Shift == 0 || Shift == kShift)) {
+    if (Shift == 0)
+      ProximaRegiao1Click();
+    else
+      RegiaoAnterior1Click();
   } else {
     return false;
   }
@@ -263,6 +276,87 @@ void TCF_Preview7::B_FecharLocalizarClick() {
   L_Localizar_Caption.clear();
   view_.PanelsChanged();
   view_.FocusPageBox();
+}
+
+void TCF_Preview7::LocalizarProximo1Click() {
+  if (searched_.empty() && EdtLocalizar_Text.empty()) {
+    Localizar1Click();
+    return;
+  }
+  if (!BarraLocalizar_Visible) {
+    BarraLocalizar_Visible = true;
+    view_.PanelsChanged();
+  }
+  LocalizarPasso(true);
+}
+
+void TCF_Preview7::LocalizarAnterior1Click() {
+  if (searched_.empty() && EdtLocalizar_Text.empty()) {
+    Localizar1Click();
+    return;
+  }
+  if (!BarraLocalizar_Visible) {
+    BarraLocalizar_Visible = true;
+    view_.PanelsChanged();
+  }
+  LocalizarPasso(false);
+}
+
+bool TCF_Preview7::ArvoreKeyDown(int index, int Key) {
+  if (Key != keys::kReturn && Key != keys::kSpace) return false;
+  if (index >= 0) ArvoreClick(index);
+  return true;
+}
+
+bool TCF_Preview7::MiniaturaKeyDown(int page_index, int Key) {
+  if (Key != keys::kReturn && Key != keys::kSpace) return false;
+  if (page_index >= 0) MiniaturaClick(page_index);
+  return true;
+}
+
+Regiao TCF_Preview7::NextRegion(Regiao current, bool forward, bool find_bar, bool side_panel) {
+  static constexpr Regiao kOrder[] = {Regiao::BarraFerramentas, Regiao::BarraLocalizar, Regiao::PainelLateral,
+                                      Regiao::Pagina};
+  constexpr int n = 4;
+  int at = 0;
+  for (int i = 0; i < n; ++i)
+    if (kOrder[i] == current) at = i;
+  for (int step = 1; step <= n; ++step) {
+    const Regiao r = kOrder[((forward ? at + step : at - step) % n + n) % n];
+    if (r == Regiao::BarraLocalizar && !find_bar) continue;
+    if (r == Regiao::PainelLateral && !side_panel) continue;
+    return r;
+  }
+  return current;
+}
+
+void TCF_Preview7::ProximaRegiao1Click() {
+  view_.FocusRegion(NextRegion(view_.FocusedRegion(), true, BarraLocalizar_Visible, PainelLateral_Visible));
+}
+
+void TCF_Preview7::RegiaoAnterior1Click() {
+  view_.FocusRegion(NextRegion(view_.FocusedRegion(), false, BarraLocalizar_Visible, PainelLateral_Visible));
+}
+
+std::string TCF_Preview7::ProposedPdfName(const report::Document& doc) {
+  std::string name = doc.file_name.empty() ? "R08" : doc.file_name;
+  for (char& c : name) {
+    const bool forbidden = static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+    if (forbidden) c = '-';
+  }
+  // Windows drops trailing dots and blanks of a name.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return (name.empty() ? std::string("R08") : name) + ".pdf";
+}
+
+void TCF_Preview7::B_SalvarPdfClick() {
+  if (!saver_ || ppViewer1.Busy() || ppViewer1.PageCount() == 0) return;
+  const report::Document& doc = ppViewer1.document();
+  const std::string path = saver_->SavePdf(doc, ProposedPdfName(doc));
+  if (path.empty()) return;
+  const int pages = static_cast<int>(doc.pages.size());
+  L_Status_Caption = "PDF salvo em " + path + " (" + std::to_string(pages) + (pages == 1 ? " página)" : " páginas)");
+  view_.StatusChanged();
 }
 
 void TCF_Preview7::ShowFindResult() {

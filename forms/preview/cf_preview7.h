@@ -13,6 +13,7 @@ namespace r08::forms {
 
 // Virtual key codes the page box and the menu react to (the platform's values).
 namespace keys {
+constexpr int kTab = 0x09;
 constexpr int kReturn = 0x0D;
 constexpr int kEscape = 0x1B;
 constexpr int kPageUp = 0x21;
@@ -23,10 +24,28 @@ constexpr int kLeft = 0x25;
 constexpr int kUp = 0x26;
 constexpr int kRight = 0x27;
 constexpr int kDown = 0x28;
+constexpr int kSpace = 0x20;
+constexpr int kF3 = 0x72;
+constexpr int kF6 = 0x75;
 }  // namespace keys
 
 // The modifier keys held with a key.
 enum ShiftState : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
+
+// The parts of the window that F6 (forwards) and Shift+F6 (backwards) step through, in this
+// order: the tool bar (its page box), the find bar (its text box) and the side panel (its
+// outline) when they are shown, and the page.
+enum class Regiao { BarraFerramentas, BarraLocalizar, PainelLateral, Pagina };
+
+// Saves a finished document as a PDF file: asks the user where, proposing `file_name` in the
+// user's documents folder, then writes it. Returns the file written; empty when the user
+// cancelled. Throws std::runtime_error naming the file and the reason when it cannot be saved
+// (an older file of that name is then left as it was).
+class DocumentSaver {
+ public:
+  virtual ~DocumentSaver() = default;
+  virtual std::string SavePdf(const report::Document& doc, const std::string& file_name) = 0;
+};
 
 // What the Win32 view does for the window. The view calls FormShow when the window is shown,
 // NumEdit1Enter when the page box gets the focus (from a message posted after the window shows,
@@ -45,6 +64,10 @@ class PreviewView {
   virtual void FocusPageBox() = 0;   // NumEdit1
   virtual void FocusZoomList() = 0;  // ZoomComboBox1
   virtual void FocusFindBox() = 0;   // the find bar's text box
+  // The part of the window that holds the focus, and moving the focus into a part (its first
+  // control: the page box, the find box, the outline, the page itself).
+  virtual Regiao FocusedRegion() = 0;
+  virtual void FocusRegion(Regiao region) = 0;
   // The logic changed a value the view shows: NumEdit1_Value, ZoomComboBox1_ItemIndex (without
   // the change event), L_Status_Caption, the side panel's or the find bar's visibility or result.
   virtual void PageBoxChanged() = 0;
@@ -69,6 +92,8 @@ class TCF_Preview7 {
   // Binds the report to the viewer and shows the window modally; returns when it was closed (a
   // layout still running is ended first, so the caller may release the report).
   void Execute(report::Generator Report);
+  // Where "Salvar PDF" writes (unset: the command does nothing).
+  void SetSaver(DocumentSaver* saver) { saver_ = saver; }
 
   // ---- controls' state -----------------------------------------------------------------------
   report::Viewer ppViewer1;
@@ -102,8 +127,9 @@ class TCF_Preview7 {
   void Irparapgina1Click() { view_.FocusPageBox(); }
   void Zoom1Click() { view_.FocusZoomList(); }
   void Sair1Click() { B_SairClick(); }
-  // The context menu's shortcuts (Ctrl+P, Ctrl+G, Ctrl+Z, Esc, and Ctrl+F for the find bar):
-  // runs the item's handler and returns true when the key is one of them.
+  // The context menu's shortcuts (Ctrl+P, Ctrl+G, Ctrl+Z, Esc, and beyond them Ctrl+S, Ctrl+F,
+  // F3, Shift+F3, F6 and Shift+F6): runs the item's handler and returns true when the key is one
+  // of them.
   bool PopupMenu1ShortCut(int Key, unsigned Shift);
 
   // Beyond the original window.
@@ -117,6 +143,25 @@ class TCF_Preview7 {
   void B_LocalizarProximoClick();       // Enter in the find box: a new search, or the next match
   void B_LocalizarAnteriorClick();
   void B_FecharLocalizarClick();
+  // F3 and Shift+F3: the next or previous match of the text in the find box (the find bar
+  // opened, and the search made, when needed); with nothing to find, the find bar.
+  void LocalizarProximo1Click();
+  void LocalizarAnterior1Click();
+  // Enter or Space on an outline entry or a thumbnail (the list's selection moved by the
+  // arrows): goes to its page. Returns true when the key was one of them.
+  bool ArvoreKeyDown(int index, int Key);
+  bool MiniaturaKeyDown(int page_index, int Key);
+  // F6 and Shift+F6: the focus into the next or previous part of the window.
+  void ProximaRegiao1Click();
+  void RegiaoAnterior1Click();
+  static Regiao NextRegion(Regiao current, bool forward, bool find_bar, bool side_panel);
+  // Salvar PDF (Ctrl+S): the finished report as a PDF file, its name proposed from the report;
+  // nothing while the layout runs. The status line then says where it went.
+  void B_SalvarPdfClick();
+  void SalvarPdf1Click() { B_SalvarPdfClick(); }
+  // The name proposed for the PDF of a document: its file name (or "R08"), characters that a
+  // file name cannot hold replaced by '-', and ".pdf".
+  static std::string ProposedPdfName(const report::Document& doc);
 
   // The page box's value as a page number: its general float text (15 digits, a comma as the
   // decimal separator) read as a 32-bit integer; throws "'2,5' is not a valid integer value".
@@ -128,6 +173,7 @@ class TCF_Preview7 {
 
   PreviewView& view_;
   report::DocumentPrinter& printer_;
+  DocumentSaver* saver_ = nullptr;
   report::Generator report_;
   std::string searched_;  // the text of the last search
 };

@@ -28,6 +28,13 @@ constexpr UINT kStartLayout = WM_APP + 0x60;  // the page box got the focus: sta
 constexpr int kOutlineId = 0x7001;
 constexpr int kThumbnailsId = 0x7002;
 constexpr int kThumbnailGap = 8;
+// The side panel's lists in the Tab round (they are the window's own, not the description's).
+constexpr const char* kArvore = "Arvore";
+constexpr const char* kMiniaturas = "Miniaturas";
+// The find marks: the current match's frame, the others', and the dark ring around both.
+constexpr COLORREF kCurrentMatch = RGB(255, 128, 0);
+constexpr COLORREF kOtherMatch = RGB(255, 220, 0);
+constexpr COLORREF kMatchRing = RGB(0, 0, 0);
 
 }  // namespace
 
@@ -109,6 +116,18 @@ class PreviewWindow::Form : public ui::Form {
       p.B_LocalizarAnteriorClick();
     });
     on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
+    on("LocalizarProximo1Click", [this](TCF_Preview7& p) {
+      StoreFindBox(p);
+      p.LocalizarProximo1Click();
+    });
+    on("LocalizarAnterior1Click", [this](TCF_Preview7& p) {
+      StoreFindBox(p);
+      p.LocalizarAnterior1Click();
+    });
+    on("ProximaRegiao1Click", [](TCF_Preview7& p) { p.ProximaRegiao1Click(); });
+    on("RegiaoAnterior1Click", [](TCF_Preview7& p) { p.RegiaoAnterior1Click(); });
+    on("B_SalvarPdfClick", [](TCF_Preview7& p) { p.B_SalvarPdfClick(); });
+    on("SalvarPdf1Click", [](TCF_Preview7& p) { p.SalvarPdf1Click(); });
     Publish("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
       TCF_Preview7& p = owner_.preview();
       if (args.key == VK_RETURN) {
@@ -123,6 +142,32 @@ class PreviewWindow::Form : public ui::Form {
         args.key = 0;
       }
     });
+  }
+
+  // Tab and Shift+Tab: with the side panel shown, its outline and thumbnails come after the
+  // window's own stops.
+  void SelectNext(bool forward) override {
+    PreviewWindow& o = owner_;
+    if (!o.preview().PainelLateral_Visible || !o.outline_ || !o.thumbnails_) {
+      ui::Form::SelectNext(forward);
+      return;
+    }
+    std::vector<std::string> sequence = ui::TabSequence(description());
+    sequence.push_back(kArvore);
+    sequence.push_back(kMiniaturas);
+    const HWND focus = GetFocus();
+    std::string current = focus == o.outline_ ? kArvore : focus == o.thumbnails_ ? kMiniaturas : o.window().NameOf(focus);
+    const std::string next = ui::NextTabStop(sequence, current, forward, [&](const std::string& name) {
+      if (name == kArvore) return IsWindowVisible(o.outline_) != FALSE;
+      if (name == kMiniaturas) return IsWindowVisible(o.thumbnails_) != FALSE;
+      return View().CanFocus(name);
+    });
+    if (next == kArvore)
+      o.FocusOwn(o.outline_);
+    else if (next == kMiniaturas)
+      o.FocusOwn(o.thumbnails_);
+    else if (!next.empty())
+      View().SetActiveControl(next);
   }
 
  private:
@@ -175,6 +220,8 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
   RegisterPreviewClasses(app_.instance());
   HWND frame = window_->hwnd();
   gdi_printer_.set_owner(frame);
+  pdf_saver_.set_owner(frame);
+  preview_->SetSaver(&pdf_saver_);
   SetPropW(frame, kOwnerProp, this);
   frame_original_ =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc)));
@@ -191,13 +238,23 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_->Control("Label4"), WM_GETFONT, 0, 0));
   outline_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
                       side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
   thumbnails_ = CreateWindowExW(
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-      WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0, 10, 10, side_,
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0,
+      10, 10, side_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
   SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The lists' keys: Enter or Space goes to the entry's page; the arrows only move the selection.
+  for (HWND list : {outline_, thumbnails_}) {
+    if (!list) throw std::runtime_error("Cannot create the side panel: " + win32::LastErrorText("CreateWindowExW"));
+    SetPropW(list, kOwnerProp, this);
+  }
+  outline_original_ =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(outline_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+  thumbnails_original_ =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(thumbnails_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
   // The page box takes no more than it shows: the font's own margins (4 pixels a side for its
   // bold face) would leave room for two digits in its 34 pixels; one pixel a side fits three.
   SendMessageW(window_->Control("NumEdit1"), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
@@ -212,6 +269,12 @@ PreviewWindow::~PreviewWindow() {
     RemovePropW(frame, kOwnerProp);
   }
   for (HWND h : {page_, side_})
+    if (h && IsWindow(h)) RemovePropW(h, kOwnerProp);
+  if (outline_ && IsWindow(outline_) && outline_original_)
+    SetWindowLongPtrW(outline_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(outline_original_));
+  if (thumbnails_ && IsWindow(thumbnails_) && thumbnails_original_)
+    SetWindowLongPtrW(thumbnails_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(thumbnails_original_));
+  for (HWND h : {outline_, thumbnails_})
     if (h && IsWindow(h)) RemovePropW(h, kOwnerProp);
   if (window_) app_.Free(*window_);
 }
@@ -236,6 +299,38 @@ void PreviewWindow::FocusFindBox() {
   HWND box = window_->Control("EdtLocalizar");
   SetFocus(box);
   SendMessageW(box, EM_SETSEL, 0, -1);
+}
+
+Regiao PreviewWindow::FocusedRegion() {
+  const HWND focus = GetFocus();
+  if (focus && (focus == outline_ || focus == thumbnails_)) return Regiao::PainelLateral;
+  if (focus && focus == page_) return Regiao::Pagina;
+  const HWND find = window_->Control("BarraLocalizar");
+  if (focus && find && IsChild(find, focus)) return Regiao::BarraLocalizar;
+  return Regiao::BarraFerramentas;
+}
+
+void PreviewWindow::FocusRegion(Regiao region) {
+  switch (region) {
+    case Regiao::BarraFerramentas:
+      window_->SetActiveControl("NumEdit1");
+      break;
+    case Regiao::BarraLocalizar:
+      FocusFindBox();
+      break;
+    case Regiao::PainelLateral:
+      FocusOwn(outline_);
+      break;
+    case Regiao::Pagina:
+      FocusOwn(page_);
+      break;
+  }
+}
+
+void PreviewWindow::FocusOwn(HWND part) {
+  // The window itself takes the focus first, so the control that had it sees it leave.
+  if (!window_->ActiveControl().empty()) window_->SetActiveControl("");
+  SetFocus(part);
 }
 
 void PreviewWindow::PageBoxChanged() {
@@ -332,21 +427,18 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
     const report::PixelRect r = v.PageRect();
     RECT paper{r.left, r.top, r.left + r.width, r.top + r.height};
     FillRect(dc, &paper, GetSysColorBrush(COLOR_WINDOW));
-    const int index = v.AbsolutePageNo() - 1;
-    const std::vector<report::FindMatch> matches = v.MatchesOnPage(index);
-    const report::FindMatch* current =
-        v.CurrentMatch() >= 0 ? &v.Matches()[static_cast<std::size_t>(v.CurrentMatch())] : nullptr;
-    HBRUSH found = CreateSolidBrush(RGB(255, 255, 0));
-    HBRUSH marked = CreateSolidBrush(RGB(255, 160, 0));
-    for (const report::FindMatch& m : matches) {
-      const report::PixelRect b = v.MillimetresToClient(m.x, m.y, m.width, m.height);
-      RECT box{b.left - 1, b.top - 1, b.left + b.width + 1, b.top + b.height + 1};
-      const bool is_current = current && current->page == m.page && current->x == m.x && current->y == m.y;
-      FillRect(dc, &box, is_current ? marked : found);
-    }
-    DeleteObject(found);
-    DeleteObject(marked);
     report::DrawPage(dc, *page, r.width / v.document().page_width, r.left, r.top);
+    DrawMatches(dc);
+  }
+  if (GetFocus() == page_) {
+    // The page holds the focus (F6): a frame around it says so.
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+    RECT frame = client;
+    for (int i = 0; i < S(2); ++i) {
+      FrameRect(dc, &frame, brush);
+      InflateRect(&frame, -1, -1);
+    }
+    DeleteObject(brush);
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old);
@@ -354,6 +446,39 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   DeleteDC(dc);
   ++paints_;
   if (OnPagePainted) OnPagePainted();
+}
+
+void PreviewWindow::DrawMatches(HDC dc) {
+  const report::Viewer& v = preview_->ppViewer1;
+  const report::FindMatch* current =
+      v.CurrentMatch() >= 0 ? &v.Matches()[static_cast<std::size_t>(v.CurrentMatch())] : nullptr;
+  const int ring = std::max(1, S(1));
+  HBRUSH current_brush = CreateSolidBrush(kCurrentMatch);
+  HBRUSH other_brush = CreateSolidBrush(kOtherMatch);
+  HBRUSH ring_brush = CreateSolidBrush(kMatchRing);
+  auto frame = [&](RECT r, HBRUSH brush, int width) {
+    for (int i = 0; i < width; ++i) {
+      FrameRect(dc, &r, brush);
+      InflateRect(&r, -1, -1);
+    }
+  };
+  for (const report::FindMatch& m : v.MatchesOnPage(v.AbsolutePageNo() - 1)) {
+    const report::PixelRect b = v.MillimetresToClient(m.x, m.y, m.width, m.height);
+    RECT box{b.left - 1, b.top - 1, b.left + b.width + 1, b.top + b.height + 1};
+    // Inverted, the text shows light on a dark background and dark on a light one; the coloured
+    // frame stands out on dark, its black ring on light.
+    InvertRect(dc, &box);
+    const bool is_current = current && current->page == m.page && current->x == m.x && current->y == m.y;
+    RECT coloured = box;
+    InflateRect(&coloured, 2 * ring, 2 * ring);
+    frame(coloured, is_current ? current_brush : other_brush, 2 * ring);
+    RECT outer = box;
+    InflateRect(&outer, 3 * ring, 3 * ring);
+    frame(outer, ring_brush, ring);
+  }
+  DeleteObject(current_brush);
+  DeleteObject(other_brush);
+  DeleteObject(ring_brush);
 }
 
 void PreviewWindow::SyncSidePanel() {
@@ -409,7 +534,10 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   const report::PixelRect size = v.ThumbnailSize(width);
   RECT paper{r.left + S(kThumbnailGap), r.top + S(kThumbnailGap) / 2, r.left + S(kThumbnailGap) + size.width,
              r.top + S(kThumbnailGap) / 2 + size.height};
-  if (index == v.AbsolutePageNo() - 1) {
+  // The list's selection is the page shown, or, while the arrows move it, the thumbnail that
+  // Enter or Space would show: it is the one framed.
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  if (selected) {
     RECT mark = paper;
     InflateRect(&mark, 3, 3);
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
@@ -422,6 +550,12 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   report::DrawPage(dc, v.document().pages[static_cast<std::size_t>(index)], size.width / v.document().page_width,
                    paper.left, paper.top);
   RestoreDC(dc, saved);
+  if (selected && (item.itemState & ODS_FOCUS)) {
+    // The list holds the focus: a dotted frame round the selected thumbnail says so.
+    RECT focus = r;
+    InflateRect(&focus, -1, -1);
+    DrawFocusRect(dc, &focus);
+  }
   ++thumbnails_drawn_;
 }
 
@@ -536,6 +670,30 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       });
       return 0;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_KEYDOWN:
+      // With the focus on the page (F6), its keys scroll and turn it as the page box's do.
+      switch (wp) {
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN: {
+          const unsigned shift = (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) | (GetKeyState(VK_SHIFT) < 0 ? kShift : 0u) |
+                                 (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
+          app_.Guard([&] { preview_->NumEdit1KeyDown(static_cast<int>(wp), shift); });
+          return 0;
+        }
+        default:
+          break;
+      }
+      break;
     case WM_MOUSEWHEEL: {
       const int keys = GET_KEYSTATE_WPARAM(wp);
       const unsigned shift = ((keys & MK_CONTROL) ? kCtrl : 0u) | ((keys & MK_SHIFT) ? kShift : 0u) |
@@ -585,6 +743,8 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_COMMAND:
       if (HIWORD(wp) == LBN_SELCHANGE) {
+        // Moved by the list's own keys: only Enter or Space goes to the page.
+        if (keyboard_selecting_) return 0;
         const int sel = static_cast<int>(SendMessageW(reinterpret_cast<HWND>(lp), LB_GETCURSEL, 0, 0));
         if (sel < 0) return 0;
         if (LOWORD(wp) == kOutlineId) app_.Guard([&] { preview_->ArvoreClick(sel); });
@@ -598,12 +758,51 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+LRESULT CALLBACK PreviewWindow::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  PreviewWindow* self = OwnerOf(hwnd);
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  try {
+    return self->ListMessage(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT PreviewWindow::ListMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const WNDPROC original = hwnd == outline_ ? outline_original_ : thumbnails_original_;
+  switch (msg) {
+    case WM_KEYDOWN:
+      if (wp == VK_RETURN || wp == VK_SPACE) {
+        const int sel = static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0));
+        app_.Guard([&] {
+          if (hwnd == outline_)
+            preview_->ArvoreKeyDown(sel, static_cast<int>(wp));
+          else
+            preview_->MiniaturaKeyDown(sel, static_cast<int>(wp));
+        });
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_CHAR: {
+      if (msg == WM_CHAR && (wp == L' ' || wp == L'\r')) return 0;  // their key-down went to the page
+      const bool was = keyboard_selecting_;
+      keyboard_selecting_ = true;
+      const LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+      keyboard_selecting_ = was;
+      return r;
+    }
+    default:
+      break;
+  }
+  return CallWindowProcW(original, hwnd, msg, wp, lp);
+}
+
 // ---- the seams -----------------------------------------------------------------------------------
 
 PreviewWindow* CF_Preview7 = nullptr;
 
-void ShowPreview(win32::Application& app, report::Generator generator) {
-  PreviewWindow window(app);
+void ShowPreview(win32::Application& app, report::Generator generator, report::DocumentPrinter* printer) {
+  PreviewWindow window(app, printer);
   // Cleared before the window goes, also when Execute fails.
   struct Held {
     explicit Held(PreviewWindow* w) { CF_Preview7 = w; }

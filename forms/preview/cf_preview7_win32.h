@@ -8,6 +8,7 @@
 #include <string>
 
 #include "forms/preview/cf_preview7.h"
+#include "forms/preview/pdf_save_win32.h"
 #include "forms/preview/preview_description.h"
 #include "platform/report/gdi/gdi_printer.h"
 #include "platform/ui/form.h"
@@ -43,6 +44,7 @@ class PreviewWindow : public PreviewView {
   TCF_Preview7& preview() { return *preview_; }
   win32::FormWindow& window() { return *window_; }
   GdiDocumentPrinter& gdi_printer() { return gdi_printer_; }
+  PdfFileSaver& pdf_saver() { return pdf_saver_; }
   HWND ViewerHandle() const { return page_; }
   HWND OutlineHandle() const { return outline_; }
   HWND ThumbnailsHandle() const { return thumbnails_; }
@@ -58,6 +60,8 @@ class PreviewWindow : public PreviewView {
   void FocusPageBox() override;
   void FocusZoomList() override;
   void FocusFindBox() override;
+  Regiao FocusedRegion() override;
+  void FocusRegion(Regiao region) override;
   void PageBoxChanged() override;
   void ZoomListChanged() override;
   void StatusChanged() override;
@@ -67,12 +71,20 @@ class PreviewWindow : public PreviewView {
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK SideProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
  private:
   class Form;
   LRESULT FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT ListMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // Puts the focus into one of the window's own parts (outside the description): the page box's
+  // exit runs as when any other control takes the focus.
+  void FocusOwn(HWND part);
+  // The matches of the page shown, over the drawn page: each inverted, in a frame of two colours,
+  // so that it shows on light and dark backgrounds alike.
+  void DrawMatches(HDC dc);
   void Relayout();
   void PaintPage(HDC dc, const RECT& client);
   void UpdateScrollBars();
@@ -82,6 +94,7 @@ class PreviewWindow : public PreviewView {
 
   win32::Application& app_;
   GdiDocumentPrinter gdi_printer_;
+  PdfFileSaver pdf_saver_;
   std::unique_ptr<TCF_Preview7> preview_;
   win32::FormWindow* window_ = nullptr;
   WNDPROC frame_original_ = nullptr;
@@ -94,6 +107,9 @@ class PreviewWindow : public PreviewView {
   int paints_ = 0;
   int thumbnails_drawn_ = 0;
   bool in_scroll_update_ = false;
+  WNDPROC outline_original_ = nullptr;
+  WNDPROC thumbnails_original_ = nullptr;
+  bool keyboard_selecting_ = false;  // a list's selection moved by its keys: no page change yet
 };
 
 // The preview window's form variable: the window ShowPreview shows, for as long as it lives;
@@ -101,8 +117,9 @@ class PreviewWindow : public PreviewView {
 extern PreviewWindow* CF_Preview7;
 
 // Shows the preview of a report that `generator` lays out, modally, owned by the application's
-// windows, held in CF_Preview7; returns when the user closed it, the window released.
-void ShowPreview(win32::Application& app, report::Generator generator);
+// windows, held in CF_Preview7; returns when the user closed it, the window released. `printer`
+// replaces the print dialog and the printer (the deployment's folder to print to).
+void ShowPreview(win32::Application& app, report::Generator generator, report::DocumentPrinter* printer = nullptr);
 
 // Makes the print form's Preview routine show this window.
 void UsePreviewWindow(win32::Application& app);

@@ -72,6 +72,11 @@ Window PreviewDescription() {
   bar.properties["ButtonHeight"] = "50";
   bar.children.push_back(ToolBarButton("B_Sair", "&Sair", "Exit", "Fechar a janela", "B_SairClick"));
   bar.children.push_back(ToolBarButton("B_Imprime", "&Imprime", "Print", "Imprimir o relatório", "B_ImprimeClick"));
+  // Beyond the original window, docked with the other commands before the groups: saving as PDF
+  // and the side panel.
+  bar.children.push_back(
+      ToolBarButton("B_SalvarPdf", "Salvar P&DF", "SavePdf", "Salvar o relatório em PDF (Ctrl+S)", "B_SalvarPdfClick"));
+  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview", "Sumário e miniaturas das páginas (F6: ir ao painel)", "B_PainelClick"));
   Control divider = Make("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
   divider.properties["Style"] = "Divider";
   bar.children.push_back(divider);
@@ -110,8 +115,6 @@ Window PreviewDescription() {
   panel4.children.push_back(panel2);
   panel4.children.push_back(panel3);
   bar.children.push_back(panel4);
-  // Beyond the original window: the side panel's button, after the groups.
-  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview", "Sumário e miniaturas das páginas", "B_PainelClick"));
   w.controls.push_back(bar);
 
   // The find bar (Ctrl+F), hidden until asked for.
@@ -121,7 +124,7 @@ Window PreviewDescription() {
   Control find_label = Make("Label4", ControlKind::Label, 8, 7, 0, 0);
   find_label.caption = "Localizar:";
   Control find_box = Make("EdtLocalizar", ControlKind::Edit, 62, 3, 180, 21);
-  find_box.hint = "Texto a localizar (Enter: próximo; Shift+Enter: anterior; Esc: fechar)";
+  find_box.hint = "Texto a localizar (Enter ou F3: próximo; Shift+Enter ou Shift+F3: anterior; Esc: fechar)";
   find_box.tab_order = 2;
   find_box.tab_stop = true;
   find_box.events["OnKeyDown"] = "EdtLocalizarKeyDown";
@@ -165,10 +168,23 @@ Window PreviewDescription() {
       {"Irparapgina1", "Ir para página ...", ParseShortCut("Ctrl+G"), "Irparapgina1Click"},
       {"Zoom1", "Zoom", ParseShortCut("Ctrl+Z"), "Zoom1Click"},
       {"Localizar1", "Localizar ...", ParseShortCut("Ctrl+F"), "Localizar1Click"},
+      {"LocalizarProximo1", "Localizar próximo", ParseShortCut("F3"), "LocalizarProximo1Click"},
+      {"LocalizarAnterior1", "Localizar anterior", ParseShortCut("Shift+F3"), "LocalizarAnterior1Click"},
+      {"SalvarPdf1", "Salvar PDF ...", ParseShortCut("Ctrl+S"), "SalvarPdf1Click"},
       {"N3", "-", std::nullopt, ""},
       {"Sair1", "Sair", ParseShortCut("Esc"), "Sair1Click"},
   };
   w.menus.push_back(menu);
+  // Keys that work anywhere in the window without a place in the context menu: F6 and Shift+F6
+  // move the focus between the tool bar, the find bar, the side panel and the page.
+  Menu keys;
+  keys.name = "AtalhosRegioes";
+  keys.items = {
+      {"ProximaRegiao1", "Próxima região", ParseShortCut("F6"), "ProximaRegiao1Click"},
+      {"RegiaoAnterior1", "Região anterior", ParseShortCut("Shift+F6"), "RegiaoAnterior1Click"},
+  };
+  w.menus.push_back(keys);
+  w.shortcut_menus.push_back("AtalhosRegioes");
   return w;
 }
 

@@ -76,6 +76,7 @@ struct Document {
   double page_height = 210;
   std::string title;       // the document name (print job)
   std::string file_title;  // what a file of it says it is (a PDF's Title); `title` when empty
+  std::string file_name;   // the name proposed for a file of it, without folder nor extension
   std::vector<Page> pages;
   std::vector<OutlineEntry> outline;
 };

@@ -92,8 +92,9 @@ class Form {
   char16_t PreviewKeyPress(const std::string& focused, char16_t key);
 
   // Focus moves as the Tab key does: to the next (or previous) tab stop in tab order that can
-  // take the focus, wrapping around; with no active control, to the first one.
-  void SelectNext(bool forward = true);
+  // take the focus, wrapping around; with no active control, to the first one. A form whose
+  // window holds focusable parts of its own (outside its description) puts them in the round.
+  virtual void SelectNext(bool forward = true);
 
   void AttachView(FormView* view) { view_ = view; }
   FormView* view() const { return view_; }

@@ -119,6 +119,12 @@ void Draw(Pen& p, const std::string& name) {
     p.Polygon({{16, 5}, {16, 19}, {7, 12}}, kNavy, kNavy);
   } else if (name == "Next") {
     p.Polygon({{8, 5}, {8, 19}, {17, 12}}, kNavy, kNavy);
+  } else if (name == "SavePdf") {
+    // A page with a red "PDF" band and an arrow down into it.
+    Page(p, 5, 1, 19, 23);
+    p.Rect(3, 13, 21, 20, RGB(200, 20, 20), RGB(140, 0, 0));
+    for (double x : {5.5, 10.5, 15.5}) p.Rect(x, 15, x + 3, 18, RGB(255, 255, 255), RGB(255, 255, 255));
+    p.Polygon({{10, 2}, {14, 2}, {14, 7}, {17, 7}, {12, 12}, {7, 7}, {10, 7}}, kNavy, kNavy);
   } else if (name == "Ok") {
     p.Line(4, 13, 10, 19, RGB(0, 140, 0), 3.5);
     p.Line(10, 19, 20, 5, RGB(0, 140, 0), 3.5);
@@ -146,7 +152,7 @@ void Draw(Pen& p, const std::string& name) {
 }  // namespace
 
 bool IsGlyphName(const std::string& name) {
-  for (const char* known : {"Preview", "Print", "Exit", "Setup", "First", "Prior", "Next", "Last", "Ok", "Cancel",
+  for (const char* known : {"Preview", "Print", "Exit", "Setup", "SavePdf", "First", "Prior", "Next", "Last", "Ok", "Cancel",
                             "Find", "SelectAll", "SelectNone", "InvertSelection"})
     if (name == known) return true;
   return false;

@@ -1,8 +1,8 @@
 // The pictures of the module's flat buttons, drawn at run time at the size the button needs:
 // "Preview" (a page under a magnifier), "Print" (a printer), "Exit" (an open door with an arrow
-// out), "Setup" (a printer with a gear), the page steps "First", "Prior", "Next", "Last", the
-// dialog buttons "Ok" (a tick), "Cancel" (a cross), "Find" (a magnifier), and the list ticks
-// "SelectAll", "SelectNone", "InvertSelection" (rows of check boxes).
+// out), "Setup" (a printer with a gear), "SavePdf" (a page with a PDF band, an arrow into it),
+// the page steps "First", "Prior", "Next", "Last", the dialog buttons "Ok" (a tick), "Cancel"
+// (a cross), "Find" (a magnifier), and the list ticks "SelectAll", "SelectNone", "InvertSelection" (rows of check boxes).
 #pragma once
 
 #include <string>

@@ -1,7 +1,9 @@
 // Printing and previewing the R08 report on Windows.
 #include "reports/camara_resfriamento/report_device_win32.h"
 
+#include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -9,8 +11,41 @@
 #include "platform/base/datetime.h"
 #include "platform/report/gdi/gdi_printer.h"
 #include "platform/win32/application.h"
+#include "platform/win32/dialogs.h"
 
 namespace r08::reports {
+
+namespace {
+
+void PrintToFolder(const std::string& folder, const report::Document& doc);
+
+// What printing into the folder did, for the user: how many pages went where.
+std::string FolderSummary(const std::string& folder, int pages) {
+  char last[32];
+  std::snprintf(last, sizeof last, "R08-page-%03d.emf", pages);
+  if (pages == 1) return "1 página gravada em " + folder + " (R08-page-001.emf)";
+  return std::to_string(pages) + " páginas gravadas em " + folder + " (R08-page-001.emf a " + last + ")";
+}
+
+// The preview's Imprime when the deployment prints into a folder: the pages go there, and the
+// status line says so.
+class FolderPrinter : public report::DocumentPrinter {
+ public:
+  explicit FolderPrinter(std::string folder) : folder_(std::move(folder)) {}
+  bool Print(const report::Document& doc, const std::function<void(int, int)>&) override {
+    summary_.clear();
+    PrintToFolder(folder_, doc);
+    summary_ = FolderSummary(folder_, static_cast<int>(doc.pages.size()));
+    return true;
+  }
+  std::string Summary() const override { return summary_; }
+
+ private:
+  std::string folder_;
+  std::string summary_;
+};
+
+}  // namespace
 
 void Win32ReportDevice::Preview(TemplateR08& report) {
   if (preview) {
@@ -19,11 +54,14 @@ void Win32ReportDevice::Preview(TemplateR08& report) {
   }
   win32::Application* app = win32::Application::Current();
   if (!app) throw std::runtime_error("R08Camaras: the preview needs the module's application object");
-  // The preview window lays the report out itself, page by page, as it shows it.
+  // The preview window lays the report out itself, page by page, as it shows it; its Imprime
+  // prints where the report window's does.
   const double print_time = NowLocal();
-  forms::ShowPreview(*app, [&report, print_time](const report::PageDone& page_done) {
-    return report.Prepare(print_time, page_done);
-  });
+  std::unique_ptr<FolderPrinter> folder;
+  if (!print_to_folder.empty()) folder = std::make_unique<FolderPrinter>(print_to_folder);
+  forms::ShowPreview(
+      *app, [&report, print_time](const report::PageDone& page_done) { return report.Prepare(print_time, page_done); },
+      folder.get());
 }
 
 namespace {
@@ -56,7 +94,10 @@ void PrintToFolder(const std::string& folder, const report::Document& doc) {
 
 void Win32ReportDevice::Print(TemplateR08& report) {
   if (!print_to_folder.empty()) {
-    PrintToFolder(print_to_folder, report.Prepare(NowLocal()));
+    const report::Document doc = report.Prepare(NowLocal());
+    PrintToFolder(print_to_folder, doc);
+    win32::MessageDlg(owner_, FolderSummary(print_to_folder, static_cast<int>(doc.pages.size())),
+                      win32::MessageKind::Information);
     return;
   }
   report::PrintWithDialog(owner_, report.Prepare(NowLocal()));

@@ -413,15 +413,20 @@ report::Document TemplateR08::Prepare(double print_time, const report::PageDone&
   // page header shows them).
   db::DataSet& main = window_.cds_Relatorio;
   std::string file_title = "R08 - Mapeamento de Câmaras de Resfriamento";
+  // The name proposed for a saved file: "R08 - <line> - <date>", the date without slashes.
+  std::string file_name = "R08";
   if (main.Active() && !main.IsEmpty()) {
     main.First();
     const std::string line = main.FieldByName("DESCRICAO_LINHA").AsString();
     if (!line.empty()) file_title += " - " + line;
+    if (!line.empty()) file_name += " - " + line;
     const db::Field date = main.FieldByName("DATA_ABATE");
     if (!date.IsNull()) file_title += " - " + FormatPattern(date.AsDateTime(), "dd/mm/yyyy");
+    if (!date.IsNull()) file_name += " - " + FormatPattern(date.AsDateTime(), "dd-mm-yyyy");
   }
   report::Document doc = page_done ? report::Fill(report_, print_time, page_done) : report::Fill(report_, print_time);
   doc.file_title = file_title;
+  doc.file_name = file_name;
   return doc;
 }
 

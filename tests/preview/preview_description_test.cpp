@@ -33,12 +33,14 @@ TEST(PreviewDescription, ControlsWhereTheWindowShowsThem) {
     const char* name;
     int left, top, width, height;
   };
-  // In client pixels at the designed size; the side panel's button comes after the groups.
+  // In client pixels at the designed size; the commands beyond the original window (Salvar PDF
+  // and the side panel's button) are docked with the others, before the groups.
   const Want table[] = {
-      {"ToolBar1", 0, 0, 941, 55},   {"B_Sair", 0, 0, 65, 50},        {"B_Imprime", 65, 0, 65, 50},
-      {"ToolButton7", 130, 0, 8, 50}, {"Panel4", 138, 0, 543, 50},     {"Panel2", 138, 0, 155, 49},
-      {"Panel3", 298, 0, 138, 49},    {"NumEdit1", 192, 20, 34, 24},   {"ZoomComboBox1", 305, 20, 124, 21},
-      {"B_Painel", 681, 0, 65, 50},   {"ppViewer1", 0, 55, 941, 588},  {"Panel1", 0, 643, 941, 15},
+      {"ToolBar1", 0, 0, 941, 55},    {"B_Sair", 0, 0, 65, 50},       {"B_Imprime", 65, 0, 65, 50},
+      {"B_SalvarPdf", 130, 0, 65, 50}, {"B_Painel", 195, 0, 65, 50},   {"ToolButton7", 260, 0, 8, 50},
+      {"Panel4", 268, 0, 543, 50},    {"Panel2", 268, 0, 155, 49},    {"Panel3", 428, 0, 138, 49},
+      {"NumEdit1", 322, 20, 34, 24},  {"ZoomComboBox1", 435, 20, 124, 21},
+      {"ppViewer1", 0, 55, 941, 588}, {"Panel1", 0, 643, 941, 15},
   };
   const std::vector<ui::Placement> placed = ui::Layout(w);
   for (const Want& want : table) {
@@ -104,6 +106,9 @@ TEST(PreviewDescription, ContextMenuShortcuts) {
       {"Irparapgina1", "Ir para página ...", "Ctrl+G", "Irparapgina1Click"},
       {"Zoom1", "Zoom", "Ctrl+Z", "Zoom1Click"},
       {"Localizar1", "Localizar ...", "Ctrl+F", "Localizar1Click"},
+      {"LocalizarProximo1", "Localizar próximo", "F3", "LocalizarProximo1Click"},
+      {"LocalizarAnterior1", "Localizar anterior", "Shift+F3", "LocalizarAnterior1Click"},
+      {"SalvarPdf1", "Salvar PDF ...", "Ctrl+S", "SalvarPdf1Click"},
       {"N3", "-", "", ""},
       {"Sair1", "Sair", "Esc", "Sair1Click"},
   };
@@ -118,6 +123,23 @@ TEST(PreviewDescription, ContextMenuShortcuts) {
     else
       EXPECT_FALSE(item.shortcut) << item.name;
   }
+}
+
+// F6 and Shift+F6 work anywhere in the window, from a menu of keys that is never shown; the
+// Salvar PDF button has its glyph.
+TEST(PreviewDescription, RegionKeysAndTheSaveButton) {
+  const ui::Window w = PreviewDescription();
+  ASSERT_EQ(w.shortcut_menus, std::vector<std::string>{"AtalhosRegioes"});
+  const ui::Menu& keys = *w.FindMenu("AtalhosRegioes");
+  ASSERT_EQ(keys.items.size(), 2u);
+  EXPECT_EQ(keys.items[0].shortcut, ui::ParseShortCut("F6"));
+  EXPECT_EQ(keys.items[0].on_click, "ProximaRegiao1Click");
+  EXPECT_EQ(keys.items[1].shortcut, ui::ParseShortCut("Shift+F6"));
+  EXPECT_EQ(keys.items[1].on_click, "RegiaoAnterior1Click");
+  const ui::Control& save = *w.Find("B_SalvarPdf");
+  EXPECT_EQ(save.kind, ControlKind::SpeedButton);
+  EXPECT_EQ(save.Property("Glyph"), "SavePdf");
+  EXPECT_EQ(save.events.at("OnClick"), "B_SalvarPdfClick");
 }
 
 }  // namespace

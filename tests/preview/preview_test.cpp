@@ -354,5 +354,167 @@ TEST_F(Preview, SidePanelOutlineThumbnailsAndFind) {
   EXPECT_EQ(view_.focus, "NumEdit1");
 }
 
+// F3 and Shift+F3 step through the matches of the text in the find box, opening the find bar
+// and searching when needed; with nothing to find, F3 opens the find bar.
+TEST_F(Preview, F3AndShiftF3StepThroughTheMatches) {
+  window_.Execute(Pages(6, nullptr, {1, 3, 4}));
+  struct Step {
+    const char* text;  // put in the find box first (nullptr: left as it is)
+    int key;
+    unsigned shift;
+    bool bar;            // the find bar shown afterwards
+    const char* result;  // the find result
+    int page;
+    const char* focus;
+  };
+  const Step steps[] = {
+      {nullptr, keys::kF3, 0, true, "", 1, "EdtLocalizar"},  // nothing to find: the bar
+      {"br", keys::kF3, 0, true, "1 de 3", 2, "EdtLocalizar"},
+      {nullptr, keys::kF3, 0, true, "2 de 3", 4, "EdtLocalizar"},
+      {nullptr, keys::kF3, 0, true, "3 de 3", 5, "EdtLocalizar"},
+      {nullptr, keys::kF3, 0, true, "1 de 3", 2, "EdtLocalizar"},  // wraps to the first
+      {nullptr, keys::kF3, kShift, true, "3 de 3", 5, "EdtLocalizar"},  // and back to the last
+      {nullptr, keys::kF3, kShift, true, "2 de 3", 4, "EdtLocalizar"},
+      {nullptr, keys::kF3, kCtrl, true, "2 de 3", 4, "EdtLocalizar"},  // Ctrl+F3: not ours
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.text ? s.text : "-") + " key " + std::to_string(s.key) + " shift " +
+                 std::to_string(s.shift));
+    if (s.text) window_.EdtLocalizar_Text = s.text;
+    EXPECT_EQ(window_.PopupMenu1ShortCut(s.key, s.shift), s.shift != kCtrl);
+    EXPECT_EQ(window_.BarraLocalizar_Visible, s.bar);
+    EXPECT_EQ(window_.L_Localizar_Caption, s.result);
+    EXPECT_EQ(window_.NumEdit1_Value, s.page);
+    EXPECT_EQ(view_.focus, s.focus);
+  }
+  // With the bar closed, F3 opens it again on the same text, from the page shown on.
+  window_.B_FecharLocalizarClick();
+  EXPECT_TRUE(window_.PopupMenu1ShortCut(keys::kF3, 0));
+  EXPECT_TRUE(window_.BarraLocalizar_Visible);
+  EXPECT_EQ(window_.L_Localizar_Caption, "2 de 3");
+  EXPECT_EQ(window_.NumEdit1_Value, 4);
+}
+
+// F6 and Shift+F6 go round the parts of the window that are shown.
+TEST(PreviewRegions, F6StepsThroughThePartsShown) {
+  using R = Regiao;
+  struct Case {
+    R from;
+    bool forward, find_bar, side_panel;
+    R to;
+  };
+  const Case cases[] = {
+      {R::BarraFerramentas, true, false, false, R::Pagina},
+      {R::Pagina, true, false, false, R::BarraFerramentas},
+      {R::BarraFerramentas, false, false, false, R::Pagina},
+      {R::BarraFerramentas, true, false, true, R::PainelLateral},
+      {R::PainelLateral, true, false, true, R::Pagina},
+      {R::Pagina, false, false, true, R::PainelLateral},
+      {R::PainelLateral, false, false, true, R::BarraFerramentas},
+      {R::BarraFerramentas, true, true, true, R::BarraLocalizar},
+      {R::BarraLocalizar, true, true, true, R::PainelLateral},
+      {R::BarraLocalizar, true, true, false, R::Pagina},
+      {R::Pagina, true, true, true, R::BarraFerramentas},
+      {R::BarraFerramentas, false, true, false, R::Pagina},
+      {R::Pagina, false, true, false, R::BarraLocalizar},
+      // A part that was hidden while it held the focus: the next one shown.
+      {R::PainelLateral, true, false, false, R::Pagina},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.from)) + (c.forward ? " forward" : " back") +
+                 (c.find_bar ? " find" : "") + (c.side_panel ? " panel" : ""));
+    EXPECT_EQ(TCF_Preview7::NextRegion(c.from, c.forward, c.find_bar, c.side_panel), c.to);
+  }
+}
+
+TEST_F(Preview, F6MovesTheFocusAndEnterOrSpaceOnAnEntryGoesToItsPage) {
+  window_.Execute(Pages(6));
+  const std::pair<unsigned, const char*> f6[] = {
+      {0, "ppViewer1"}, {0, "NumEdit1"}, {kShift, "ppViewer1"}, {kShift, "NumEdit1"}};
+  for (const auto& [shift, focus] : f6) {
+    EXPECT_TRUE(window_.PopupMenu1ShortCut(keys::kF6, shift));
+    EXPECT_EQ(view_.focus, focus);
+  }
+  window_.B_PainelClick();
+  EXPECT_TRUE(window_.PopupMenu1ShortCut(keys::kF6, 0));
+  EXPECT_EQ(view_.focus, "Arvore");
+  struct Key {
+    bool outline;  // the outline, else the thumbnails
+    int index, key;
+    bool handled;
+    int page;
+  };
+  const Key table[] = {
+      {true, 1, keys::kReturn, true, 6}, {true, 0, keys::kSpace, true, 1},  {true, 1, keys::kDown, false, 1},
+      {false, 3, keys::kSpace, true, 4}, {false, 4, keys::kReturn, true, 5}, {false, 2, 'A', false, 5},
+      {false, -1, keys::kReturn, true, 5},  // no entry selected: nothing
+  };
+  for (const Key& k : table) {
+    SCOPED_TRACE(std::to_string(k.index) + " key " + std::to_string(k.key));
+    EXPECT_EQ(k.outline ? window_.ArvoreKeyDown(k.index, k.key) : window_.MiniaturaKeyDown(k.index, k.key), k.handled);
+    EXPECT_EQ(window_.NumEdit1_Value, k.page);
+  }
+}
+
+class RecordingSaver : public DocumentSaver {
+ public:
+  std::string SavePdf(const report::Document& doc, const std::string& file_name) override {
+    names.push_back(file_name);
+    pages = static_cast<int>(doc.pages.size());
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return answer;
+  }
+  std::vector<std::string> names;
+  int pages = 0;
+  std::string answer, failure;
+};
+
+TEST(PreviewPdf, TheProposedNameHoldsNothingAFileNameCannot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"R08 - 10 - Abate de Bovinos - 14-12-2026", "R08 - 10 - Abate de Bovinos - 14-12-2026.pdf"},
+      {"R08 - 3 - Desossa: A/B - 14-12-2026", "R08 - 3 - Desossa- A-B - 14-12-2026.pdf"},
+      {"R08 - \"x\" <y> | z? *", "R08 - -x- -y- - z- -.pdf"},
+      {"R08 - linha . ", "R08 - linha.pdf"},
+      {"", "R08.pdf"},
+      {"...", "R08.pdf"},
+  };
+  for (const auto& [file_name, proposed] : cases) {
+    report::Document doc;
+    doc.file_name = file_name;
+    EXPECT_EQ(TCF_Preview7::ProposedPdfName(doc), proposed) << file_name;
+  }
+}
+
+TEST_F(Preview, SalvarPdfProposesTheNameAndSaysWhereTheFileWent) {
+  RecordingSaver saver;
+  window_.SetSaver(&saver);
+  int during = 0;
+  view_.on_messages = [&] {
+    window_.B_SalvarPdfClick();  // nothing while the layout runs
+    during += static_cast<int>(saver.names.size());
+  };
+  window_.Execute([&](const PageDone& page_done) {
+    Document doc = Pages(3)(page_done);
+    doc.file_name = "R08 - 10 - Abate de Bovinos - 14-12-2026";
+    return doc;
+  });
+  EXPECT_EQ(during, 0);
+  // Cancelled: nothing said.
+  EXPECT_TRUE(window_.PopupMenu1ShortCut('S', kCtrl));
+  ASSERT_EQ(saver.names.size(), 1u);
+  EXPECT_EQ(saver.names[0], "R08 - 10 - Abate de Bovinos - 14-12-2026.pdf");
+  EXPECT_EQ(saver.pages, 3);
+  EXPECT_EQ(window_.L_Status_Caption, "Página 1 de 3");
+  // Saved: the status line says where.
+  saver.answer = "C:\\users\\ana\\Documents\\R08 - 10 - Abate de Bovinos - 14-12-2026.pdf";
+  window_.SalvarPdf1Click();
+  EXPECT_EQ(window_.L_Status_Caption, "PDF salvo em " + saver.answer + " (3 páginas)");
+  // A failure goes to the caller (the error box) and the status is left alone.
+  window_.ppViewer1.NextPage();
+  saver.failure = "Não foi possível salvar o PDF: o disco está cheio.";
+  EXPECT_THROW(window_.B_SalvarPdfClick(), std::runtime_error);
+  EXPECT_EQ(window_.L_Status_Caption, "Página 2 de 3");
+}
+
 }  // namespace
 }  // namespace r08::forms

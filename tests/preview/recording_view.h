@@ -37,6 +37,16 @@ class RecordingView : public PreviewView {
   void FocusPageBox() override { Focus("NumEdit1"); }
   void FocusZoomList() override { Focus("ZoomComboBox1"); }
   void FocusFindBox() override { Focus("EdtLocalizar"); }
+  Regiao FocusedRegion() override {
+    if (focus == "EdtLocalizar") return Regiao::BarraLocalizar;
+    if (focus == "Arvore") return Regiao::PainelLateral;
+    if (focus == "ppViewer1") return Regiao::Pagina;
+    return Regiao::BarraFerramentas;
+  }
+  void FocusRegion(Regiao region) override {
+    static const char* const kFirst[] = {"NumEdit1", "EdtLocalizar", "Arvore", "ppViewer1"};
+    Focus(kFirst[static_cast<int>(region)]);
+  }
   void PageBoxChanged() override {
     calls.push_back("page box " + std::to_string(static_cast<long long>(window_->NumEdit1_Value)));
   }

@@ -281,6 +281,34 @@ TEST(Viewer, PrintsTheWholeFinishedDocumentAndNothingWhileLayingOut) {
   EXPECT_EQ(v.AbsolutePageNo(), 2);
 }
 
+// A printer that puts the pages into files says afterwards where they went: the status keeps it
+// until the page shown changes; a printer with nothing to say gives the page's status back.
+TEST(Viewer, StatusSaysWhereAPrinterWithASummaryPutThePages) {
+  class FolderPrinter : public RecordingPrinter {
+   public:
+    std::string Summary() const override { return summary; }
+    std::string summary;
+  };
+  struct Case {
+    const char* summary;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"2 páginas gravadas em C:\\r08\\impressas", "2 páginas gravadas em C:\\r08\\impressas"},
+      {"", "Página 1 de 2"},
+  };
+  for (const Case& c : cases) {
+    Viewer v;
+    v.Generate(Publishing(Pages(2)));
+    FolderPrinter printer;
+    printer.summary = c.summary;
+    EXPECT_TRUE(v.Print(printer));
+    EXPECT_EQ(v.Status(), c.status);
+    v.NextPage();
+    EXPECT_EQ(v.Status(), "Página 2 de 2");
+  }
+}
+
 TEST(Viewer, FindGoesThroughThePagesAndWrapsAround) {
   Font font;
   std::map<int, std::vector<TextRun>> texts = {

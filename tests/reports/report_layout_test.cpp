@@ -74,6 +74,8 @@ TEST_F(ReportLayout, OneChamberPerPageThenTheSummary) {
   EXPECT_EQ(doc.outline[2].title, "Resumo");
   EXPECT_EQ(doc.outline[2].page, 2);
   EXPECT_EQ(doc.file_title, "R08 - Mapeamento de Câmaras de Resfriamento - 10 - Abate de Bovinos - 05/03/2024");
+  // The name a saved file is given: no slash of the date, which a file name cannot hold.
+  EXPECT_EQ(doc.file_name, "R08 - 10 - Abate de Bovinos - 05-03-2024");
   // Chamber 2 is printed once per main row: its side list twice, each with its lot totals.
   EXPECT_EQ(Count(doc.pages[1], "TOTAL:"), 4);
   EXPECT_EQ(Count(doc.pages[0], "TOTAL:"), 2);

@@ -506,6 +506,67 @@ void SelectionBarGlyphButtons() {
   CHECK_MSG(result && result->size() == 4 && result->front() != "UE", Texts(result));
 }
 
+// The height of the pixels of one colour in a screen rectangle (0 when none).
+int ColourHeight(RECT r, const std::function<bool(int red, int green, int blue)>& test) {
+  const std::vector<DWORD> px = Capture(r);
+  const int w = r.right - r.left;
+  int top = -1, bottom = -1;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const DWORD p = px[i];
+    if (!test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) continue;
+    const int y = static_cast<int>(i) / w;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The tool-bar glyphs are drawn at the screen's dpi: the OK tick, the Cancela cross and the
+// selection bar's ticks as tall as on glyphs of their size at this dpi (12 and 17 pixels at
+// 96 dpi, twice that at 192), not on the 16 pixels of a standard tool bar.
+void ToolBarGlyphsDrawnAtTheScreensDpi() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    REQUIRE(WaitUntil([&] { return Rows(g_multipla->Grade()) == 5; }));
+    Sleep(300);
+    auto green = [](int r, int g, int b) { return g > 110 && r < 60 && b < 60; };
+    auto red = [](int r, int g, int b) { return r > 170 && g < 60 && b < 60; };
+    // The marks' heights on the glyphs' 24-unit grid: the tick and the cross span 14 units plus
+    // their 3.5-unit pen, the two ticks of "SelectAll" 15 units plus their 2.4-unit pen.
+    struct Glyph {
+      const char* button;
+      int size;        // the glyph's size at 96 dpi
+      double share;    // of it, the coloured mark's height
+      bool (*colour)(int, int, int);
+    } glyphs[] = {
+        {"B_OK", 12, 17.5 / 24, +green},
+        {"B_Cancela", 12, 17.5 / 24, +red},
+        {"b_SelecionarTodos", 17, 17.4 / 24, +green},
+    };
+    for (const Glyph& g : glyphs) {
+      RECT r{};
+      HWND bar = nullptr;
+      if (!g_multipla->window().ToolButtonRect(g.button, &bar, &r)) {
+        GetWindowRect(Control(g.button), &r);
+      } else {
+        MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      }
+      const int want = static_cast<int>(MulDiv(g.size, dpi, 96) * g.share + 0.5);
+      const int got = ColourHeight(r, g.colour);
+      CHECK_MSG(got >= want - 2 && got <= want + 2, std::string(g.button) + ": mark " + std::to_string(got) +
+                                                        " pixels high, " + std::to_string(want) + " wanted at " +
+                                                        std::to_string(dpi) + " dpi");
+    }
+    Screenshot(w, (L"lookup-glyphs-" + std::to_wstring(dpi) + L"dpi").c_str());
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK(!result);
+}
+
 // The window is sized by its frame: the grid follows it, the tool bar, the search panel and the
 // selection bar keep their heights, the letter-case buttons stay at the right edge; the columns
 // of an automatic width share the new width. Sized back, everything is where it was.
@@ -580,6 +641,7 @@ const TestCase kCases[] = {
     {"SingleStyleF3DoesNothing", SingleStyleF3DoesNothing},
     {"SelectionBarGlyphButtons", SelectionBarGlyphButtons},
     {"SizedWindowGridFollows", SizedWindowGridFollows},
+    {"ToolBarGlyphsDrawnAtTheScreensDpi", ToolBarGlyphsDrawnAtTheScreensDpi},
 };
 
 // The suite database with a demo day and a large table for the virtual grid.

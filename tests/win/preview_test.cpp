@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,8 @@
 #include "forms/preview/cf_preview7_win32.h"
 #include "forms/print_form.h"
 #include "harness.h"
+// (after harness.h, which includes <windows.h>)
+#include <commdlg.h>
 #include "real_input.h"
 #include "platform/report/gdi/gdi_printer.h"
 #include "platform/report/engine.h"
@@ -139,9 +142,23 @@ struct Shown {
   std::atomic<int> page{0}, count{0}, final_count{-1}, v_position{0}, v_bottom{0}, zoom{0}, paints{0};
   std::atomic<int> v_line{0}, h_position{0}, h_line{0};
   std::atomic<int> current_match_page{-1}, thumbnails_drawn{0};
+  // The current match's box on the page shown, in the viewer surface's client pixels (all 0 when
+  // it is not on the page shown).
+  std::atomic<int> match_left{0}, match_top{0}, match_right{0}, match_bottom{0};
   void Attach(PreviewWindow& w) {
     w.OnPagePainted = [this, &w] {
       const report::Viewer& v = w.preview().ppViewer1;
+      match_left = match_top = match_right = match_bottom = 0;
+      if (v.CurrentMatch() >= 0) {
+        const report::FindMatch& m = v.Matches()[static_cast<std::size_t>(v.CurrentMatch())];
+        if (m.page == v.AbsolutePageNo() - 1) {
+          const report::PixelRect b = v.MillimetresToClient(m.x, m.y, m.width, m.height);
+          match_left = b.left;
+          match_top = b.top;
+          match_right = b.left + b.width;
+          match_bottom = b.top + b.height;
+        }
+      }
       page = v.AbsolutePageNo();
       count = v.PageCount();
       final_count = v.FinalPageCount();
@@ -809,11 +826,545 @@ void PrintFormPreviewsThroughThePreviewWindow() {
   CHECK_EQ(form.returned.load(), 2);
 }
 
+// ---- the keyboard, the find marks, the tool bar at this dpi, printing into a folder, PDF -------
+
+// A key with modifiers, and what must hold once it was handled.
+struct KeyStep {
+  WORD key;
+  std::vector<WORD> modifiers;
+  const char* what;
+  std::function<bool()> reached;
+};
+
+void RunKeySteps(const std::vector<KeyStep>& steps, const std::function<std::string()>& state) {
+  for (const KeyStep& step : steps) {
+    if (step.modifiers.empty())
+      Tap(step.key);
+    else if (step.modifiers.size() == 1)
+      Tap(step.key, {step.modifiers[0]});
+    else
+      Tap(step.key, {step.modifiers[0], step.modifiers[1]});
+    CHECK_MSG(WaitUntil(step.reached, 5000), std::string(step.what) + ": " + state());
+  }
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+std::wstring DpiSuffix() { return L"-" + std::to_wstring(ScreenDpi()) + L"dpi"; }
+
+// With "Painel" open, the outline and the thumbnails are tab stops; Enter or Space on an entry
+// goes to its page (the arrows only move the selection); F6 and Shift+F6 go round the tool bar,
+// the side panel and the page, whose own keys then scroll and turn it.
+void KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow() {
+  DemoDay day(300);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  report::Viewer probe;
+  probe.Generate(day.Report());
+  const std::vector<report::OutlineTarget> outline = probe.Outline();
+  REQUIRE(outline.size() >= 3u);
+  const int pages = probe.PageCount();
+  HWND page_box = f.Control("NumEdit1"), zoom = f.Control("ZoomComboBox1");
+  HWND tree = w.OutlineHandle(), thumbs = w.ThumbnailsHandle(), surface = w.ViewerHandle();
+  auto focus_on = [&](HWND h) { return [&, h] { return Focus() == h; }; };
+  auto page_is = [&](HWND h, int page) { return [&, h, page] { return Focus() == h && shown.page == page; }; };
+  auto selected = [&](HWND list, int index, HWND focus, int page) {
+    return [&, list, index, focus, page] {
+      return SendMessageW(list, LB_GETCURSEL, 0, 0) == index && Focus() == focus && shown.page == page;
+    };
+  };
+  auto state = [&] {
+    wchar_t cls[64] = {};
+    GetClassNameW(Focus(), cls, 64);
+    return "focus " + Utf8(cls) + " (" + f.NameOf(Focus()) + "), page " + std::to_string(shown.page) +
+           ", outline " + std::to_string(SendMessageW(tree, LB_GETCURSEL, 0, 0)) + ", thumbnails " +
+           std::to_string(SendMessageW(thumbs, LB_GETCURSEL, 0, 0));
+  };
+  const std::wstring dpi = DpiSuffix();
+  ExecuteDriven(w, day.Report(), [&] {
+    // (a window closed early ends the wait: nothing of this case may outlive it)
+    REQUIRE(WaitUntil([&] { return shown.final_count == pages || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
+    REQUIRE(WaitUntil(focus_on(page_box)));
+    // Without the side panel: F6 goes to the page and back to the tool bar; on the page its keys
+    // turn it.
+    RunKeySteps({{VK_F6, {}, "F6: the page", focus_on(surface)},
+                 {VK_END, {VK_CONTROL}, "Ctrl+End on the page: the last page", page_is(surface, pages)},
+                 {VK_HOME, {VK_CONTROL}, "Ctrl+Home on the page: the first page", page_is(surface, 1)},
+                 {VK_F6, {}, "F6: the tool bar", focus_on(page_box)},
+                 {VK_F6, {VK_SHIFT}, "Shift+F6: the page", focus_on(surface)}},
+                state);
+    Screenshot(frame, (L"preview-keyboard-1-page-focused" + dpi).c_str());
+    RunKeySteps({{VK_F6, {VK_SHIFT}, "Shift+F6: the tool bar", focus_on(page_box)},
+                 {'P', {VK_MENU}, "Alt+P: the side panel", [&] { return IsWindowVisible(tree) != FALSE; }}},
+                state);
+    // Tab goes through the outline and the thumbnails too, and round.
+    RunKeySteps({{VK_TAB, {}, "Tab: the zoom list", focus_on(zoom)},
+                 {VK_TAB, {}, "Tab: the outline", focus_on(tree)},
+                 {VK_TAB, {}, "Tab: the thumbnails", focus_on(thumbs)},
+                 {VK_TAB, {}, "Tab: round to the page box", focus_on(page_box)},
+                 {VK_TAB, {VK_SHIFT}, "Shift+Tab: the thumbnails", focus_on(thumbs)},
+                 {VK_TAB, {VK_SHIFT}, "Shift+Tab: the outline", focus_on(tree)}},
+                state);
+    // The arrows move the outline's selection; Enter or Space goes to the entry's page.
+    RunKeySteps({{VK_DOWN, {}, "Down in the outline: the second entry, same page", selected(tree, 1, tree, 1)},
+                 {VK_RETURN, {}, "Enter: its page", selected(tree, 1, tree, outline[1].page)},
+                 {VK_DOWN, {}, "Down: the third entry, same page", selected(tree, 2, tree, outline[1].page)},
+                 {VK_SPACE, {}, "Space: its page", selected(tree, 2, tree, outline[2].page)}},
+                state);
+    Screenshot(frame, (L"preview-keyboard-2-outline-focused" + dpi).c_str());
+    RunKeySteps({{VK_TAB, {}, "Tab: the thumbnails", focus_on(thumbs)},
+                 {VK_HOME, {}, "Home: the first thumbnail", selected(thumbs, 0, thumbs, outline[2].page)},
+                 {VK_DOWN, {}, "Down", selected(thumbs, 1, thumbs, outline[2].page)},
+                 {VK_DOWN, {}, "Down", selected(thumbs, 2, thumbs, outline[2].page)},
+                 {VK_RETURN, {}, "Enter: page 3", selected(thumbs, 2, thumbs, 3)}},
+                state);
+    Screenshot(frame, (L"preview-keyboard-3-thumbnails-focused" + dpi).c_str());
+    // F6 with the panel: the page, the tool bar, the panel, round and back.
+    RunKeySteps({{VK_F6, {}, "F6 from the panel: the page", focus_on(surface)},
+                 {VK_NEXT, {}, "Page Down on the page: it scrolls or turns",
+                  [&] { return Focus() == surface && (shown.v_position > 0 || shown.page == 4); }},
+                 {VK_F6, {}, "F6: the tool bar", focus_on(page_box)},
+                 {VK_F6, {}, "F6: the panel", focus_on(tree)},
+                 {VK_F6, {VK_SHIFT}, "Shift+F6: the tool bar", focus_on(page_box)},
+                 {VK_F6, {VK_SHIFT}, "Shift+F6: the page", focus_on(surface)}},
+                state);
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+}
+
+// The pixels of a screen rectangle that match a test.
+int CountPixels(RECT r, const std::function<bool(int red, int green, int blue)>& test) {
+  int n = 0;
+  for (DWORD p : Capture(r))
+    if (test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) ++n;
+  return n;
+}
+
+// The current find match marked so that it shows on the black maturation box of every chamber:
+// the text inverted (light on the black box) in an orange frame. F3 and Shift+F3 step through
+// the matches, wrapping around, also with the find bar closed.
+void FindMarksShowOnDarkBackgroundsAndF3Steps() {
+  DemoDay day(300);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  report::Viewer probe;
+  probe.Generate(day.Report());
+  const int matches = probe.Find("Maturação");
+  REQUIRE(matches >= 3);
+  HWND result = f.Control("L_Localizar");
+  const std::wstring of = L" de " + std::to_wstring(matches);
+  auto says = [&](int k) { return [&, k] { return TextOf(result) == std::to_wstring(k) + of; }; };
+  // The mark as drawn on the screen: the frame's orange all round, and inside the box both light
+  // and dark pixels (the text inverted against its background, black box or white page alike).
+  auto mark_shows = [&](std::string* why) {
+    if (!WaitUntil([&] { return shown.match_right > shown.match_left; }, 3000)) {
+      *why = "no current match on the page shown";
+      return false;
+    }
+    Sleep(200);
+    POINT a{shown.match_left, shown.match_top}, b{shown.match_right, shown.match_bottom};
+    ClientToScreen(w.ViewerHandle(), &a);
+    ClientToScreen(w.ViewerHandle(), &b);
+    const int ring = std::max(1, ScreenDpi() / 96);
+    RECT box{a.x, a.y, b.x, b.y};
+    RECT around = box;
+    InflateRect(&around, 4 * ring, 4 * ring);
+    const int orange = CountPixels(around, [](int r, int g, int bl) { return r > 220 && g > 90 && g < 170 && bl < 60; });
+    const int light = CountPixels(box, [](int r, int g, int bl) { return r > 180 && g > 180 && bl > 180; });
+    const int dark = CountPixels(box, [](int r, int g, int bl) { return r < 80 && g < 80 && bl < 80; });
+    const int area = (box.right - box.left) * (box.bottom - box.top);
+    const int perimeter = 2 * ((box.right - box.left) + (box.bottom - box.top));
+    *why = std::to_string(orange) + " orange pixels around a box of " + std::to_string(area) + " pixels (" +
+           std::to_string(light) + " light, " + std::to_string(dark) + " dark)";
+    return orange >= perimeter && light * 10 >= area && dark * 10 >= area;
+  };
+  ExecuteDriven(w, day.Report(), [&] {
+    REQUIRE(WaitUntil([&] { return shown.final_count == probe.PageCount() || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
+    Tap('F', {VK_CONTROL});
+    REQUIRE(WaitUntil([&] { return Focus() == f.Control("EdtLocalizar"); }));
+    // (typed input here carries no accented letters: the text is put in the box, Enter typed)
+    SendMessageTimeoutW(f.Control("EdtLocalizar"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Maturação"), SMTO_BLOCK,
+                        3000, nullptr);
+    Tap(VK_RETURN);
+    REQUIRE_MSG(WaitUntil(says(1)), "the find result says '" + Utf8(TextOf(result)) + "'");
+    std::string why;
+    CHECK_MSG(mark_shows(&why), "1" + Utf8(of) + ": " + why);
+    Screenshot(frame, (L"preview-find-mark-on-black" + DpiSuffix()).c_str());
+    struct Step {
+      WORD key;
+      bool shift;
+      int expected;
+    } steps[] = {{VK_F3, false, 2}, {VK_F3, false, 3},       {VK_F3, true, 2},
+                 {VK_F3, true, 1},  {VK_F3, true, matches}, {VK_F3, false, 1}};
+    for (const Step& step : steps) {
+      if (step.shift)
+        Tap(step.key, {VK_SHIFT});
+      else
+        Tap(step.key);
+      const std::string what = std::string(step.shift ? "Shift+F3" : "F3") + " to " + std::to_string(step.expected);
+      CHECK_MSG(WaitUntil(says(step.expected)), what + ": " + Utf8(TextOf(result)));
+      CHECK_MSG(WaitUntil([&] { return shown.current_match_page + 1 == shown.page; }), what);
+      CHECK_MSG(mark_shows(&why), what + ": " + why);
+    }
+    // Esc closes the find bar; F3 opens it again on the same text, from the page shown on.
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(f.Control("BarraLocalizar")); }));
+    Tap(VK_F3);
+    CHECK(WaitUntil([&] { return IsWindowVisible(f.Control("BarraLocalizar")) != FALSE; }));
+    CHECK_MSG(WaitUntil(says(1)), Utf8(TextOf(result)));
+    CHECK_MSG(mark_shows(&why), "F3 with the bar closed: " + why);
+    // Esc closes the bar, and only then a second Esc the window.
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(f.Control("BarraLocalizar")); }));
+    Sleep(300);
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+}
+
+// The tool bar's commands side by side at the bar's left, inside the screen at this dpi; the
+// page and zoom groups after them.
+void ToolBarCommandsDockedTogetherAtThisDpi() {
+  DemoDay day(30);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  ExecuteDriven(w, day.Report(), [&] {
+    REQUIRE(WaitUntil([&] { return shown.final_count > 0 || !IsWindowVisible(frame); }, 60000));
+    REQUIRE(IsWindowVisible(frame));
+    const int dpi = ScreenDpi();
+    RECT client;
+    GetClientRect(frame, &client);
+    MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int screen_right = GetSystemMetrics(SM_CXSCREEN);
+    int right = -1;
+    for (const char* name : {"B_Sair", "B_Imprime", "B_SalvarPdf", "B_Painel"}) {
+      HWND bar = nullptr;
+      RECT r{};
+      REQUIRE_MSG(f.ToolButtonRect(name, &bar, &r), name);
+      MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+      const std::string at = std::string(name) + " at " + std::to_string(r.left) + ".." + std::to_string(r.right) +
+                             " (" + std::to_string(dpi) + " dpi)";
+      if (right >= 0) CHECK_MSG(r.left == right, at + ", the command before it ends at " + std::to_string(right));
+      CHECK_MSG(r.right <= client.right && r.right <= screen_right, at + ", the window ends at " +
+                                                                       std::to_string(client.right));
+      CHECK_MSG(r.right - r.left == MulDiv(65, dpi, 96), at);
+      right = r.right;
+    }
+    RECT group;
+    GetWindowRect(f.Control("Panel2"), &group);
+    CHECK_MSG(group.left >= right, "the page group starts at " + std::to_string(group.left));
+    RECT zoom;
+    GetWindowRect(f.Control("Panel3"), &zoom);
+    CHECK_MSG(zoom.right <= client.right, "the zoom group ends at " + std::to_string(zoom.right));
+    Screenshot(frame, (L"preview-toolbar" + DpiSuffix()).c_str());
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+}
+
+struct FolderPreviewSeen {
+  std::wstring status_before, status_after;
+  int files = 0;
+};
+
+int CountFiles(const std::wstring& pattern) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do ++n;
+  while (FindNextFileW(h, &data));
+  FindClose(h);
+  return n;
+}
+
+struct FolderWatch {
+  std::wstring expected, folder;
+  int pages;
+  std::string* error;
+};
+
+// Waits for the preview, prints with Ctrl+P and notes what the status line and the folder show.
+DWORD WINAPI WatchFolderPrinting(LPVOID p) {
+  auto* w = static_cast<FolderWatch*>(p);
+  PreviewSeen seen = WaitForPreview();
+  if (!seen.frame || !seen.status) {
+    *w->error = "no preview window";
+    return 0;
+  }
+  Foreground(seen.frame);
+  const std::wstring first = Wide("Página 1 de " + std::to_string(w->pages));
+  if (!WaitUntil([&] { return TextOf(seen.status) == first; }, 60000)) *w->error = "not laid out: " + Utf8(TextOf(seen.status));
+  Tap('P', {VK_CONTROL});
+  if (!WaitUntil([&] { return TextOf(seen.status) == w->expected; }, 30000))
+    *w->error += " status: " + Utf8(TextOf(seen.status));
+  if (CountFiles(w->folder + L"\\R08-page-*.emf") != w->pages)
+    *w->error += " files: " + std::to_string(CountFiles(w->folder + L"\\R08-page-*.emf"));
+  if (FindDialog()) *w->error += " a dialog opened";
+  Screenshot(seen.frame, (L"preview-printed-to-folder" + DpiSuffix()).c_str());
+  Tap(VK_ESCAPE);
+  if (!WaitUntil([&] { return !IsWindowVisible(seen.frame); }, 5000)) PostMessageW(seen.frame, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// With [Printer] PrintToFolder set, the preview's Imprime (Ctrl+P) writes the pages into the
+// folder, as the report window's does, and the status line says how many went where.
+void PrintToFolderFromThePreviewSaysWhere() {
+  DemoDay day(300);
+  const int pages = static_cast<int>(day.window->ppRel->Prepare(kDay).pages.size());
+  const std::wstring folder = g_out + L"\\printed-from-preview";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (int i = 1; i < 1000; ++i) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"\\R08-page-%03d.emf", i);
+    DeleteFileW((folder + name).c_str());
+  }
+  reports::Win32ReportDevice device(nullptr);
+  device.print_to_folder = Utf8(folder);
+  wchar_t last[32];
+  std::swprintf(last, 32, L"R08-page-%03d.emf", pages);
+  const std::wstring expected =
+      std::to_wstring(pages) + L" páginas gravadas em " + folder + L" (R08-page-001.emf a " + last + L")";
+  std::string error;
+  FolderWatch watch{expected, folder, pages, &error};
+  HANDLE thread = CreateThread(nullptr, 0, WatchFolderPrinting, &watch, 0, nullptr);
+  device.Preview(*day.window->ppRel);
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  CHECK_MSG(error.empty(), error);
+  CHECK_EQ(CountFiles(folder + L"\\R08-page-*.emf"), pages);
+}
+
+BOOL CALLBACK CollectDialogs(HWND h, LPARAM lp) noexcept {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (IsWindowVisible(h) && std::wstring(cls) == L"#32770") reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+
+// A visible dialog of the UI thread other than `except`, or null.
+HWND OtherDialog(HWND except) {
+  std::vector<HWND> all;
+  EnumThreadWindows(g_ui_thread, CollectDialogs, reinterpret_cast<LPARAM>(&all));
+  for (HWND h : all)
+    if (h != except) return h;
+  return nullptr;
+}
+
+// The save dialog's file name box (the explorer-style combo, or the older edit).
+HWND FileNameBox(HWND dialog) {
+  for (int id : {0x47c, 0x480})
+    if (HWND h = GetDlgItem(dialog, id)) return h;
+  return nullptr;
+}
+
+void PostButton(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool SameFolder(std::wstring a, std::wstring b) {
+  for (std::wstring* s : {&a, &b}) {
+    while (!s->empty() && s->back() == L'\\') s->pop_back();
+    CharUpperW(s->data());
+  }
+  return a == b;
+}
+
+// Salvar PDF: the save dialog proposes "R08 - <line> - <date>.pdf" in the documents folder; the
+// file is written whole through a temporary file renamed into place: a full disk or a folder
+// that cannot be written to is named in the error box, and an older file of that name stays as
+// it was, with no temporary file left. The saved file's pages and texts are checked afterwards
+// against the preview's with pdfinfo and pdftotext (the runner reads the .expect file).
+void SalvarPdfWritesTheReportAsTheViewerShowsIt() {
+  DemoDay day(300);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  const report::Document doc = day.window->ppRel->Prepare(kDay);
+  const std::string proposed = forms::TCF_Preview7::ProposedPdfName(doc);
+  CHECK_MSG(proposed.rfind("R08 - 10 - ", 0) == 0 && proposed.find(" - 14-12-2026.pdf") != std::string::npos, proposed);
+  const std::wstring folder = g_out + L"\\pdf";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring target = folder + L"\\" + Wide(proposed);
+  DeleteFileW(target.c_str());
+  auto temporaries = [&] { return CountFiles(folder + L"\\*.tmp"); };
+  HWND status = f.Control("L_Status");
+  const std::wstring saved_status =
+      L"PDF salvo em " + target + L" (" + std::to_wstring(doc.pages.size()) + L" páginas)";
+
+  // One save through the dialog: the way to open it, then the answer to the overwrite question
+  // when the file is there; returns the dialog's proposed name and folder.
+  struct Offered {
+    std::wstring name, folder;
+  };
+  auto save = [&](const std::function<void()> open, bool exists, Offered* offered) {
+    open();
+    HWND dialog = nullptr;
+    if (!WaitUntil([&] { return (dialog = FindDialog()) != nullptr; })) return false;
+    HWND box = nullptr;
+    WaitUntil([&] { return (box = FileNameBox(dialog)) != nullptr; });
+    if (!box) return false;
+    if (offered) {
+      WaitUntil([&] { return !TextOf(box).empty(); }, 3000);
+      offered->name = TextOf(box);
+      wchar_t path[MAX_PATH] = {};
+      SendMessageTimeoutW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path), SMTO_BLOCK, 3000,
+                          nullptr);
+      offered->folder = path;
+      Screenshot(dialog, (L"preview-save-pdf-dialog" + DpiSuffix()).c_str(), 0);
+    }
+    SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()), SMTO_BLOCK, 3000, nullptr);
+    PostButton(dialog, IDOK);
+    if (exists) {
+      HWND question = nullptr;
+      if (!WaitUntil([&] { return (question = OtherDialog(dialog)) != nullptr; })) return false;
+      PostButton(question, IDYES);
+    }
+    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+  };
+  // The error box that follows a failed save: its message, closed with Enter.
+  auto error_box = [&](const wchar_t* screenshot) {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = FindDialog()) != nullptr && FileNameBox(box) == nullptr; })) return std::wstring();
+    std::wstring text = DialogText(box);
+    const std::size_t last = text.rfind(L" / ");
+    if (last != std::wstring::npos) text = text.substr(last + 3);
+    Screenshot(box, screenshot, 0);
+    Foreground(box);
+    Tap(VK_RETURN);
+    WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    return text;
+  };
+  auto read = [&] {
+    std::string bytes;
+    ReadWholeFile(target, &bytes);
+    return bytes;
+  };
+
+  ExecuteDriven(w, day.Report(), [&] {
+    REQUIRE(WaitUntil([&] { return shown.final_count == static_cast<int>(doc.pages.size()) || !IsWindowVisible(frame); },
+                      60000));
+    REQUIRE(IsWindowVisible(frame));
+    // Ctrl+S: the proposed name in the documents folder; saved, the status line says where.
+    Offered offered;
+    REQUIRE(save([] { Tap('S', {VK_CONTROL}); }, false, &offered));
+    CHECK_EQ(Utf8(offered.name), proposed);
+    CHECK_MSG(SameFolder(offered.folder, forms::DocumentsFolder()),
+              Utf8(offered.folder) + " vs " + Utf8(forms::DocumentsFolder()));
+    CHECK_MSG(WaitUntil([&] { return TextOf(status) == saved_status; }, 30000), Utf8(TextOf(status)));
+    const std::string first = read();
+    CHECK_MSG(first.rfind("%PDF-1.4", 0) == 0 && first.find("%%EOF") != std::string::npos,
+              std::to_string(first.size()) + " bytes");
+    CHECK_EQ(temporaries(), 0);
+    Screenshot(frame, (L"preview-save-pdf-saved" + DpiSuffix()).c_str());
+
+    // Failures, each over the file just saved: the error names the cause, the file stays whole.
+    struct Failure {
+      const char* what;
+      std::function<void()> arm;
+      std::wstring reason;
+    } failures[] = {
+        {"disk full after 64 KiB",
+         [&] {
+           auto budget = std::make_shared<DWORD>(64 * 1024);
+           w.pdf_saver().write_file = [budget](HANDLE file, const char* bytes, DWORD size, DWORD* written) -> BOOL {
+             if (size > *budget) {
+               if (*budget > 0) WriteFile(file, bytes, *budget, written, nullptr);
+               *budget = 0;
+               SetLastError(ERROR_DISK_FULL);
+               return FALSE;
+             }
+             *budget -= size;
+             return WriteFile(file, bytes, size, written, nullptr);
+           };
+         },
+         L"o disco está cheio"},
+        {"disk full at once",
+         [&] {
+           w.pdf_saver().write_file = [](HANDLE, const char*, DWORD, DWORD* written) -> BOOL {
+             *written = 0;
+             SetLastError(ERROR_HANDLE_DISK_FULL);
+             return FALSE;
+           };
+         },
+         L"o disco está cheio"},
+        {"folder without write permission",
+         [&] {
+           w.pdf_saver().create_file = [](const std::wstring&) {
+             SetLastError(ERROR_ACCESS_DENIED);
+             return INVALID_HANDLE_VALUE;
+           };
+         },
+         L"a pasta é somente leitura ou não permite gravar"},
+    };
+    int n = 0;
+    for (const Failure& failure : failures) {
+      failure.arm();
+      CHECK_MSG(save([&] { ClickAt(ButtonCentre(f, "B_SalvarPdf")); }, true, nullptr), failure.what);
+      const std::wstring shot = L"preview-save-pdf-error-" + std::to_wstring(++n) + DpiSuffix();
+      CHECK_EQ(Utf8(error_box(shot.c_str())),
+               Utf8(L"Não foi possível salvar o PDF em " + target + L": " + failure.reason + L"."));
+      CHECK_MSG(read() == first, failure.what);
+      CHECK_MSG(temporaries() == 0, failure.what);
+      CHECK(IsWindowVisible(frame));
+      w.pdf_saver().write_file = nullptr;
+      w.pdf_saver().create_file = nullptr;
+    }
+    // Saved again over the older file (Alt+D, the button's letter): replaced whole.
+    SetWindowTextW(status, L"");
+    CHECK(save([] { Tap('D', {VK_MENU}); }, true, nullptr));
+    CHECK_MSG(WaitUntil([&] { return TextOf(status) == saved_status; }, 30000), Utf8(TextOf(status)));
+    CHECK_EQ(temporaries(), 0);
+    // What the runner checks with pdfinfo and pdftotext: the page count, the title and texts of
+    // the preview's pages (the first page's header, each chamber, the summary).
+    std::string expect = "pages " + std::to_string(doc.pages.size()) + "\ntitle " + doc.file_title + "\n";
+    expect += "text Mapeamento de Câmaras de Resfriamento\n";
+    for (const report::OutlineEntry& e : doc.outline)
+      if (e.title != "Resumo") expect += "text " + e.title + "\n";  // (the summary's entry is no page text)
+    for (const report::Primitive& item : doc.pages.back().items)
+      if (const auto* t = std::get_if<report::TextRun>(&item); t && t->text.size() > 12) {
+        expect += "text " + t->text + "\n";  // a text of the last page
+        break;
+      }
+    if (FILE* out = _wfopen((target + L".expect").c_str(), L"wb")) {
+      std::fwrite(expect.data(), 1, expect.size(), out);
+      std::fclose(out);
+    }
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+}
+
 const TestCase kCases[] = {
     {"PreviewPagesZoomsFindsAndPrintsTheDemoDay", PreviewPagesZoomsFindsAndPrintsTheDemoDay},
     {"NothingPrintsWhileTheLayoutRuns", NothingPrintsWhileTheLayoutRuns},
     {"ScreenDeviceShowsThePreviewWindow", ScreenDeviceShowsThePreviewWindow},
     {"PrintFormPreviewsThroughThePreviewWindow", PrintFormPreviewsThroughThePreviewWindow},
+    {"KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow",
+     KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow},
+    {"FindMarksShowOnDarkBackgroundsAndF3Steps", FindMarksShowOnDarkBackgroundsAndF3Steps},
+    {"ToolBarCommandsDockedTogetherAtThisDpi", ToolBarCommandsDockedTogetherAtThisDpi},
+    {"PrintToFolderFromThePreviewSaysWhere", PrintToFolderFromThePreviewSaysWhere},
+    {"SalvarPdfWritesTheReportAsTheViewerShowsIt", SalvarPdfWritesTheReportAsTheViewerShowsIt},
 };
 
 // ---- the benchmark -------------------------------------------------------------------------------

@@ -590,9 +590,19 @@ void NonModalWindowFromLineToPrint() {
           CHECK(WaitUntil([&] { return SendMessageW(j.ConformePara(), BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
           ClickButton(top, L"&Visualiza");
           const int pages_without = PreviewToTheEnd(L"report-window-preview-no-conforme-para", nullptr);
+          std::wstring caption;
           ClearPrinted();
           ClickButton(top, L"&Imprime");
           CHECK(WaitUntil([&] { return ReadPrinted().pages == pages_without; }, 30000));
+          // Printing into the folder says how many pages went where.
+          {
+            wchar_t last[32];
+            std::swprintf(last, 32, L"R08-page-%03d.emf", pages_without);
+            CHECK_EQ(TakeMessage(L"report-window-printed-to-folder", &caption),
+                     std::to_wstring(pages_without) + L" p\u00e1ginas gravadas em " + In(L"printed") +
+                         L" (R08-page-001.emf a " + last + L")");
+            CHECK_EQ(caption, std::wstring(L"Informa\u00e7\u00e3o"));
+          }
           CHECK(Windows(kPreviewCaption).empty());  // printing opens no preview
           Printed printed = ReadPrinted();
           CHECK_EQ(printed.pages, pages_without);
@@ -604,7 +614,6 @@ void NonModalWindowFromLineToPrint() {
           // the blank; the window stays usable.
           TypeLines(j.Camara(), {L"401 "});
           ClickButton(top, L"&Visualiza");
-          std::wstring caption;
           CHECK_EQ(TakeMessage(L"report-window-error-trailing-blank", &caption),
                    std::wstring(L"C\u00e2mara, linha 1: '401\u00b7' n\u00e3o \u00e9 um n\u00famero inteiro "
                                 L"v\u00e1lido (\u00b7 = espa\u00e7o em branco)."));

@@ -223,11 +223,17 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
                # [$8: "module": the program is a host of the build's DLL over a demo day of its own;
                # "module-today": the same over a demo day of today], [$9...: more arguments]
   local label=$1 out="$work/forms-$1" status watcher exe=${7:-r08_forms_test.exe} extra=() day=(--date 2026-12-14)
+  local dpi=96
   wanted "$label" || return 0
+  # A label ending in _192dpi runs in a prefix whose screen has 192 dpi (LogPixels).
+  case "$label" in *_192dpi) dpi=192 ;; esac
   prepare_prefix "$6" "$3" "$4" "$5"
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     "$3" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    if [ "$dpi" != 96 ]; then
+      "$3" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    fi
     mkdir -p "$6/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$6/drive_c/windows/Fonts/" 2>/dev/null
     "$4" -w
@@ -263,6 +269,32 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   else
     result "$label.TestRan" 1 "exit $status; $(tail -n 5 "$out.log" | tr '\n' ' ')"
   fi
+  # PDF files the host saved, with what they must hold (NAME.pdf.expect: "pages N", "title T",
+  # "text S" lines), read back with poppler's tools on the Linux side.
+  local expect pdf line pdf_text pdf_ok detail
+  while IFS= read -r -d '' expect; do
+    pdf=${expect%.expect}
+    pdf_ok=0
+    detail=$(basename "$pdf")
+    pdf_text=$(pdftotext -layout "$pdf" - 2>&1) || { pdf_ok=1; detail+=": pdftotext failed"; }
+    while IFS= read -r line; do
+      case "$line" in
+        "pages "*)
+          [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')" = "${line#pages }" ] ||
+            { pdf_ok=1; detail+="; pages: $(pdfinfo "$pdf" 2>&1 | sed -n 's/^Pages: *//p') not ${line#pages }"; } ;;
+        "title "*)
+          [ "$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Title: *//p')" = "${line#title }" ] ||
+            { pdf_ok=1; detail+="; title: $(pdfinfo "$pdf" 2>&1 | sed -n 's/^Title: *//p')"; } ;;
+        "text "*)
+          grep -qF -- "${line#text }" <<<"$pdf_text" || { pdf_ok=1; detail+="; no text '${line#text }'"; } ;;
+      esac
+    done <"$expect"
+    pdffonts "$pdf" 2>/dev/null | awk 'NR > 2 && $(NF-4) != "yes" { bad = 1 } END { exit bad }' ||
+      { pdf_ok=1; detail+="; a font is not embedded"; }
+    result "$label.SavedPdfHoldsThePreviewsPages" "$pdf_ok" "$detail"
+    mkdir -p "$native/screenshots/$label"
+    pdftoppm -png -r 50 -f 1 -l 1 "$pdf" "$native/screenshots/$label/saved-pdf-page" 2>/dev/null
+  done < <(find "$out" -name '*.pdf.expect' -print0)
   mkdir -p "$native/screenshots/$label"
   cp "$out"/*.png "$native/screenshots/$label/" 2>/dev/null
   for bmp in "$out"/*.bmp; do
@@ -277,25 +309,21 @@ run_forms preview_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserve
 # The search dialogs over a demo day, in the same prefix.
 run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" \
   r08_lookup_test.exe
+# The preview and the search dialogs again on a 192-dpi screen (a prefix of its own): the cases
+# whose layout or drawing depends on the dpi.
+R08_CASES=AtThisDpi,Keyboard,FindMarks,PrintToFolder,SalvarPdf run_forms preview_x86_64_192dpi "$build64" \
+  /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-192dpi-prefix" r08_preview_test.exe
+R08_CASES=Dpi run_forms lookup_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+  "$cache/wine64-forms-192dpi-prefix" r08_lookup_test.exe
 # The report window inside a host: the DLL loaded, connected to a demo day and its report entry
 # called, the window driven with real input through the line, date, memos, look-up, preview,
 # printing and messages.
 run_forms report_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-prefix" r08_report_window_test.exe module
 # The date editor's cases once more at 192 dpi: the window, the editor's button and its calendar at
-# twice the pixels. The prefix's dpi goes back to 96 afterwards.
-set_dpi() {  # $1: prefix, $2: wine, $3: wineserver, $4: dots per inch
-  WINEPREFIX="$1" WINESERVER="$3" "$2" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$4" /f \
-    >/dev/null 2>&1
-  WINEPREFIX="$1" "$3" -w
-}
-if wanted report_window_192_x86_64; then
-  prepare_prefix "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64
-  set_dpi "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 192
-  R08_CASES=DateEditor run_forms report_window_192_x86_64 "$build64" /usr/lib/wine/wine64 \
-    /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-prefix" r08_report_window_test.exe module
-  set_dpi "$cache/wine64-forms-prefix" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 96
-fi
+# twice the pixels.
+R08_CASES=DateEditor run_forms report_window_x86_64_192dpi "$build64" /usr/lib/wine/wine64 \
+  /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-192dpi-prefix" r08_report_window_test.exe module
 # scripts/try-window.sh's host, headless: the report window and the preview of today's demo day.
 run_forms try_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-prefix" r08_try_window.exe module-today --headless

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include "platform/report/pdf/pdf_fonts.h"
+
 namespace r08::report {
 namespace {
 
@@ -99,5 +101,7 @@ std::string FontFile(bool bold, bool italic) {
   static const char* const kBuilt[2][2] = {{R08_FONT_REGULAR, R08_FONT_ITALIC}, {R08_FONT_BOLD, R08_FONT_BOLD_ITALIC}};
   return FontFile(bold, italic, kBuilt[bold ? 1 : 0][italic ? 1 : 0]);
 }
+
+TrueTypeFont LoadReportFont(bool bold, bool italic) { return TrueTypeFont::Load(FontFile(bold, italic)); }
 
 }  // namespace r08::report

@@ -3,14 +3,18 @@
 // glyph where the paginator measured it; fonts are subset at the end with the glyphs used.
 #include "platform/report/pdf/pdf_writer.h"
 
+#if R08_PDF_DEFLATE
 #include <libdeflate.h>
+#endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -21,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/report/pdf/font_files.h"
+#include "platform/report/pdf/pdf_fonts.h"
 #include "platform/report/pdf/truetype.h"
 #include "platform/report/text_metrics.h"
 
@@ -32,11 +36,13 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // Fastest deflate: the page streams are long and repetitive, level 1 already shrinks them about
 // seven times, and higher levels cost several times the time of writing the rest of the file.
 // (libdeflate does it in about half zlib's time, in fewer bytes.)
+#if R08_PDF_DEFLATE
 constexpr int kDeflateLevel = 1;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+#endif
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -118,7 +124,7 @@ struct EmbeddedFont {
 
 class Writer {
  public:
-  Writer(const Document& doc, std::FILE* file) : doc_(doc), file_(file) {}
+  Writer(const Document& doc, const PdfSink& sink) : doc_(doc), sink_(sink) {}
 
   void Write() {
     page_height_pt_ = doc_.page_height * kPointsPerMm;
@@ -169,9 +175,7 @@ class Writer {
 
   void Flush() {
     if (out_.empty()) return;
-    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-      throw std::runtime_error(std::strerror(errno));
-    }
+    sink_(out_);
     written_ += out_.size();
     out_.clear();
   }
@@ -192,6 +196,7 @@ class Writer {
     if (out_.size() > (1u << 20)) Flush();
   }
 
+#if R08_PDF_DEFLATE
   // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
   std::string_view Deflate(const std::string& data) {
     if (!compressor_) {
@@ -219,6 +224,21 @@ class Writer {
     out_ += "\nendstream\n";
     End();
   }
+#else
+  // A stream object as it is (no deflate library in this build); `dict` holds the entries
+  // besides its length.
+  void Stream(int id, const std::string& dict, const std::string& data) {
+    Begin(id);
+    out_ += "<< ";
+    out_ += dict;
+    out_ += " /Length ";
+    Int(out_, static_cast<long long>(data.size()));
+    out_ += " >>\nstream\n";
+    out_ += data;
+    out_ += "\nendstream\n";
+    End();
+  }
+#endif
 
   // ---- pages -------------------------------------------------------------------------------------
   int WritePage(const Page& page) {
@@ -392,7 +412,7 @@ class Writer {
     std::unique_ptr<EmbeddedFont>& slot = fonts_[key];
     if (!slot) {
       auto font = std::make_unique<EmbeddedFont>();
-      font->ttf = TrueTypeFont::Load(FontFile(f.bold, f.italic));
+      font->ttf = LoadReportFont(f.bold, f.italic);
       font->bold = f.bold;
       font->italic = f.italic;
       font->object = NewObject();
@@ -657,19 +677,33 @@ class Writer {
     if (!title.empty()) out_ += " /Title " + TextString(title);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+    std::tm utc{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+    gmtime_s(&utc, &now);
+#else
     localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+#endif
     char date[40];
     std::strftime(date, sizeof date, "D:%Y%m%d%H%M%S", &local);
-    char zone[8];
-    std::strftime(zone, sizeof zone, "%z", &local);  // +hhmm
-    out_ += " /CreationDate (" + std::string(date) + zone[0] + std::string(zone + 1, 2) + "'" +
-            std::string(zone + 3, 2) + "') >>\n";
+    // The offset from UTC, worked out from the two broken-down times (strftime's %z is a zone
+    // name, not an offset, on Windows).
+    std::tm local_fields = local;
+    utc.tm_isdst = local_fields.tm_isdst;
+    // (within a day either way: time zones lie between -12 and +14 hours)
+    const int offset_min = static_cast<int>(std::clamp<long>(
+        std::lround(std::difftime(std::mktime(&local_fields), std::mktime(&utc)) / 60), -24 * 60 + 1, 24 * 60 - 1));
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d'%02d'", offset_min < 0 ? '-' : '+', std::abs(offset_min) / 60,
+                  std::abs(offset_min) % 60);
+    out_ += " /CreationDate (" + std::string(date) + zone + ") >>\n";
     End();
     return id;
   }
 
   const Document& doc_;
-  std::FILE* file_;
+  const PdfSink& sink_;
   std::string out_;  // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
@@ -682,26 +716,42 @@ class Writer {
   const EmbeddedFont* font_ = nullptr;
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
   std::map<const Bitmap*, int> images_;
+#if R08_PDF_DEFLATE
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
   std::string packed_;
+#endif
 };
+
+// What stops a document from being written: no pages, or an outline entry beyond them.
+void CheckWritable(const Document& doc) {
+  if (doc.pages.empty()) throw std::runtime_error("the document has no pages");
+  for (const OutlineEntry& e : doc.outline) {
+    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
+      throw std::runtime_error("outline entry \"" + e.title + "\" points to page " + std::to_string(e.page + 1) +
+                               " of " + std::to_string(doc.pages.size()));
+    }
+  }
+}
 
 }  // namespace
 
+void WritePdf(const Document& doc, const PdfSink& write) {
+  CheckWritable(doc);
+  Writer(doc, write).Write();
+}
+
 void WritePdf(const Document& doc, const std::string& path) {
-  if (doc.pages.empty())
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": the document has no pages");
-  for (const OutlineEntry& e : doc.outline) {
-    if (e.page < 0 || e.page >= static_cast<int>(doc.pages.size())) {
-      throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": outline entry \"" + e.title +
-                               "\" points to page " + std::to_string(e.page + 1) + " of " +
-                               std::to_string(doc.pages.size()));
-    }
+  try {
+    CheckWritable(doc);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + std::strerror(errno));
   try {
-    Writer(doc, file).Write();
+    Writer(doc, [file](std::string_view bytes) {
+      if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw std::runtime_error(std::strerror(errno));
+    }).Write();
   } catch (const std::exception& e) {
     std::fclose(file);
     std::remove(path.c_str());

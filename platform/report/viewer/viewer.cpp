@@ -335,7 +335,11 @@ bool Viewer::Print(DocumentPrinter& printer) {
     ShownPageStatus();
     throw;
   }
-  ShownPageStatus();
+  const std::string summary = printed ? printer.Summary() : std::string();
+  if (summary.empty())
+    ShownPageStatus();
+  else
+    SetStatus(summary);
   return printed;
 }
 

@@ -25,6 +25,9 @@ class DocumentPrinter {
  public:
   virtual ~DocumentPrinter() = default;
   virtual bool Print(const Document& doc, const std::function<void(int page, int count)>& progress) = 0;
+  // What the last print did, for the status line when the pages did not go to a printer (how
+  // many pages went where); empty otherwise.
+  virtual std::string Summary() const { return {}; }
 };
 
 // One scroll bar of the scrolling area, in pixels. The page is at the end of the bar when
@@ -117,7 +120,7 @@ class Viewer {
 
   // ---- printing ------------------------------------------------------------------------------
   // Prints the whole document through `printer`; nothing while the layout runs or without pages.
-  // Returns true when it printed.
+  // Returns true when it printed; the status then says the printer's summary, when it has one.
   bool Print(DocumentPrinter& printer);
 
   // ---- find ----------------------------------------------------------------------------------
