@@ -100,12 +100,24 @@ struct EscapeCase {
 };
 
 const EscapeCase kEscapeCases[] = {
-    {"CR LF and a forged statement", "ab\r\n-- 2026-12-17 10:00:00\nDROP TABLE X", "'ab\\r\\n-- 2026-12-17 10:00:00\\nDROP TABLE X'"},
+    {"CR LF and a forged statement", "ab\r\n-- 2026-12-17 10:00:00\nDROP TABLE X",
+     "'ab\\r\\n-- 2026-12-17 10:00:00\\nDROP TABLE X'"},
     {"escape sequence", "\x1b[2J\x1b[1;1Hok", "'\\x1B[2J\\x1B[1;1Hok'"},
-    {"tab, NUL, BEL, DEL", std::string("a\tb\0c\x07" "d\x7f", 8), "'a\\tb\\x00c\\x07d\\x7F'"},
+    {"tab, NUL, BEL, DEL",
+     std::string("a\tb\0c\x07"
+                 "d\x7f",
+                 8),
+     "'a\\tb\\x00c\\x07d\\x7F'"},
     {"backslash stays unambiguous", "C:\\dados\\n", "'C:\\\\dados\\\\n'"},
-    {"C1 controls", "x\xc2\x85y\xc2\x9b" "2J", "'x\\u0085y\\u009B2J'"},
-    {"line separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "'a\\u2028b\\u2029c'"},
+    {"C1 controls",
+     "x\xc2\x85y\xc2\x9b"
+     "2J",
+     "'x\\u0085y\\u009B2J'"},
+    {"line separators",
+     "a\xe2\x80\xa8"
+     "b\xe2\x80\xa9"
+     "c",
+     "'a\\u2028b\\u2029c'"},
     {"accents and quotes unchanged", "Câmara d'água — 3", "'Câmara d''água — 3'"},
 };
 
@@ -145,8 +157,8 @@ TEST(ConnectionTrace, BatchEntriesAndNotesEscapeControlCharacters) {
   auto trace = std::make_shared<RecordingTrace>();
   c.SetTrace(trace);
   c.Open();
-  c.ExecuteBatch({"INSERT INTO T VALUES (:v)"},
-                 {{BoundParam{"v", Value::Text("a\nINSERT INTO T VALUES ('x')")}}, {BoundParam{"v", Value::Text("\x1b[31m")}}});
+  c.ExecuteBatch({"INSERT INTO T VALUES (:v)"}, {{BoundParam{"v", Value::Text("a\nINSERT INTO T VALUES ('x')")}},
+                                                 {BoundParam{"v", Value::Text("\x1b[31m")}}});
   c.TraceNote("ORA-01722: invalid number ('ab\x1b[0m')\nsecond line");
   ASSERT_EQ(trace->records.size(), 2u);
   const std::vector<std::string> batch = SplitLines(trace->records[0]);

@@ -666,8 +666,8 @@ struct OdbcBackend::Session {
 
   ~Session() {
     if (traced) {
-      SQLSetConnectAttrW(dbc->get(), SQL_ATTR_TRACE, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_OFF)),
-                         SQL_IS_UINTEGER);
+      SQLSetConnectAttrW(dbc->get(), SQL_ATTR_TRACE,
+                         reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_OFF)), SQL_IS_UINTEGER);
     }
     if (connected) SQLDisconnect(dbc->get());
   }
@@ -690,7 +690,8 @@ void OdbcBackend::Open(const ParamList& params) {
     WideText file = ToWide(trace_file);
     Check(SQLSetConnectAttrW(dbc, SQL_ATTR_TRACEFILE, file.data(), SQL_NTS), SQL_HANDLE_DBC, dbc,
           "SQLSetConnectAttrW(SQL_ATTR_TRACEFILE)");
-    Check(SQLSetConnectAttrW(dbc, SQL_ATTR_TRACE, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_ON)),
+    Check(SQLSetConnectAttrW(dbc, SQL_ATTR_TRACE,
+                             reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_ON)),
                              SQL_IS_UINTEGER),
           SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW(SQL_ATTR_TRACE)");
     session->traced = true;
@@ -715,7 +716,8 @@ void OdbcBackend::Open(const ParamList& params) {
     SQLWCHAR driver[256] = {};
     SQLSMALLINT length = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DRIVER_NAME, driver, sizeof driver, &length)) &&
-        OdbcIsOraclesDriverFile(FromWide(driver, std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0) / sizeof(SQLWCHAR), 255)))) {
+        OdbcIsOraclesDriverFile(
+            FromWide(driver, std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0) / sizeof(SQLWCHAR), 255)))) {
       SQLDisconnect(dbc);
       session->connected = false;
       connect(with_btd);

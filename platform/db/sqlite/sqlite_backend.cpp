@@ -425,8 +425,8 @@ SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(const std::string& 
     return uses;  // the statement itself fails with its own error
   }
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-  std::map<int, int> parameter_of;         // register -> parameter index
-  std::map<int, std::string> literal_of;   // register -> text literal
+  std::map<int, int> parameter_of;          // register -> parameter index
+  std::map<int, std::string> literal_of;    // register -> text literal
   std::vector<std::pair<int, int>> copies;  // source, destination
   std::vector<int> numeric;                 // registers given numeric affinity
   const auto numeric_affinity = [](char a) { return a == 'C' || a == 'D' || a == 'E'; };
