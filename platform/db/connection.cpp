@@ -61,6 +61,43 @@ std::string MaskIdentifiedBy(const std::string& sql) {
 
 }  // namespace
 
+std::string EscapeTraceText(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080..U+009F: terminals read some of them as controls (CSI, NEL).
+      const auto low = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[low >> 4];
+      out += kHex[low & 0xF];
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      // U+2028 and U+2029, the line and paragraph separators.
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 void FileTrace::Record(const std::string& text) {
   std::ofstream out(path_, std::ios::app | std::ios::binary);
   out << text;
@@ -120,7 +157,8 @@ std::string Connection::MaskedTrace(const std::string& sql, const std::vector<Bo
   // Known secrets first, while they are whole; then whatever follows IDENTIFIED BY.
   std::string text = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n" + MaskIdentifiedBy(Mask(sql)) + "\n";
   for (const BoundParam& p : params) {
-    text += "   :" + p.name + " = " + Mask(p.value.ToDisplay()) + " (" + VarTypeName(p.value.type()) + ")\n";
+    text += "   :" + p.name + " = " + EscapeTraceText(Mask(p.value.ToDisplay())) + " (" + VarTypeName(p.value.type()) +
+            ")\n";
   }
   return text;
 }
@@ -128,9 +166,9 @@ std::string Connection::MaskedTrace(const std::string& sql, const std::vector<Bo
 void Connection::TraceNote(const std::string& text) {
   if (!trace_) return;
   std::string note = "-- " + FormatPattern(NowLocal(), "yyyy-mm-dd hh:nn:ss") + "\n";
-  for (const std::string& line : SplitLines(text)) note += "-- " + line + "\n";
+  for (const std::string& line : SplitLines(Mask(text))) note += "-- " + EscapeTraceText(line) + "\n";
   try {
-    trace_->Record(Mask(note));
+    trace_->Record(note);
   } catch (...) {
     // A trace that cannot be written must not stop the caller.
   }
@@ -165,7 +203,8 @@ void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
       for (std::size_t i = 0; i < sets.size(); ++i) {
         text += "   [" + std::to_string(i + 1) + "]";
         for (const BoundParam& p : sets[i]) {
-          text += " :" + p.name + " = " + Mask(p.value.ToDisplay()) + " (" + VarTypeName(p.value.type()) + ")";
+          text += " :" + p.name + " = " + EscapeTraceText(Mask(p.value.ToDisplay())) + " (" +
+                  VarTypeName(p.value.type()) + ")";
         }
         text += "\n";
       }

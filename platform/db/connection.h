@@ -5,12 +5,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/backend.h"
 #include "platform/db/param_list.h"
 
 namespace r08::db {
+
+// A value as the trace shows it: backslash, control characters (CR, LF, ESC, ...), the C1
+// controls and the Unicode line separators as escapes (\\, \r, \n, \t, \x1B, \u0085, \u2028),
+// so typed text can never make a line of its own or drive a terminal. Other text is unchanged.
+std::string EscapeTraceText(std::string_view text);
 
 // Receives each statement run on a connection, after secrets were masked.
 class StatementTrace {

@@ -2,10 +2,12 @@
 // whatever characters it holds and however the statement writes it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql_lexer.h"
 
@@ -87,6 +89,86 @@ TEST(ConnectionTrace, KnownSecretsAreMaskedInBoundValuesToo) {
   c.AddSecret("1-Secret!");
   const std::string trace = c.MaskedTrace("SELECT :p FROM DUAL", {BoundParam{"p", Value::Text("x1-Secret!y")}});
   EXPECT_NE(trace.find(":p = 'x********y' (UString)"), std::string::npos) << trace;
+}
+
+// Typed text cannot forge trace lines: every control character of a bound value is escaped,
+// so each statement keeps its two lines plus one line per value.
+struct EscapeCase {
+  const char* label;
+  std::string typed;
+  const char* shown;  // as the trace shows the value, quotes included
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"CR LF and a forged statement", "ab\r\n-- 2026-12-17 10:00:00\nDROP TABLE X",
+     "'ab\\r\\n-- 2026-12-17 10:00:00\\nDROP TABLE X'"},
+    {"escape sequence", "\x1b[2J\x1b[1;1Hok", "'\\x1B[2J\\x1B[1;1Hok'"},
+    {"tab, NUL, BEL, DEL",
+     std::string("a\tb\0c\x07"
+                 "d\x7f",
+                 8),
+     "'a\\tb\\x00c\\x07d\\x7F'"},
+    {"backslash stays unambiguous", "C:\\dados\\n", "'C:\\\\dados\\\\n'"},
+    {"C1 controls",
+     "x\xc2\x85y\xc2\x9b"
+     "2J",
+     "'x\\u0085y\\u009B2J'"},
+    {"line separators",
+     "a\xe2\x80\xa8"
+     "b\xe2\x80\xa9"
+     "c",
+     "'a\\u2028b\\u2029c'"},
+    {"accents and quotes unchanged", "Câmara d'água — 3", "'Câmara d''água — 3'"},
+};
+
+TEST(ConnectionTrace, ControlCharactersInValuesAreEscaped) {
+  Connection c("test");
+  for (const EscapeCase& k : kEscapeCases) {
+    SCOPED_TRACE(k.label);
+    const std::string trace = c.MaskedTrace("SELECT :w FROM DUAL", {BoundParam{"w", Value::Text(k.typed)}});
+    const std::vector<std::string> lines = SplitLines(trace);
+    ASSERT_EQ(lines.size(), 3u) << trace;
+    EXPECT_EQ(lines[1], "SELECT :w FROM DUAL");
+    EXPECT_EQ(lines[2], std::string("   :w = ") + k.shown + " (UString)");
+  }
+}
+
+// The batch entry and the notes (which carry error texts that may quote typed values) too.
+class RecordingTrace : public StatementTrace {
+ public:
+  void Record(const std::string& text) override { records.push_back(text); }
+  std::vector<std::string> records;
+};
+
+class NoRowsBackend : public Backend {
+ public:
+  void Open(const ParamList&) override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  RowSet Execute(const std::string&, const std::vector<BoundParam>&) override { return {}; }
+
+ private:
+  bool open_ = false;
+};
+
+TEST(ConnectionTrace, BatchEntriesAndNotesEscapeControlCharacters) {
+  Connection c("test");
+  c.SetBackendFactory([](const ParamList&) { return std::make_unique<NoRowsBackend>(); });
+  auto trace = std::make_shared<RecordingTrace>();
+  c.SetTrace(trace);
+  c.Open();
+  c.ExecuteBatch({"INSERT INTO T VALUES (:v)"}, {{BoundParam{"v", Value::Text("a\nINSERT INTO T VALUES ('x')")}},
+                                                 {BoundParam{"v", Value::Text("\x1b[31m")}}});
+  c.TraceNote("ORA-01722: invalid number ('ab\x1b[0m')\nsecond line");
+  ASSERT_EQ(trace->records.size(), 2u);
+  const std::vector<std::string> batch = SplitLines(trace->records[0]);
+  ASSERT_EQ(batch.size(), 4u) << trace->records[0];
+  EXPECT_EQ(batch[2], "   [1] :v = 'a\\nINSERT INTO T VALUES (''x'')' (UString)");
+  EXPECT_EQ(batch[3], "   [2] :v = '\\x1B[31m' (UString)");
+  const std::vector<std::string> note = SplitLines(trace->records[1]);
+  ASSERT_EQ(note.size(), 3u) << trace->records[1];
+  EXPECT_EQ(note[1], "-- ORA-01722: invalid number ('ab\\x1B[0m')");
+  EXPECT_EQ(note[2], "-- second line");
 }
 
 }  // namespace

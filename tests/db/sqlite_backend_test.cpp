@@ -253,6 +253,22 @@ class ServerBehaviour : public SuiteConnection {
     }
     return "no error";
   }
+  // The first column of every row as Column gives it, with the value of :w bound; or the error.
+  std::string ColumnWith(const std::string& sql, const Value& w) {
+    try {
+      Query q(c_);
+      q.SetSQL({sql});
+      q.ParamByName("w").Set(w);
+      q.Open();
+      std::string out;
+      for (q.First(); !q.Eof(); q.Next()) {
+        out += (out.empty() ? "" : ",") + (q.Fields(0).IsNull() ? std::string("~") : q.Fields(0).AsString());
+      }
+      return out;
+    } catch (const DbError& e) {
+      return e.what();
+    }
+  }
   void FillKey(int chave, const std::vector<Value>& values, const char* column) {
     for (const Value& v : values) {
       Query q(c_);
@@ -319,6 +335,89 @@ TEST_F(ServerBehaviour, LikeCountsLetterCaseAndCharacters) {
   EXPECT_EQ(Column("SELECT CODIGO_EMPRESA FROM TARVO_FIS.EMPRESA WHERE RAZAO_SOCIAL LIKE '%Ltda.' ORDER BY 1"), "2,3");
   EXPECT_EQ(Error("SELECT 1 FROM DUAL WHERE 'a' LIKE 'a' ESCAPE 'ab'").substr(0, 9), "ORA-01425");
   EXPECT_EQ(Error("SELECT 1 FROM DUAL WHERE 'ab' LIKE 'a!b' ESCAPE '!'").substr(0, 9), "ORA-01424");
+}
+
+// The server has no empty text: bound or written, '' is NULL, so no comparison with it is true.
+TEST_F(ServerBehaviour, AnEmptyTextIsNull) {
+  const std::string companies = "SELECT COUNT(*) FROM TARVO_FIS.EMPRESA WHERE RAZAO_SOCIAL ";
+  const std::string all = Column("SELECT COUNT(*) FROM TARVO_FIS.EMPRESA");
+  ASSERT_NE(all, "0");
+  const std::string literal = " FROM DUAL WHERE :w IS NULL";  // the literal cases bind a NULL
+  struct Case {
+    std::string sql;
+    Value w;
+    std::string result;
+  } cases[] = {
+      {companies + "> :w", Value::Text(""), "0"},
+      {companies + ">= :w", Value::Text(""), "0"},
+      {companies + "<> :w", Value::Text(""), "0"},
+      {companies + "= :w", Value::Text(""), "0"},
+      {companies + "LIKE :w", Value::Text(""), "0"},
+      {companies + "> :w", Value::AnsiText(""), "0"},
+      {companies + ">= :w", Value::Text(" "), all},  // a blank is a text
+      {companies + "IS NOT NULL AND :w IS NULL", Value::Text(""), all},
+      {"SELECT NVL(:w, 'x') FROM DUAL", Value::Text(""), "x"},
+      {"SELECT LENGTH(:w) FROM DUAL", Value::Text(""), "~"},
+      {"SELECT CASE WHEN :w = :w THEN 1 ELSE 0 END FROM DUAL", Value::Text(""), "0"},
+      {companies + "> '' AND :w IS NULL", Value::Null(), "0"},
+      {companies + "<> '' AND :w IS NULL", Value::Null(), "0"},
+      {"SELECT CASE WHEN '' = '' THEN 1 ELSE 0 END" + literal, Value::Null(), "0"},
+      {"SELECT NVL('', 'x')" + literal, Value::Null(), "x"},
+      {"SELECT LENGTH('')" + literal, Value::Null(), "~"},
+      {"SELECT 'it''s' || '' || 'ok'" + literal, Value::Null(), "it'sok"},  // '' inside a literal stays
+      {"SELECT ''''" + literal, Value::Null(), "'"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ColumnWith(k.sql, k.w), k.result) << k.sql;
+  // Stored, it is NULL too.
+  FillKey(5, {Value::Text("")}, "CARACTER ) ");
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 5 AND CARACTER IS NULL"), "1");
+}
+
+// A number compared with a text that is not a number raises ORA-01722 on the server, which
+// converts the text; SQLite would merely find no row (or every row, for < and <>).
+TEST_F(ServerBehaviour, ANumberComparedWithTextThatIsNoNumberFails) {
+  const std::string destinations = "SELECT COUNT(*) FROM TARVO_PEC.DESTINO_ABATE DA WHERE ";
+  // As the look-ups wrap their statement.
+  const std::string wrapped =
+      "SELECT COUNT(*) FROM (SELECT DA.ID_DESTINO_ABATE \"Código\", DA.SIGLA FROM TARVO_PEC.DESTINO_ABATE DA "
+      "ORDER BY DA.PRIORIDADE) T WHERE \"Código\" ";
+  const std::string invalid = "ORA-01722: invalid number";
+  struct Case {
+    std::string sql;
+    Value w;
+    std::string result;
+  } cases[] = {
+      {destinations + "DA.ID_DESTINO_ABATE = :w", Value::Text("ab"), invalid},
+      {destinations + "DA.ID_DESTINO_ABATE < :w", Value::Text("ab"), invalid},
+      {destinations + "DA.ID_DESTINO_ABATE <> :w", Value::Text("1x"), invalid},
+      {destinations + "DA.ID_DESTINO_ABATE IN (:w, 2)", Value::Text("ab"), invalid},
+      {wrapped + "= :w", Value::Text("ab"), invalid},
+      {wrapped + ">= :w", Value::Text("Idêntico"), invalid},
+      {destinations + "DA.ID_DESTINO_ABATE = 'ab' AND :w IS NULL", Value::Null(), invalid},
+      // Texts that are numbers are converted, as on the server.
+      {destinations + "DA.ID_DESTINO_ABATE = :w", Value::Text("3"), "1"},
+      {destinations + "DA.ID_DESTINO_ABATE = :w", Value::Text(" 3 "), "1"},
+      {wrapped + "= :w", Value::Text("3.0"), "1"},
+      {wrapped + "< :w", Value::Text("2e0"), "1"},
+      {destinations + "DA.ID_DESTINO_ABATE = '3' AND :w IS NULL", Value::Null(), "1"},
+      // Text compared with text converts nothing: no error.
+      {destinations + "DA.SIGLA = :w", Value::Text("ab"), "0"},
+      {destinations + "UPPER(DA.ID_DESTINO_ABATE) = :w", Value::Text("AB"), "0"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ColumnWith(k.sql, k.w), k.result) << k.sql;
+
+  // Written into a number column, the same; nothing is written.
+  try {
+    Query q(c_);
+    q.SetSQL({"INSERT INTO TARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (6, :w)"});
+    q.ParamByName("w").Set(Value::Text("ab"));
+    q.ExecSQL();
+    ADD_FAILURE() << "inserted 'ab' as a number";
+  } catch (const DbError& e) {
+    EXPECT_EQ(std::string(e.what()), invalid);
+    EXPECT_EQ(e.native_code(), 1722);
+  }
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM TARVO.CLAUSULA_IN"), "0");
 }
 
 TEST_F(ServerBehaviour, UpperAndLowerChangeAccentedLetters) {

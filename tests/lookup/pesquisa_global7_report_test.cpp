@@ -229,6 +229,34 @@ TEST_F(PesquisaReportTest, OperatorsAndLetterCases) {
   }
 }
 
+// A word that is no number searched on a numeric column: the server refuses the comparison
+// (ORA-01722) and the dialog shows its message as for any failed search, and stays usable.
+TEST_F(PesquisaReportTest, AWordThatIsNoNumberOnANumericColumnShowsTheServersError) {
+  const char* const codigos =
+      "SELECT 0 SEL, DA.ID_DESTINO_ABATE \"Código\", DA.SIGLA \"Destino\" FROM TARVO_PEC.DESTINO_ABATE DA"
+      " ORDER BY DA.PRIORIDADE";
+  bool found_by_number = false;
+  Open(codigos, [&](TF_PesquisaGlobal7Report& d) {
+    d.ComboBox1.SetItemIndex(0);
+    ASSERT_EQ(d.ComboBox1.Text(), "Código");
+    for (int i = 0; i < static_cast<int>(d.ComboBox2.Items.size()); ++i) {
+      if (d.ComboBox2.Items[i] == "=") d.ComboBox2.SetItemIndex(i);
+    }
+    d.RadioMaiuscula.Checked = d.RadioMinuscula.Checked = false;
+    d.RadioIdentico.Checked = true;
+    d.Word_SearchChange("ab");
+    d.B_LocalizaClick();
+    EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], "E:ORA-01722: invalid number");
+    d.Word_SearchChange("3");
+    d.B_LocalizaClick();
+    found_by_number = d.ModalResult == TModalResult::mrOk;  // one row: confirmed at once
+  });
+  EXPECT_TRUE(found_by_number);
+  EXPECT_EQ(view_.messages.size(), 1u);
+}
+
 TEST_F(PesquisaReportTest, TheWordReachesTheServerOnlyAsABoundValue) {
   Open(kDestinosSemAtivo, [](TF_PesquisaGlobal7Report& d) {
     d.Word_SearchChange("o'xyz");

@@ -15,7 +15,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,11 +294,46 @@ TEST(OdbcConnectionStringTest, FillsTheTemplateAndBracesValuesThatNeedIt) {
        {"ODBC CONNECTION=UID=%USER%;PWD=%PASSWORD%", "User_Name=%PASSWORD%", "Password=s"},
        "UID=%PASSWORD%;PWD=s"},
       {"accents", {"ODBC CONNECTION=UID=%USER%", "User_Name=Usuário"}, "UID=Usuário"},
+      // A hand-written string for Oracle's driver binds date-times as DATE too.
+      {"own template for Oracle's driver",
+       {"ODBC CONNECTION=DRIVER={Oracle in OraClient19Home1};DBQ=%DATABASE%;UID=%USER%;PWD=%PASSWORD%", "Database=PROD",
+        "User_Name=R08", "Password=pw"},
+       "DRIVER={Oracle in OraClient19Home1};DBQ=PROD;UID=R08;PWD=pw;BTD=T"},
+      {"Oracle's driver, trailing semicolon",
+       {"ODBC CONNECTION=Driver={oracle in instantclient_19_8};DBQ=X;"},
+       "Driver={oracle in instantclient_19_8};DBQ=X;BTD=T"},
+      {"Oracle's driver without braces",
+       {"ODBC CONNECTION=DRIVER=Oracle ODBC Driver;DBQ=X"},
+       "DRIVER=Oracle ODBC Driver;DBQ=X;BTD=T"},
+      {"BTD given is kept as written",
+       {"ODBC CONNECTION=DRIVER={Oracle in X}; btd = F ;DBQ=Y"},
+       "DRIVER={Oracle in X}; btd = F ;DBQ=Y"},
+      {"BTD inside a value is no BTD",
+       {"ODBC CONNECTION=DRIVER={Oracle in X};PWD=%PASSWORD%", "Password=a;BTD=F"},
+       "DRIVER={Oracle in X};PWD={a;BTD=F};BTD=T"},
+      {"Oracle only in another value",
+       {"ODBC CONNECTION=DRIVER={SQLite3};Database=%DATABASE%", "Database=/x/Oracle.db"},
+       "DRIVER={SQLite3};Database=/x/Oracle.db"},
+      {"Microsoft's driver for Oracle",
+       {"ODBC CONNECTION=DRIVER={Microsoft ODBC for Oracle};SERVER=X"},
+       "DRIVER={Microsoft ODBC for Oracle};SERVER=X"},
+      {"a data source is left to Open", {"ODBC CONNECTION=DSN=Suite;UID=u"}, "DSN=Suite;UID=u"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(OdbcConnectionString(ParamList(c.params)), c.expected);
   }
+}
+
+TEST(OdbcConnectionStringTest, KnowsOraclesDriverFileAndAddsBtdOnce) {
+  EXPECT_TRUE(OdbcIsOraclesDriverFile("SQORA32.DLL"));
+  EXPECT_TRUE(OdbcIsOraclesDriverFile("C:\\oracle\\client\\bin\\sqora32.dll"));
+  EXPECT_TRUE(OdbcIsOraclesDriverFile("/opt/oracle/instantclient_19_8/libsqora.so.19.1"));
+  EXPECT_FALSE(OdbcIsOraclesDriverFile("libsqlite3odbc.so"));
+  EXPECT_FALSE(OdbcIsOraclesDriverFile("MSORCL32.DLL"));
+  EXPECT_EQ(OdbcWithBindTimestampAsDate("DSN=Suite;UID=u"), "DSN=Suite;UID=u;BTD=T");
+  EXPECT_EQ(OdbcWithBindTimestampAsDate("DSN=Suite;BTD=T"), "DSN=Suite;BTD=T");
+  EXPECT_EQ(OdbcWithBindTimestampAsDate("DSN=Suite; "), "DSN=Suite;BTD=T");
 }
 
 // ---- Column types ----
@@ -414,6 +452,7 @@ struct BindCase {
   Value in;
   const char* column;   // declared type of the typed column
   const char* storage;  // what SQLite stored in an untyped column: the type the value was bound as
+                        // (numbers arrive as decimal text: see NumbersReachTheDriverAsDecimals)
   FieldType field;
   Value out;
 };
@@ -424,23 +463,23 @@ TEST_F(OdbcBackendTest, BindsEveryValueTypeAndReadsItBack) {
   const std::string accents = "Câmara frigorífica nº 3 — ação 🧊";
   const std::string bytes("\x00\x01\xfe\xff\x7f", 5);
   const BindCase cases[] = {
-      {"Integer", Value::Int32(std::numeric_limits<std::int32_t>::min()), "INTEGER", "integer", FieldType::Integer,
+      {"Integer", Value::Int32(std::numeric_limits<std::int32_t>::min()), "INTEGER", "text", FieldType::Integer,
        Value::Int32(std::numeric_limits<std::int32_t>::min())},
-      {"Smallint", Value::Int16(-12345), "INTEGER", "integer", FieldType::Integer, Value::Int32(-12345)},
-      {"ShortInt", Value::Int8(-7), "INTEGER", "integer", FieldType::Integer, Value::Int32(-7)},
-      {"Byte", Value::Byte(200), "INTEGER", "integer", FieldType::Integer, Value::Int32(200)},
-      {"Word", Value::Word(65535), "INTEGER", "integer", FieldType::Integer, Value::Int32(65535)},
-      {"Boolean true", Value::Boolean(true), "INTEGER", "integer", FieldType::Integer, Value::Int32(1)},
-      {"Boolean false", Value::Boolean(false), "INTEGER", "integer", FieldType::Integer, Value::Int32(0)},
-      {"LongWord", Value::LongWord(4000000000u), "BIGINT", "integer", FieldType::Largeint, Value::Int64(4000000000)},
+      {"Smallint", Value::Int16(-12345), "INTEGER", "text", FieldType::Integer, Value::Int32(-12345)},
+      {"ShortInt", Value::Int8(-7), "INTEGER", "text", FieldType::Integer, Value::Int32(-7)},
+      {"Byte", Value::Byte(200), "INTEGER", "text", FieldType::Integer, Value::Int32(200)},
+      {"Word", Value::Word(65535), "INTEGER", "text", FieldType::Integer, Value::Int32(65535)},
+      {"Boolean true", Value::Boolean(true), "INTEGER", "text", FieldType::Integer, Value::Int32(1)},
+      {"Boolean false", Value::Boolean(false), "INTEGER", "text", FieldType::Integer, Value::Int32(0)},
+      {"LongWord", Value::LongWord(4000000000u), "BIGINT", "text", FieldType::Largeint, Value::Int64(4000000000)},
       // Not exactly representable as a double: a detour through floating point would show.
-      {"Int64", Value::Int64(-9007199254740993LL), "BIGINT", "integer", FieldType::Largeint,
+      {"Int64", Value::Int64(-9007199254740993LL), "BIGINT", "text", FieldType::Largeint,
        Value::Int64(-9007199254740993LL)},
-      {"UInt64", Value::UInt64(9000000000000000001ULL), "BIGINT", "integer", FieldType::Largeint,
+      {"UInt64", Value::UInt64(9000000000000000001ULL), "BIGINT", "text", FieldType::Largeint,
        Value::Int64(9000000000000000001LL)},
-      {"Double", Value::Double(-1234.5678125), "DOUBLE", "real", FieldType::Float, Value::Double(-1234.5678125)},
-      {"Single", Value::Single(0.15625f), "DOUBLE", "real", FieldType::Float, Value::Double(0.15625)},
-      {"Currency", Value::Currency(12.3456), "DOUBLE", "real", FieldType::Float, Value::Double(12.3456)},
+      {"Double", Value::Double(-1234.5678125), "DOUBLE", "text", FieldType::Float, Value::Double(-1234.5678125)},
+      {"Single", Value::Single(0.15625f), "DOUBLE", "text", FieldType::Float, Value::Double(0.15625)},
+      {"Currency", Value::Currency(12.3456), "DOUBLE", "text", FieldType::Float, Value::Double(12.3456)},
       {"Date", Value::DateTime(stamp), "TIMESTAMP", "text", FieldType::DateTime, Value::DateTime(stamp)},
       {"Date only", Value::DateTime(Days(1999, 12, 31)), "TIMESTAMP", "text", FieldType::DateTime,
        Value::DateTime(Days(1999, 12, 31))},
@@ -473,6 +512,111 @@ TEST_F(OdbcBackendTest, BindsEveryValueTypeAndReadsItBack) {
     ASSERT_EQ(r.rows.size(), 1u);
     ExpectValue(r.rows[0][0], c.out);
   }
+}
+
+// What the driver manager's trace tells of the last SQLBindParameter call: the lines
+// "C Type = 1 SQL_C_CHAR", "SQL Type = 3 SQL_DECIMAL", "Col Def = 2", "Scale = 0".
+struct BindEntry {
+  std::string c_type, sql_type, col_def, scale;
+};
+
+BindEntry LastBind(const fs::path& trace) {
+  std::ifstream in(trace, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BindEntry e;
+  std::string entry;  // the last call's entry (its exit is logged after it)
+  for (std::size_t at = text.find("[SQLBindParameter.c]"); at != std::string::npos;
+       at = text.find("[SQLBindParameter.c]", at + 1)) {
+    const std::string part = text.substr(at, std::min(text.find("[ODBC]", at), text.size()) - at);
+    if (part.find("Entry:") != std::string::npos) entry = part;
+  }
+  std::istringstream lines(entry);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    for (auto [label, field] : {std::pair{"C Type = ", &e.c_type}, std::pair{"SQL Type = ", &e.sql_type},
+                                std::pair{"Col Def = ", &e.col_def}, std::pair{"Scale = ", &e.scale}}) {
+      if (line.rfind(label, 0) == 0) *field = line.substr(std::string(label).size());
+    }
+  }
+  return e;
+}
+
+struct DecimalCase {
+  const char* label;
+  Value in;
+  const char* text;  // what the driver received, as SQLite stored it
+  const char* col_def;
+  const char* scale;
+};
+
+// Numbers go as Oracle NUMBERs: decimal text (SQL_C_CHAR) of parameter type SQL_DECIMAL, never
+// SQL_DOUBLE (BINARY_DOUBLE at Oracle's driver) nor the 64-bit integer types Oracle's driver
+// lacks; whole values without a decimal part. The driver manager's trace shows what the driver
+// was given, and SQLite's untyped column the text itself.
+TEST_F(OdbcBackendTest, NumbersReachTheDriverAsDecimals) {
+  const DecimalCase cases[] = {
+      {"Integer", Value::Int32(42), "42", "2", "0"},
+      {"Integer minimum", Value::Int32(std::numeric_limits<std::int32_t>::min()), "-2147483648", "10", "0"},
+      {"Boolean", Value::Boolean(true), "1", "1", "0"},
+      {"Int64 beyond a double", Value::Int64(-9007199254740993LL), "-9007199254740993", "16", "0"},
+      {"UInt64 maximum", Value::UInt64(18446744073709551615ULL), "18446744073709551615", "20", "0"},
+      {"whole Double", Value::Double(104.0), "104", "3", "0"},
+      {"Double", Value::Double(-1234.5678125), "-1234.5678125", "11", "7"},
+      {"one tenth", Value::Double(0.1), "0.1", "1", "1"},
+      {"small fraction", Value::Double(0.0001), "0.0001", "4", "4"},
+      {"large whole Double", Value::Double(1e20), "100000000000000000000", "21", "0"},
+      {"negative zero", Value::Double(-0.0), "0", "1", "0"},
+      {"Single as the float it is", Value::Single(0.1f), "0.1", "1", "1"},
+      {"Currency", Value::Currency(12.3456), "12.3456", "6", "4"},
+  };
+  const fs::path trace = dir_ / "driver-manager.trace";
+  ParamList params = Params();
+  params.Set(kOdbcTraceFileParam, DriverPath(trace));
+  SqliteExec("CREATE TABLE rt(raw, n INTEGER)");
+  backend_.Open(params);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SqliteExec("DELETE FROM rt");
+    Run("INSERT INTO rt(raw) VALUES (:v)", {{"v", c.in}});
+    const BindEntry e = LastBind(trace);
+    EXPECT_EQ(e.c_type, "1 SQL_C_CHAR");
+    EXPECT_EQ(e.sql_type, "3 SQL_DECIMAL");
+    EXPECT_EQ(e.col_def, c.col_def);
+    EXPECT_EQ(e.scale, c.scale);
+    EXPECT_EQ(SqliteText("SELECT raw || ' ' || typeof(raw) FROM rt"), std::string(c.text) + " text");
+  }
+
+  // A numeric column still finds its value.
+  SqliteExec("DELETE FROM rt; INSERT INTO rt(n) VALUES (104), (7);");
+  EXPECT_EQ(Run("SELECT n FROM rt WHERE n = :v", {{"v", Value::Double(104.0)}}).rows.size(), 1u);
+
+  // Value sets: one array of decimal texts, precision and scale covering every set.
+  SqliteExec("DELETE FROM rt");
+  backend_.ExecuteBatch("INSERT INTO rt(raw) VALUES (:v)",
+                        {{{"v", Value::Int32(-7)}}, {{"v", Value::Double(12.25)}}, {{"v", Value::Null()}}}, nullptr);
+  EXPECT_TRUE(backend_.last_batch_was_array());
+  const BindEntry e = LastBind(trace);
+  EXPECT_EQ(e.c_type, "1 SQL_C_CHAR");
+  EXPECT_EQ(e.sql_type, "3 SQL_DECIMAL");
+  EXPECT_EQ(e.col_def, "4");
+  EXPECT_EQ(e.scale, "2");
+  EXPECT_EQ(SqliteText("SELECT group_concat(ifnull(raw, '-') || ' ' || typeof(raw), '|') FROM (SELECT raw FROM rt "
+                       "ORDER BY rowid)"),
+            "-7 text|12.25 text|- null");
+
+  // What NUMBER cannot hold is refused, naming the parameter, and nothing runs.
+  for (double v : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    try {
+      Run("INSERT INTO rt(raw) VALUES (:peso)", {{"peso", Value::Double(v)}});
+      ADD_FAILURE() << "bound " << v;
+    } catch (const DbError& error) {
+      EXPECT_NE(std::string(error.what()).find(":peso"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(SqliteText("SELECT count(*) FROM rt"), "3");
 }
 
 TEST_F(OdbcBackendTest, MarkersInsideLiteralsQuotedNamesAndCommentsStayAsWritten) {
@@ -637,7 +781,7 @@ TEST_F(OdbcBackendTest, MixedKindsAreSentSetBySet) {
   EXPECT_FALSE(backend_.last_batch_was_array());
   EXPECT_EQ(SqliteText("SELECT group_concat(k || ':' || typeof(v) || ':' || hex(v), ' ') FROM (SELECT * FROM f "
                        "ORDER BY k)"),
-            "1:text:756D 2:integer:32 3:blob:0102 4:blob:7A");
+            "1:text:756D 2:text:32 3:blob:0102 4:blob:7A");
   // A set without a value for a marker is refused before anything runs.
   EXPECT_THROW(backend_.ExecuteBatch(insert, {{{"K", Value::Int32(5)}}}, nullptr), DbError);
   EXPECT_EQ(SqliteText("SELECT count(*) FROM f"), "4");

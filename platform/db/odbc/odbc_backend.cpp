@@ -7,6 +7,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -118,9 +120,7 @@ class Handle {
 
 // The storage of one bound parameter; it must stay put until the statement ran.
 struct ParamBuffer {
-  SQLINTEGER int32 = 0;
-  SQLBIGINT int64 = 0;
-  SQLDOUBLE real = 0;
+  std::string number;  // decimal text
   SQL_TIMESTAMP_STRUCT timestamp = {};
   WideText wide;
   std::string bytes;
@@ -166,30 +166,25 @@ void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, 
     case VarType::Byte:
     case VarType::Word:
     case VarType::Boolean:
-      b.int32 = value.type() == VarType::Boolean ? (value.AsBoolean() ? 1 : 0) : value.AsInteger();
-      c_type = SQL_C_SLONG;
-      sql_type = SQL_INTEGER;
-      column_size = 10;
-      data = &b.int32;
-      break;
     case VarType::LongWord:
     case VarType::Int64:
     case VarType::UInt64:
-      b.int64 = value.AsInt64();
-      c_type = SQL_C_SBIGINT;
-      sql_type = SQL_BIGINT;
-      column_size = 19;
-      data = &b.int64;
-      break;
     case VarType::Single:
     case VarType::Double:
-    case VarType::Currency:
-      b.real = value.AsFloat();
-      c_type = SQL_C_DOUBLE;
-      sql_type = SQL_DOUBLE;
-      column_size = 15;
-      data = &b.real;
+    case VarType::Currency: {
+      // Oracle's driver binds SQL_DOUBLE as BINARY_DOUBLE, which makes "NUMBER column = :p"
+      // convert the column on every row; decimal text as SQL_DECIMAL arrives as NUMBER.
+      const OdbcDecimal decimal = OdbcDecimalOf(value, name);
+      b.number = decimal.text;
+      c_type = SQL_C_CHAR;
+      sql_type = SQL_DECIMAL;
+      column_size = decimal.precision;
+      digits = static_cast<SQLSMALLINT>(decimal.scale);
+      data = b.number.data();
+      buffer_length = static_cast<SQLLEN>(b.number.size());
+      b.indicator = buffer_length;
       break;
+    }
     case VarType::Date:
       b.timestamp = ToTimestamp(value.AsDateTime());
       c_type = SQL_C_TYPE_TIMESTAMP;
@@ -239,13 +234,12 @@ void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, 
 
 // The values of one marker over all sets, laid out column-wise for one array execute.
 struct ParamColumn {
-  enum class Kind { Null, Int32, Int64, Real, Date, Text, None } kind = Kind::Null;
-  std::vector<SQLINTEGER> int32;
-  std::vector<SQLBIGINT> int64;
-  std::vector<SQLDOUBLE> real;
+  enum class Kind { Null, Number, Date, Text, None } kind = Kind::Null;
   std::vector<SQL_TIMESTAMP_STRUCT> timestamp;
   std::vector<SQLWCHAR> text;  // rows of `width` units each, NUL-terminated
+  std::vector<char> number;    // decimal texts, rows of `width` bytes each, NUL-terminated
   std::size_t width = 1;
+  std::size_t precision = 1, scale = 0;  // of the widest number
   std::vector<SQLLEN> indicator;
 };
 
@@ -261,15 +255,13 @@ ParamColumn::Kind KindOf(const Value& value) {
     case VarType::Byte:
     case VarType::Word:
     case VarType::Boolean:
-      return Kind::Int32;
     case VarType::LongWord:
     case VarType::Int64:
     case VarType::UInt64:
-      return Kind::Int64;
     case VarType::Single:
     case VarType::Double:
     case VarType::Currency:
-      return Kind::Real;
+      return Kind::Number;
     case VarType::Date:
       return Kind::Date;
     case VarType::String:
@@ -282,9 +274,10 @@ ParamColumn::Kind KindOf(const Value& value) {
 }
 
 // Fills the column from the values (one per set); false when they do not fit one array.
-bool FillColumn(const std::vector<const Value*>& values, ParamColumn& c) {
+bool FillColumn(const std::string& name, const std::vector<const Value*>& values, ParamColumn& c) {
   using Kind = ParamColumn::Kind;
   std::vector<WideText> texts;
+  std::vector<OdbcDecimal> numbers;
   for (const Value* v : values) {
     const Kind kind = KindOf(*v);
     if (kind == Kind::None) return false;
@@ -295,15 +288,20 @@ bool FillColumn(const std::vector<const Value*>& values, ParamColumn& c) {
   const std::size_t n = values.size();
   c.indicator.assign(n, 0);
   switch (c.kind) {
-    case Kind::Int32:
-      c.int32.assign(n, 0);
+    case Kind::Number: {
+      numbers.resize(n);
+      std::size_t whole = 0;  // digits before the point
+      for (std::size_t i = 0; i < n; ++i) {
+        if (KindOf(*values[i]) == Kind::Null) continue;
+        numbers[i] = OdbcDecimalOf(*values[i], name);
+        c.width = std::max(c.width, numbers[i].text.size() + 1);
+        whole = std::max(whole, numbers[i].precision - numbers[i].scale);
+        c.scale = std::max(c.scale, numbers[i].scale);
+      }
+      c.precision = std::max<std::size_t>(whole + c.scale, 1);
+      c.number.assign(n * c.width, '\0');
       break;
-    case Kind::Int64:
-      c.int64.assign(n, 0);
-      break;
-    case Kind::Real:
-      c.real.assign(n, 0);
-      break;
+    }
     case Kind::Date:
       c.timestamp.assign(n, SQL_TIMESTAMP_STRUCT{});
       break;
@@ -327,14 +325,10 @@ bool FillColumn(const std::vector<const Value*>& values, ParamColumn& c) {
       continue;
     }
     switch (c.kind) {
-      case Kind::Int32:
-        c.int32[i] = v.type() == VarType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsInteger();
-        break;
-      case Kind::Int64:
-        c.int64[i] = v.AsInt64();
-        break;
-      case Kind::Real:
-        c.real[i] = v.AsFloat();
+      case Kind::Number:
+        std::copy(numbers[i].text.begin(), numbers[i].text.end(),
+                  c.number.begin() + static_cast<std::ptrdiff_t>(i * c.width));
+        c.indicator[i] = static_cast<SQLLEN>(numbers[i].text.size());
         break;
       case Kind::Date:
         c.timestamp[i] = ToTimestamp(v.AsDateTime());
@@ -354,14 +348,10 @@ void BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ParamColumn& c) {
   SQLPOINTER data = c.text.data();
   SQLLEN element = static_cast<SQLLEN>(c.width * sizeof(SQLWCHAR));
   switch (c.kind) {
-    case Kind::Int32:
-      c_type = SQL_C_SLONG, sql_type = SQL_INTEGER, column_size = 10, data = c.int32.data(), element = 0;
-      break;
-    case Kind::Int64:
-      c_type = SQL_C_SBIGINT, sql_type = SQL_BIGINT, column_size = 19, data = c.int64.data(), element = 0;
-      break;
-    case Kind::Real:
-      c_type = SQL_C_DOUBLE, sql_type = SQL_DOUBLE, column_size = 15, data = c.real.data(), element = 0;
+    case Kind::Number:
+      c_type = SQL_C_CHAR, sql_type = SQL_DECIMAL, column_size = c.precision;
+      digits = static_cast<SQLSMALLINT>(c.scale);
+      data = c.number.data(), element = static_cast<SQLLEN>(c.width);
       break;
     case Kind::Date:
       c_type = SQL_C_TYPE_TIMESTAMP, sql_type = SQL_TYPE_TIMESTAMP, column_size = 23, digits = 3;
@@ -376,6 +366,49 @@ void BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ParamColumn& c) {
 }
 
 }  // namespace
+
+// ---- Numbers ----
+
+OdbcDecimal OdbcDecimalOf(const Value& value, const std::string& name) {
+  char buffer[400];  // the longest double in fixed notation has 309 digits before the point
+  char* end = buffer;
+  switch (value.type()) {
+    case VarType::UInt64:
+      end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value.AsInt64())).ptr;
+      break;
+    case VarType::Boolean:
+      *end++ = value.AsBoolean() ? '1' : '0';
+      break;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency: {
+      const double v = value.AsFloat();
+      if (!std::isfinite(v)) {
+        throw DbError("Parameter :" + name + " holds " + value.AsString() + ", which an Oracle NUMBER cannot hold");
+      }
+      // The shortest text that reads back as the same binary value (a Single as the float it
+      // is), so 0.1 goes as "0.1" and 42.0 as "42".
+      end = value.type() == VarType::Single
+                ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v), std::chars_format::fixed).ptr
+                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
+      break;
+    }
+    default:
+      if (!value.IsNumber()) throw DbError("Parameter :" + name + " is not a number");
+      end = std::to_chars(buffer, buffer + sizeof buffer, value.AsInt64()).ptr;
+      break;
+  }
+  OdbcDecimal d;
+  d.text.assign(buffer, end);
+  if (d.text == "-0") d.text = "0";
+  const std::size_t digits_start = d.text[0] == '-' ? 1 : 0;
+  const std::size_t point = d.text.find('.');
+  std::size_t whole = (point == std::string::npos ? d.text.size() : point) - digits_start;
+  if (whole == 1 && d.text[digits_start] == '0') whole = 0;  // "0.25": no digit before the point
+  d.scale = point == std::string::npos ? 0 : d.text.size() - point - 1;
+  d.precision = std::max<std::size_t>(whole + d.scale, 1);
+  return d;
+}
 
 // ---- Result columns ----
 
@@ -514,6 +547,79 @@ std::string OdbcAttributeValue(std::string_view value) {
   return quoted + "}";
 }
 
+namespace {
+
+// The attributes of a connection string, KEY=VALUE separated by ';', a value in braces with
+// '}}' for '}' (braces dropped); keys upper-case.
+std::vector<std::pair<std::string, std::string>> ConnectionAttributes(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t equals = text.find_first_of("=;", i);
+    if (equals == std::string_view::npos || text[equals] == ';') {
+      i = equals == std::string_view::npos ? text.size() : equals + 1;
+      continue;
+    }
+    std::string_view raw_key = text.substr(i, equals - i);
+    while (!raw_key.empty() && (raw_key.front() == ' ' || raw_key.front() == '\t')) raw_key.remove_prefix(1);
+    while (!raw_key.empty() && (raw_key.back() == ' ' || raw_key.back() == '\t')) raw_key.remove_suffix(1);
+    std::string key = UpperName(raw_key);
+    std::string value;
+    i = equals + 1;
+    if (i < text.size() && text[i] == '{') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '}') {
+          if (i + 1 < text.size() && text[i + 1] == '}') {
+            value += '}';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i];
+      }
+      i = std::min(text.find(';', i), text.size());
+    } else {
+      const std::size_t end = std::min(text.find(';', i), text.size());
+      value = std::string(text.substr(i, end - i));
+      i = end;
+    }
+    if (i < text.size()) ++i;  // the ';'
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool OdbcNamesOraclesDriver(std::string_view connection) {
+  for (const auto& [key, value] : ConnectionAttributes(connection)) {
+    if (key != "DRIVER") continue;
+    const std::string upper = UpperName(value);
+    return Contains(upper, "ORACLE") && !Contains(upper, "MICROSOFT");
+  }
+  return false;
+}
+
+bool OdbcIsOraclesDriverFile(std::string_view driver_file) {
+  std::string name = UpperName(std::string(driver_file));
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  return name.rfind("SQORA", 0) == 0 || name.rfind("LIBSQORA", 0) == 0;
+}
+
+std::string OdbcWithBindTimestampAsDate(std::string connection) {
+  for (const auto& attribute : ConnectionAttributes(connection)) {
+    if (attribute.first == "BTD") return connection;
+  }
+  std::size_t end = connection.find_last_not_of(" \t");
+  end = end == std::string::npos ? 0 : end + 1;
+  connection.resize(end);
+  if (!connection.empty() && connection.back() != ';') connection += ';';
+  return connection + "BTD=T";
+}
+
 std::string OdbcConnectionString(const ParamList& params) {
   std::string pattern = params.Get("ODBC CONNECTION");
   // BTD=T: the Oracle driver binds date-time parameters as DATE, not TIMESTAMP, so a comparison
@@ -546,7 +652,8 @@ std::string OdbcConnectionString(const ParamList& params) {
     }
     if (!replaced) out += pattern[i++];
   }
-  return out;
+  // A hand-written string for Oracle's driver gets BTD=T too, unless it says BTD itself.
+  return OdbcNamesOraclesDriver(out) ? OdbcWithBindTimestampAsDate(std::move(out)) : out;
 }
 
 // ---- Session ----
@@ -555,8 +662,13 @@ struct OdbcBackend::Session {
   Handle env{SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQL_HANDLE_ENV};
   std::unique_ptr<Handle> dbc;
   bool connected = false;
+  bool traced = false;
 
   ~Session() {
+    if (traced) {
+      SQLSetConnectAttrW(dbc->get(), SQL_ATTR_TRACE,
+                         reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_OFF)), SQL_IS_UINTEGER);
+    }
     if (connected) SQLDisconnect(dbc->get());
   }
 };
@@ -573,13 +685,45 @@ void OdbcBackend::Open(const ParamList& params) {
   session->dbc = std::make_unique<Handle>(SQL_HANDLE_DBC, session->env.get(), SQL_HANDLE_ENV);
   SQLHDBC dbc = session->dbc->get();
 
+  const std::string trace_file = params.Get(kOdbcTraceFileParam);
+  if (!trace_file.empty()) {
+    WideText file = ToWide(trace_file);
+    Check(SQLSetConnectAttrW(dbc, SQL_ATTR_TRACEFILE, file.data(), SQL_NTS), SQL_HANDLE_DBC, dbc,
+          "SQLSetConnectAttrW(SQL_ATTR_TRACEFILE)");
+    Check(SQLSetConnectAttrW(dbc, SQL_ATTR_TRACE,
+                             reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_OPT_TRACE_ON)),
+                             SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc, "SQLSetConnectAttrW(SQL_ATTR_TRACE)");
+    session->traced = true;
+  }
+
   const std::string password = params.Get("Password");
-  WideText connection = ToWide(OdbcConnectionString(params));
-  SQLSMALLINT out_length = 0;
-  rc = SQLDriverConnectW(dbc, nullptr, connection.data(), SQL_NTS, nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
-  std::fill(connection.begin(), connection.end(), SQLWCHAR{0});  // holds the password
-  if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnectW", rc, password);
-  session->connected = true;
+  std::string text = OdbcConnectionString(params);
+  const auto connect = [&](const std::string& connection_string) {
+    WideText connection = ToWide(connection_string);
+    SQLSMALLINT out_length = 0;
+    const SQLRETURN result =
+        SQLDriverConnectW(dbc, nullptr, connection.data(), SQL_NTS, nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
+    std::fill(connection.begin(), connection.end(), SQLWCHAR{0});  // holds the password
+    if (!SQL_SUCCEEDED(result)) Fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnectW", result, password);
+    session->connected = true;
+  };
+  connect(text);
+  // A data source (DSN=) of Oracle's driver whose string says nothing of BTD: the driver is
+  // known only now, so the session is opened again with BTD=T (date-times bound as DATE).
+  const std::string with_btd = OdbcWithBindTimestampAsDate(text);
+  if (with_btd != text) {
+    SQLWCHAR driver[256] = {};
+    SQLSMALLINT length = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DRIVER_NAME, driver, sizeof driver, &length)) &&
+        OdbcIsOraclesDriverFile(
+            FromWide(driver, std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0) / sizeof(SQLWCHAR), 255)))) {
+      SQLDisconnect(dbc);
+      session->connected = false;
+      connect(with_btd);
+    }
+  }
+  std::fill(text.begin(), text.end(), '\0');
 
   rc = SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_AUTOCOMMIT_ON)), SQL_IS_UINTEGER);
@@ -693,7 +837,7 @@ void OdbcBackend::ExecuteBatch(const std::string& sql, const std::vector<std::ve
   }
   std::vector<ParamColumn> columns(names.size());
   for (std::size_t m = 0; m < names.size(); ++m) {
-    if (!FillColumn(values[m], columns[m])) return Backend::ExecuteBatch(sql, sets, errors);
+    if (!FillColumn(names[m], values[m], columns[m])) return Backend::ExecuteBatch(sql, sets, errors);
   }
 
   Handle stmt(SQL_HANDLE_STMT, session_->dbc->get(), SQL_HANDLE_DBC);

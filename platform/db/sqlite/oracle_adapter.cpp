@@ -279,6 +279,8 @@ std::string OracleAdapter::RewriteToken(const std::vector<Token>& tokens, std::s
       Unsupported("the (+) outer-join operator");
     }
   }
+  // The server has no empty text: the literal '' is NULL ('' = '' is not true).
+  if (t.kind == TokenKind::String && t.text == "''") return "NULL";
   if (t.kind != TokenKind::Word) return t.text;
   const std::string word = UpperName(t.text);
   const bool after_dot = !done.empty() && done.back() == '.';

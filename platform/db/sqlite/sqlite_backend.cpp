@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/base/datetime.h"
@@ -164,6 +165,36 @@ void BindValue(sqlite3_stmt* stmt, int index, const Value& v, const std::string&
   }
   if (rc != SQLITE_OK) throw EngineError(rc, sqlite3_errstr(rc), file);
 }
+
+// A text that the server's implicit TO_NUMBER reads: blanks around an optional sign, digits
+// with at most one decimal point (at least one digit), an optional exponent.
+bool IsOracleNumberText(const std::string& text) {
+  std::size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  while (n > i && text[n - 1] == ' ') --n;
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false, point = false;
+  for (; i < n; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t exponent = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == exponent) return false;
+  }
+  return i == n;
+}
+
+bool IsTextType(VarType t) { return t == VarType::String || t == VarType::UString || t == VarType::OleStr; }
 
 Value ColumnValue(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
@@ -423,8 +454,79 @@ void SqliteBackend::EnforceDeclaredLengths() {
   if (!sql.empty()) ExecRaw(sql);
 }
 
+// Where SQLite turns a value into a number, the server would too: a text that is not a number
+// raises ORA-01722 there, where SQLite compares it as text (a number column "= 'ab'" is merely
+// false). The statement's program tells where: registers given numeric affinity (Affinity and
+// MakeRecord with C, D or E; comparisons whose affinity is numeric; rowid seeks), traced back to
+// the bound parameters (Variable) and text literals (String8) loaded into them. SQLite's
+// comparisons between a number and an expression without affinity (n + 0 > 'ab') convert
+// nothing and are not seen here.
+SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(const std::string& sql) {
+  NumericUses uses;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, ("EXPLAIN " + sql).c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return uses;  // the statement itself fails with its own error
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  std::map<int, int> parameter_of;          // register -> parameter index
+  std::map<int, std::string> literal_of;    // register -> text literal
+  std::vector<std::pair<int, int>> copies;  // source, destination
+  std::vector<int> numeric;                 // registers given numeric affinity
+  const auto numeric_affinity = [](char a) { return a == 'C' || a == 'D' || a == 'E'; };
+  bool first = true;
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    // Trigger programs follow the statement's own, numbered from 0 again with registers of their
+    // own: they are the schema's, not the statement's.
+    if (!first && sqlite3_column_int(stmt.get(), 0) == 0) break;
+    first = false;
+    const std::string op = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+    const int p1 = sqlite3_column_int(stmt.get(), 2), p2 = sqlite3_column_int(stmt.get(), 3),
+              p3 = sqlite3_column_int(stmt.get(), 4), p5 = sqlite3_column_int(stmt.get(), 6);
+    const unsigned char* p4_text = sqlite3_column_text(stmt.get(), 5);
+    const std::string p4 = p4_text ? reinterpret_cast<const char*>(p4_text) : "";
+    if (op == "Variable") {
+      parameter_of[p2] = p1;
+    } else if (op == "String8") {
+      literal_of[p2] = p4;
+    } else if (op == "SCopy") {
+      copies.emplace_back(p1, p2);
+    } else if (op == "Copy") {
+      for (int k = 0; k <= p3; ++k) copies.emplace_back(p1 + k, p2 + k);
+    } else if (op == "Affinity" || op == "MakeRecord") {
+      for (int k = 0; k < p2 && k < static_cast<int>(p4.size()); ++k) {
+        if (numeric_affinity(p4[k])) numeric.push_back(p1 + k);
+      }
+    } else if (op == "Eq" || op == "Ne" || op == "Lt" || op == "Le" || op == "Gt" || op == "Ge") {
+      const int affinity = p5 & 0x47;  // SQLITE_AFF_MASK: 0x43 numeric, 0x44 integer, 0x45 real
+      if (affinity >= 0x43 && affinity <= 0x45) {
+        numeric.push_back(p1);
+        numeric.push_back(p3);
+      }
+    } else if (op == "SeekRowid") {
+      numeric.push_back(p3);
+    } else if (op == "MustBeInt") {
+      numeric.push_back(p1);
+    }
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& [from, to] : copies) {
+      if (parameter_of.count(from)) parameter_of[to] = parameter_of[from];
+      if (literal_of.count(from)) literal_of[to] = literal_of[from];
+    }
+  }
+  for (int r : numeric) {
+    if (auto p = parameter_of.find(r); p != parameter_of.end()) uses.parameters.insert(p->second);
+    if (auto l = literal_of.find(r); l != literal_of.end() && !l->second.empty() && !IsOracleNumberText(l->second)) {
+      uses.text_literal = true;
+    }
+  }
+  return uses;
+}
+
 void SqliteBackend::Close() {
   path_.clear();
+  numeric_uses_.clear();
   for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
   idle_.clear();
   rewrites_.clear();
@@ -478,6 +580,12 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
 }
 
 RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {
+  auto uses = numeric_uses_.find(sql);
+  if (uses == numeric_uses_.end()) {
+    if (numeric_uses_.size() > 256) numeric_uses_.clear();
+    uses = numeric_uses_.emplace(sql, AnalyseNumericUses(sql)).first;
+  }
+  if (uses->second.text_literal) throw DbError("ORA-01722: invalid number", 1722);
   Lease stmt(*this, sql);
   const int count = sqlite3_bind_parameter_count(stmt.get());
   for (int i = 1; i <= count; ++i) {
@@ -494,7 +602,18 @@ RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>&
       }
     }
     if (!found) throw DbError("ORA-01008: not all variables bound (:" + Abbreviated(name) + ")", 1008);
-    BindValue(stmt.get(), i, found->value, path_);
+    const Value& value = found->value;
+    if (IsTextType(value.type())) {
+      // The server has no empty text: bound, it is NULL ('' > x, '' = '' are not true).
+      if (value.Bytes().empty()) {
+        BindValue(stmt.get(), i, Value::Null(), path_);
+        continue;
+      }
+      if (uses->second.parameters.count(i) && !IsOracleNumberText(value.Bytes())) {
+        throw DbError("ORA-01722: invalid number", 1722);
+      }
+    }
+    BindValue(stmt.get(), i, value, path_);
   }
 
   RowSet out;

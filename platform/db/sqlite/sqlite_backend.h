@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ class SqliteBackend : public Backend {
 
  private:
   class Lease;
+  // Where a statement makes SQLite convert a value to a number.
+  struct NumericUses {
+    std::set<int> parameters;   // indexes of bound parameters
+    bool text_literal = false;  // a literal text that is no number
+  };
+  NumericUses AnalyseNumericUses(const std::string& sql);
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
   void EnforceDeclaredLengths();
@@ -74,6 +81,7 @@ class SqliteBackend : public Backend {
   bool unordered_luck_ = false;  // kReverseUnorderedEnv
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
+  std::map<std::string, NumericUses> numeric_uses_;           // SQLite statement -> its numeric uses
   std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
