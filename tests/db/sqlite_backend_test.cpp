@@ -366,6 +366,12 @@ TEST_F(ServerBehaviour, AnEmptyTextIsNull) {
       {"SELECT LENGTH('')" + literal, Value::Null(), "~"},
       {"SELECT 'it''s' || '' || 'ok'" + literal, Value::Null(), "it'sok"},  // '' inside a literal stays
       {"SELECT ''''" + literal, Value::Null(), "'"},
+      // REPLACE with an empty (NULL) replacement removes, with an empty search gives the text back.
+      {"SELECT REPLACE('1,2,3', ',', '')" + literal, Value::Null(), "123"},
+      {"SELECT REPLACE('1,2,3', ',')" + literal, Value::Null(), "123"},
+      {"SELECT REPLACE('1,2', :w, 'x') FROM DUAL", Value::Text(""), "1,2"},
+      {"SELECT REPLACE(',,', ',', '')" + literal, Value::Null(), "~"},
+      {"SELECT REPLACE('abab', 'b', 'cd')" + literal, Value::Null(), "acdacd"},
   };
   for (const Case& k : cases) EXPECT_EQ(ColumnWith(k.sql, k.w), k.result) << k.sql;
   // Stored, it is NULL too.

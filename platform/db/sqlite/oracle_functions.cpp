@@ -39,6 +39,34 @@ void Nvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_value(ctx, IsOracleNull(argv[0]) ? argv[1] : argv[0]);
 }
 
+// REPLACE(text, search [, replacement]) as Oracle has it: an empty text is NULL there, so a NULL
+// search gives the text back and a NULL (or omitted) replacement removes every occurrence, where
+// SQLite's own REPLACE would give NULL.
+void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (IsOracleNull(argv[0])) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string text = Text(argv[0]);
+  const std::string search = IsOracleNull(argv[1]) ? std::string() : Text(argv[1]);
+  const std::string replacement = argc < 3 || IsOracleNull(argv[2]) ? std::string() : Text(argv[2]);
+  if (!search.empty()) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(search, from)) != std::string::npos; from = at + search.size()) {
+      out.append(text, from, at - from);
+      out += replacement;
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+  }
+  if (text.empty()) {
+    sqlite3_result_null(ctx);
+  } else {
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+}
+
 // DECODE(expr, search1, result1, ..., [default]); NULL matches NULL.
 void Decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 3) {
@@ -533,6 +561,8 @@ double StatementTimeNow() {
 
 void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time) {
   Add(db, "NVL", 2, Nvl);
+  Add(db, "REPLACE", 2, Replace);
+  Add(db, "REPLACE", 3, Replace);
   Add(db, "DECODE", -1, Decode);
   Add(db, "LPAD", 2, Lpad);
   Add(db, "LPAD", 3, Lpad);
