@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/new_file.h"
 #include "platform/report/pdf/truetype.h"
 #include "platform/report/text_metrics.h"
 
@@ -151,7 +152,7 @@ struct EmbeddedFont {
 
 class Writer {
  public:
-  Writer(const Document& doc, std::FILE* file) : doc_(doc), file_(file) {}
+  Writer(const Document& doc, NewFile& file) : doc_(doc), file_(file) {}
 
   void Write() {
     page_height_pt_ = doc_.page_height * kPointsPerMm;
@@ -202,9 +203,7 @@ class Writer {
 
   void Flush() {
     if (out_.empty()) return;
-    if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-      throw std::runtime_error(std::strerror(errno));
-    }
+    file_.Write(out_);
     written_ += out_.size();
     out_.clear();
   }
@@ -696,7 +695,7 @@ class Writer {
   }
 
   const Document& doc_;
-  std::FILE* file_;
+  NewFile& file_;
   std::string out_;  // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
@@ -723,19 +722,13 @@ void WritePdf(const Document& doc, const std::string& path) {
                                std::to_string(doc.pages.size()));
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + std::strerror(errno));
+  // Written beside the file and renamed into place: a failure leaves the old file as it was.
   try {
+    NewFile file(path);
     Writer(doc, file).Write();
+    file.Commit();
   } catch (const std::exception& e) {
-    std::fclose(file);
-    std::remove(path.c_str());
     throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
-  }
-  if (std::fclose(file) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(path.c_str());
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + why);
   }
 }
 
