@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -126,8 +127,12 @@ bool IsSessionLost(const DbError& error) {
   // connection lost, killed, logged off, instance shut down or starting, network failures.
   static const int kLost[] = {28,    1012,  1033,  1034,  1089,  1090,  1092,  2396,  3113,  3114,
                               3135,  12152, 12153, 12537, 12541, 12543, 12547, 12560, 12570, 12571, 12583};
+  // The code the error carries, or the one its text starts with ("ORA-03113: ...").
+  const int native = error.native_code() != 0 ? error.native_code()
+                     : std::string_view(error.what()).rfind("ORA-", 0) == 0 ? std::atoi(error.what() + 4)
+                                                                            : 0;
   for (int code : kLost) {
-    if (error.native_code() == code) return true;
+    if (native == code) return true;
   }
   // ODBC's connection classes: 08S01 link failure, 08003 not open, 08007 lost during commit.
   const std::string text = error.what();
@@ -254,7 +259,7 @@ void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
   // Failures kept per set count too (their server code leads their text).
   if (errors) {
     for (const std::string& error : *errors) {
-      if (error.rfind("ORA-", 0) == 0) AfterFailure(DbError(error, std::atoi(error.c_str() + 4)));
+      if (!error.empty()) AfterFailure(DbError(error));
     }
   }
 }
