@@ -18,8 +18,8 @@ std::wstring WidePath(const std::string& path) {
 class Win32Files final : public FileSystem {
  public:
   int CreateNew(const std::string& path, std::intptr_t* handle) override {
-    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     *handle = reinterpret_cast<std::intptr_t>(h);
     return 0;
@@ -73,18 +73,18 @@ class Win32Files final : public FileSystem {
   }
   std::string SystemText(int code) override {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                   nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::u16string text;
     if (n && buffer) text.assign(buffer, buffer + n);
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' ||
-                             text.back() == u'.'))
+    while (!text.empty() &&
+           (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ' || text.back() == u'.'))
       text.pop_back();
     const std::string utf8 = Utf16ToUtf8(text);
-    return utf8.empty() ? "Windows error " + std::to_string(code) : utf8 + " (Windows error " + std::to_string(code) + ")";
+    return utf8.empty() ? "Windows error " + std::to_string(code)
+                        : utf8 + " (Windows error " + std::to_string(code) + ")";
   }
 };
 

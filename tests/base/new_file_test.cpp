@@ -1,15 +1,16 @@
 // Output files replaced whole or not at all: one file and a set of pages, with the disk filling
 // up, a read-only disk, a missing folder and a rename that fails.
+#include "platform/base/new_file.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
-#include "platform/base/new_file.h"
 #include "tests/support/faulty_files.h"
 
 namespace r08 {
@@ -20,9 +21,8 @@ namespace fs = std::filesystem;
 class NewFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("r08_newfile_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("r08_newfile_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -47,7 +47,8 @@ TEST_F(OutputFiles, AFailureKeepsTheOldFileAndNamesItsCause) {
     const char* cause;
   };
   const Fault faults[] = {
-      {"disk full after the header", [](auto& f) { f.FailWritesAfter(100); }, "the disk is full (No space left on device)"},
+      {"disk full after the header", [](auto& f) { f.FailWritesAfter(100); },
+       "the disk is full (No space left on device)"},
       {"disk full at once", [](auto& f) { f.FailWritesAfter(0); }, "the disk is full"},
       {"read-only disk", [](auto& f) { f.FailCreate(EROFS); }, "the disk is read-only"},
   };

@@ -109,21 +109,31 @@ enum class Moment { WindowOpen, BeforeVisualiza, DuringRun, LookUp, Imprime };
 
 const char* Name(Fault f) {
   switch (f) {
-    case Fault::Lock: return "lock";
-    case Fault::Emptied: return "emptied";
-    case Fault::Half: return "half";
-    case Fault::GarbageHeader: return "garbage in the header";
-    case Fault::GarbageMiddle: return "garbage mid-file";
+    case Fault::Lock:
+      return "lock";
+    case Fault::Emptied:
+      return "emptied";
+    case Fault::Half:
+      return "half";
+    case Fault::GarbageHeader:
+      return "garbage in the header";
+    case Fault::GarbageMiddle:
+      return "garbage mid-file";
   }
   return "";
 }
 const char* Name(Moment m) {
   switch (m) {
-    case Moment::WindowOpen: return "window open";
-    case Moment::BeforeVisualiza: return "before Visualiza";
-    case Moment::DuringRun: return "during the data run";
-    case Moment::LookUp: return "a look-up";
-    case Moment::Imprime: return "Imprime";
+    case Moment::WindowOpen:
+      return "window open";
+    case Moment::BeforeVisualiza:
+      return "before Visualiza";
+    case Moment::DuringRun:
+      return "during the data run";
+    case Moment::LookUp:
+      return "a look-up";
+    case Moment::Imprime:
+      return "Imprime";
   }
   return "";
 }
@@ -221,10 +231,9 @@ struct Window {
 // The texts every data set of the window holds, one line per row.
 std::string DataSets(TF_RMapeamentoCamaraResfriamentoV6& w) {
   std::string out;
-  for (db::DataSet* ds : std::initializer_list<db::DataSet*>{&w.cds_LinhaProducao, &w.cds_Relatorio,
-                                                           &w.cds_classificado, &w.cds_lotes, &w.cds_Resumo,
-                                                           &w.cds_Legenda, &w.cds_LegendaAnomalias,
-                                                           &w.cds_ConformePara}) {
+  for (db::DataSet* ds : std::initializer_list<db::DataSet*>{
+           &w.cds_LinhaProducao, &w.cds_Relatorio, &w.cds_classificado, &w.cds_lotes, &w.cds_Resumo, &w.cds_Legenda,
+           &w.cds_LegendaAnomalias, &w.cds_ConformePara}) {
     if (!ds->Active()) {
       out += "(closed)\n";
       continue;
