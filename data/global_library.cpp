@@ -102,7 +102,10 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection& sender) {
   query.ExecSQL();
   query.SetSQL({"BEGIN TARVO.SET_NLS_PARAMETERS; END;"});
   query.ExecSQL();
-  RunSetEmpresa(query, CompanyFromText(sender.Params().Get("DEFAULT COMPANY"), DecimalSeparator()));
+  // A session reopened after it was lost gets the company the host set last, not the default.
+  if (!sender.Reopening()) empresa_.reset();
+  RunSetEmpresa(query, empresa_ ? *empresa_
+                                : CompanyFromText(sender.Params().Get("DEFAULT COMPANY"), DecimalSeparator()));
 }
 
 void TGlobal_Library::SQLconectionThreadsBeforeConnect(db::Connection& sender) {
@@ -113,6 +116,7 @@ void TGlobal_Library::SQLconectionThreadsBeforeConnect(db::Connection& sender) {
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
   db::Query query(DBXConnection);
   RunSetEmpresa(query, codigo_empresa);
+  empresa_ = codigo_empresa;
 }
 
 void TGlobal_Library::SaveLog(const std::string& msg, const std::string& Nome) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/module_settings.h"
@@ -38,6 +39,7 @@ class TGlobal_Library {
 
  private:
   std::string role_password_;
+  std::optional<double> empresa_;  // the company SetEmpresa set since the session opened
 };
 
 // The module-wide instance, empty before start-up and after LibExit.

@@ -300,7 +300,11 @@ void JanelaPesquisa::ShowInformation(const std::string& text) {
   win32::MessageDlg(window_->hwnd(), text, win32::MessageKind::Information);
 }
 
-void JanelaPesquisa::ShowError(const std::string& text) { win32::ShowErrorBox(window_->hwnd(), text); }
+void JanelaPesquisa::ShowError(const std::string& text) {
+  // A look-up that fails before its window shows tells it over the caller's window.
+  HWND owner = window_->hwnd() && IsWindowVisible(window_->hwnd()) ? window_->hwnd() : GetActiveWindow();
+  win32::ShowErrorBox(owner, text);
+}
 
 int JanelaPesquisa::TextWidth(const std::string& text) {
   // One memory device context with the grid's font for every measure: the best fit measures

@@ -55,8 +55,11 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal7Report::Open() {
     pnlAtivo.Visible = !p.nomeCampoAtivo.empty();
     for (TGridColumn& c : Columns) c.FieldName.clear();
     if (pnlAtivo.Visible) Columns[grdAtivo].FieldName = p.nomeCampoAtivo;
-    // 4.
-    MontarConsulta();
+    // 4. A locked database keeps the statement waiting: the wait cursor says so.
+    {
+      WaitCursor wait(view_);
+      MontarConsulta();
+    }
     // 5. The search is always offered.
     B_Localiza.Visible = true;
     Panel1.Visible = true;
@@ -133,9 +136,11 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal7Report::Open() {
   return lista;
 }
 
-// The callers see a failure inside Open as a cancel; the trace and the log keep it.
+// The callers see a failure inside Open as a cancel; the user is told why in the standard error
+// box (as for a failed search), and the trace and the log keep it.
 void TF_PesquisaGlobal7Report::RegistrarFalha(const std::string& message) {
   cdsMain.Close();
+  if (view_) view_->ShowError(message);
   const std::string text = "TF_PesquisaGlobal7Report.Open failed: " + message;
   library_.DBXConnection.TraceNote(text);
   try {

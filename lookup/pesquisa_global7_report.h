@@ -42,9 +42,9 @@ class TF_PesquisaGlobal7Report : public SearchWindow {
 
   // Shows the rows of parametrosPesquisa.Sql and returns the texts of the column after SEL of
   // the chosen rows (single-row mode: the first column of the current row), in row order; an
-  // empty list after OK with nothing ticked; nothing when the user cancelled. A failure is
-  // swallowed as the callers expect (nothing, or the list begun so far) but written to the
-  // statement trace and the module's log.
+  // empty list after OK with nothing ticked; nothing when the user cancelled. A failure returns
+  // what the callers expect (nothing, or the list begun so far); the user sees its message in
+  // the standard error box, and the statement trace and the module's log keep it.
   std::optional<std::vector<std::string>> Open();
 
   // Controls beyond the shared ones.

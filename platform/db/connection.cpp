@@ -2,8 +2,10 @@
 #include "platform/db/connection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -129,7 +131,8 @@ std::string Connection::Mask(std::string text) const {
 }
 
 void Connection::Open() {
-  if (Connected()) return;
+  if (Connected() && lost_.empty()) return;
+  if (!lost_.empty()) Close();
   if (before_connect_) before_connect_(*this);
   if (!factory_) throw DbError("No database backend configured for connection " + name_);
   std::unique_ptr<Backend> backend = factory_(params_);
@@ -142,15 +145,87 @@ void Connection::Open() {
     // A session whose set-up failed is not usable: leave the connection closed.
     backend_->Close();
     backend_.reset();
+    lost_.clear();
     throw;
   }
 }
 
 void Connection::Close() {
+  lost_.clear();
   if (backend_) {
     backend_->Close();
     backend_.reset();
   }
+}
+
+bool IsSessionLost(const DbError& error) {
+  if (error.session_lost()) return true;
+  // The server's codes for a session that is gone: end-of-file on the channel, not connected,
+  // connection lost, killed, logged off, instance shut down or starting, network failures.
+  static const int kLost[] = {28,    1012,  1033,  1034,  1089,  1090,  1092,  2396,  3113,  3114,
+                              3135,  12152, 12153, 12537, 12541, 12543, 12547, 12560, 12570, 12571, 12583};
+  // The code the error carries, or the one its text starts with ("ORA-03113: ...").
+  const int native = error.native_code() != 0 ? error.native_code()
+                     : std::string_view(error.what()).rfind("ORA-", 0) == 0 ? std::atoi(error.what() + 4)
+                                                                            : 0;
+  for (int code : kLost) {
+    if (native == code) return true;
+  }
+  // ODBC's connection classes: 08S01 link failure, 08003 not open, 08007 lost during commit.
+  const std::string text = error.what();
+  return Contains(text, "[08S01]") || Contains(text, "[08003]") || Contains(text, "[08007]");
+}
+
+Connection::Command::Command(Connection& connection) : connection_(connection) {
+  if (connection_.commands_ == 0 && !connection_.lost_.empty() && !connection_.reopening_) connection_.Reopen();
+  ++connection_.commands_;
+}
+
+Connection::Command::~Command() { --connection_.commands_; }
+
+void Connection::BeforeStatement() {
+  if (lost_.empty() || reopening_) return;
+  if (commands_ == 0) {
+    Reopen();
+    return;
+  }
+  throw DbError("ORA-03114: not connected to ORACLE (the session was lost: " + lost_ +
+                    "; the next command reopens it)",
+                3114, true);
+}
+
+void Connection::AfterFailure(const DbError& error) {
+  if (reopening_ || !lost_.empty() || !IsSessionLost(error)) return;
+  lost_ = Abbreviated(error.what(), 300);
+  TraceNote("The session was lost: " + lost_ +
+            "\nThe next command reopens it with the saved settings; the failed statement is not run again.");
+}
+
+void Connection::Reopen() {
+  const std::string cause = lost_;
+  TraceNote("Reopening the session lost earlier (" + cause +
+            ") with the saved settings: role, national-language parameters and company again");
+  if (backend_) {
+    backend_->Close();
+    backend_.reset();
+  }
+  lost_.clear();
+  reopening_ = true;
+  try {
+    Open();
+  } catch (const DbError& e) {
+    reopening_ = false;
+    lost_ = cause;
+    TraceNote(std::string("The session could not be reopened: ") + e.what());
+    throw DbError(std::string("The connection to the database was lost and could not be reopened: ") + e.what(),
+                  e.native_code(), true);
+  } catch (...) {
+    reopening_ = false;
+    lost_ = cause;
+    throw;
+  }
+  reopening_ = false;
+  TraceNote("Session reopened");
 }
 
 std::string Connection::MaskedTrace(const std::string& sql, const std::vector<BoundParam>& params) const {
@@ -191,6 +266,7 @@ void Backend::ExecuteBatch(const std::string& sql, const std::vector<std::vector
 
 void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
                               const std::vector<std::vector<BoundParam>>& sets, std::vector<std::string>* errors) {
+  BeforeStatement();
   if (!Connected()) throw DbError("Connection " + name_ + " is not open");
   std::string sql;
   for (std::size_t i = 0; i < sql_lines.size(); ++i) {
@@ -213,7 +289,18 @@ void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
       // A trace that cannot be written must not stop the statement.
     }
   }
-  backend_->ExecuteBatch(sql, sets, errors);
+  try {
+    backend_->ExecuteBatch(sql, sets, errors);
+  } catch (const DbError& e) {
+    AfterFailure(e);
+    throw;
+  }
+  // Failures kept per set count too (their server code leads their text).
+  if (errors) {
+    for (const std::string& error : *errors) {
+      if (!error.empty()) AfterFailure(DbError(error));
+    }
+  }
 }
 
 void Backend::BeginReadOnly() {
@@ -264,6 +351,7 @@ void ReadOnlyTransaction::Commit() {
 }
 
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {
+  BeforeStatement();
   if (!Connected()) throw DbError("Connection " + name_ + " is not open");
   std::string sql;
   for (std::size_t i = 0; i < sql_lines.size(); ++i) {
@@ -277,7 +365,12 @@ RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std:
       // A trace that cannot be written must not stop the statement.
     }
   }
-  return backend_->Execute(sql, params);
+  try {
+    return backend_->Execute(sql, params);
+  } catch (const DbError& e) {
+    AfterFailure(e);
+    throw;
+  }
 }
 
 }  // namespace r08::db

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/backend.h"
+#include "platform/db/error.h"
 #include "platform/db/param_list.h"
 
 namespace r08::db {
@@ -56,10 +57,36 @@ class Connection {
   void AddSecret(std::string secret);
 
   // Runs the before-connect hook, opens the backend, then the after-connect hook. When any
-  // step fails the connection is left closed and the error propagates.
+  // step fails the connection is left closed and the error propagates. A lost session is
+  // closed first and opened anew.
   void Open();
   void Close();
   bool Connected() const { return backend_ && backend_->IsOpen(); }
+
+  // A session heals: when a statement fails because the session is gone (the server's
+  // connection lost, ORA-03113 and the like; the embedded engine's file damaged or changed under
+  // it), the connection remembers it, and the next command reopens the session with the saved
+  // parameters and the after-connect set-up (role, national-language parameters, company),
+  // saying so in the trace. The failed statement is never run again.
+  bool SessionLost() const { return !lost_.empty(); }
+  // True while the after-connect hook runs for a session being reopened.
+  bool Reopening() const { return reopening_; }
+
+  // The statements of one command of the user (a window's handler): rows it writes to
+  // session-private tables are read back by its later statements, so a session is never reopened
+  // in the middle of one. A session lost earlier is reopened when the outermost command begins;
+  // lost during one, its later statements fail at once. A statement outside any command is a
+  // command of its own.
+  class Command {
+   public:
+    explicit Command(Connection& connection);
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+   private:
+    Connection& connection_;
+  };
   // The open session's backend, for code that measures it; nullptr before the first open.
   Backend* backend() { return backend_.get(); }
 
@@ -85,6 +112,11 @@ class Connection {
 
  private:
   std::string Mask(std::string text) const;
+  // Before a statement: reopens a lost session between commands, refuses inside one.
+  void BeforeStatement();
+  // After a failed statement: remembers a lost session.
+  void AfterFailure(const DbError& error);
+  void Reopen();
 
   std::string name_;
   ParamList params_;
@@ -93,6 +125,9 @@ class Connection {
   std::shared_ptr<StatementTrace> trace_;
   std::vector<std::string> secrets_;
   std::unique_ptr<Backend> backend_;
+  std::string lost_;  // why the session was lost; empty while it is usable
+  int commands_ = 0;
+  bool reopening_ = false;
 };
 
 // One read-only transaction for a scope: begun on construction, committed by Commit, rolled
@@ -110,5 +145,9 @@ class ReadOnlyTransaction {
   Connection& connection_;
   bool open_ = true;
 };
+
+// True for errors that mean the session is gone: the backend said so, or the server's codes
+// for a broken or closed connection (ORA-03113, 03114, 03135, 12537, ...; SQLSTATE 08xxx).
+bool IsSessionLost(const DbError& error);
 
 }  // namespace r08::db

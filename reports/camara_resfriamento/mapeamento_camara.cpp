@@ -13,12 +13,14 @@
 #include "lookup/pesquisa_global7_report.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
+#include "platform/db/error.h"
 #include "reports/camara_resfriamento/statements.h"
 
 namespace r08::reports {
 namespace {
 
 constexpr const char* kNenhumMapeamento = "Nenhum Mapeamento Encontrado Nesta Data! ";
+constexpr const char* kLinhasNaoLidas = "Não foi possível ler as linhas de produção: ";
 constexpr const char* kInformeDataAbate = "Atenção! Informe a Data do Abate antes de informar o Lote. ";
 constexpr unsigned kF3 = 114;
 constexpr const char* kCampoData = "Data do Abate";  // the date editor's name in messages
@@ -354,13 +356,33 @@ void TF_RMapeamentoCamaraResfriamentoV6::PublicarEventos() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::FormShow() {
+  db::Connection::Command comando(connection_);
   cxDateEditDataAbate_Date = Today();
-  cds_LinhaProducao.Open();
-  cds_LinhaProducao.First();
-  DBLookupComboBoxLinha_KeyValue =
-      cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
   sqlResumoOriginal = Q_Resumo.SQL();
-  LerParametrosEmpresa(true);
+  CarregarLinhas();
+}
+
+// FormShow's reads: the line list, its first line and the company's parameters. A list that
+// failed to load is not an empty list: the next command reads it again before it runs, and a
+// failure says that the lines could not be read.
+void TF_RMapeamentoCamaraResfriamentoV6::CarregarLinhas() {
+  const double escolhida = DBLookupComboBoxLinha_KeyValue;
+  linhasLidas_ = false;
+  try {
+    cds_LinhaProducao.Open();
+    ++cargasLinhas_;
+    cds_LinhaProducao.First();
+    DBLookupComboBoxLinha_KeyValue =
+        cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
+    LerParametrosEmpresa(true);
+    // A line the user had picked from a list read before stays picked.
+    if (escolhida != 0 && escolhida != DBLookupComboBoxLinha_KeyValue && PosicionarLinha(escolhida)) {
+      LerParametrosEmpresa(false);
+    }
+  } catch (const db::DbError& e) {
+    throw db::DbError(std::string(kLinhasNaoLidas) + e.what(), e.native_code(), e.session_lost());
+  }
+  linhasLidas_ = true;
 }
 
 // Reads the report parameters of the company of the line list's current row.
@@ -375,7 +397,14 @@ void TF_RMapeamentoCamaraResfriamentoV6::LerParametrosEmpresa(bool also_band) {
   if (also_band) considerar_carcaca_A_AB = found ? query.FieldByName("UTILIZA_DESCLASSIFICACAO_BANDA").AsInteger() : 0;
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp() { LerParametrosEmpresa(false); }
+void TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp() {
+  db::Connection::Command comando(connection_);
+  if (!linhasLidas_) {
+    CarregarLinhas();
+    return;
+  }
+  LerParametrosEmpresa(false);
+}
 
 bool TF_RMapeamentoCamaraResfriamentoV6::PosicionarLinha(double id_linha_producao) {
   if (!cds_LinhaProducao.Active()) return false;
@@ -443,6 +472,8 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
     messages_.Warning(kInformeDataAbate);
     return;
   }
+  db::Connection::Command comando(connection_);
+  if (!linhasLidas_) CarregarLinhas();  // the look-ups read the company of the chosen line
   Memo& memo = which == Pesquisa::Destinos ? edtDestinos : which == Pesquisa::Camaras ? edtCamara : edtLote;
   const int key = which == Pesquisa::Destinos ? 3 : which == Pesquisa::Camaras ? 1 : 4;
   ExigirClausulaInDaSessao();
@@ -633,7 +664,10 @@ void TF_RMapeamentoCamaraResfriamentoV6::ExigirClausulaInDaSessao() {
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
+  db::Connection::Command comando(connection_);
   ConferirDataAbate();
+  // Never "no mapping" for a line list that was not read.
+  if (!linhasLidas_) CarregarLinhas();
   ExigirClausulaInDaSessao();
   carregarFiltroProcedencia();
   carregarFiltroLote();

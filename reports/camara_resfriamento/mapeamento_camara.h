@@ -124,6 +124,8 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   lookup::TF_PesquisaGlobal7Report* pesquisa = nullptr;
   // The real controls, when the window has a view.
   void SetControles(ControlesRelatorio* controles) { controles_ = controles; }
+  // How often the line list was read: a view shows the list again when this changes.
+  int CargasLinhas() const { return cargasLinhas_; }
   // Moves the line list's current row to the line, without the close-up.
   bool PosicionarLinha(double id_linha_producao);
 
@@ -170,6 +172,7 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   void ExigirClausulaInDaSessao();
   std::optional<std::string> problemaClausulaIn_;
   void LerParametrosEmpresa(bool also_band);
+  void CarregarLinhas();
   void SetSlaughterParams(db::Query& q, double line, double date);
   // Runs a published handler between reading and showing the real controls.
   template <class Fn>
@@ -180,6 +183,8 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   MessageDialogs& messages_;
   ControlesRelatorio* controles_ = nullptr;
   int handler_depth_ = 0;
+  bool linhasLidas_ = false;  // FormShow's reads (line list, company parameters) succeeded
+  int cargasLinhas_ = 0;
 };
 
 inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito diferente do computador local.";

@@ -97,9 +97,11 @@ class JanelaRelatorio final : public MessageDialogs,
   void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& w) override {
     win32::FormWindow* fw = Janela();
     if (!fw || !fw->hwnd()) return;
-    if (!lista_ligada_ && w.cds_LinhaProducao.Active()) {
+    // Bound once read, and again when a command read it anew (after it failed to load).
+    if (w.cds_LinhaProducao.Active() && carga_mostrada_ != w.CargasLinhas()) {
       fw->BindLookup(kLinha, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
       lista_ligada_ = true;
+      carga_mostrada_ = w.CargasLinhas();
     }
     if (lista_ligada_ && w.PosicionarLinha(w.DBLookupComboBoxLinha_KeyValue)) {
       const db::Value key = w.cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").value();
@@ -155,6 +157,7 @@ class JanelaRelatorio final : public MessageDialogs,
   OpcoesJanelaRelatorio opcoes_;
   std::unique_ptr<Win32ReportDevice> device_;
   bool lista_ligada_ = false;
+  int carga_mostrada_ = 0;  // the line list's read that the combo box shows
 };
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "forms/preview/cf_preview7_win32.h"
 #include "platform/base/datetime.h"
+#include "platform/base/new_file.h"
 #include "platform/report/gdi/gdi_printer.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dialogs.h"
@@ -66,27 +68,45 @@ void Win32ReportDevice::Preview(TemplateR08& report) {
 
 namespace {
 
-// Every page into an enhanced metafile of the folder; earlier pages of the same name go first.
+std::string PageFile(const std::string& folder, std::size_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\R08-page-%03u.emf", static_cast<unsigned>(number));
+  return folder + name;
+}
+
+// Every page into an enhanced metafile of the folder, the pages as one set: all are written under
+// temporary names first and then take the place of the earlier print's pages (those beyond the
+// new count go too). A failure keeps the earlier pages as they were and leaves no partial page.
 void PrintToFolder(const std::string& folder, const report::Document& doc) {
   const std::wstring dir = win32::Wide(folder);
   const DWORD attributes = GetFileAttributesW(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     throw std::runtime_error("R08Camaras: the folder to print to, " + folder + ", does not exist");
-  for (int i = 1;; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\R08-page-%03d.emf", i);
-    if (!DeleteFileW((dir + name).c_str())) break;
-  }
   report::MetafileDevice device(doc.page_width, doc.page_height);
   report::PrintPages(device, doc, 1, static_cast<int>(doc.pages.size()));
-  for (std::size_t i = 0; i < device.pages().size(); ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\R08-page-%03d.emf", static_cast<int>(i + 1));
-    HENHMETAFILE copy = CopyEnhMetaFileW(device.pages()[i], (dir + name).c_str());
-    if (!copy)
-      throw std::runtime_error("R08Camaras: cannot write the printed page " + std::to_string(i + 1) + " into " +
-                               folder + ": " + win32::LastErrorText("CopyEnhMetaFileW"));
-    DeleteEnhMetaFile(copy);
+  std::size_t page = 0;
+  try {
+    NewFileSet files;
+    std::vector<char> bits;
+    for (page = 1; page <= device.pages().size(); ++page) {
+      HENHMETAFILE emf = device.pages()[page - 1];
+      const UINT size = GetEnhMetaFileBits(emf, 0, nullptr);
+      bits.resize(size);
+      if (size == 0 || GetEnhMetaFileBits(emf, size, reinterpret_cast<BYTE*>(bits.data())) != size)
+        throw std::runtime_error(win32::LastErrorText("GetEnhMetaFileBits"));
+      files.Add(PageFile(folder, page)).Write(bits.data(), bits.size());
+    }
+    page = 0;
+    std::vector<std::string> stale;
+    for (std::size_t n = device.pages().size() + 1; GetFileAttributesW(win32::Wide(PageFile(folder, n)).c_str()) !=
+                                                    INVALID_FILE_ATTRIBUTES;
+         ++n)
+      stale.push_back(PageFile(folder, n));
+    files.Commit(stale);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("R08Camaras: cannot write the printed " +
+                             (page ? "page " + std::to_string(page) : std::string("pages")) + " into " + folder +
+                             ": " + e.what());
   }
 }
 

@@ -2,6 +2,8 @@
 // failures that leave the connection closed, the second connection's parameter copy.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/db/error.h"
@@ -233,6 +235,119 @@ TEST_F(GlobalLibraryTest, SecondConnectionCopiesTheParametersBeforeConnecting) {
   db::Query q(library_.SQLconectionThreads);
   q.SetSQL({"SELECT COUNT(*) FROM TARVO_FIS.EMPRESA"});
   EXPECT_THROW(q.Open(), db::DbError);
+}
+
+}  // namespace
+}  // namespace r08::data
+
+namespace r08::data {
+namespace {
+
+// A server whose connection drops: once `drop` is set, every statement of this session fails with
+// `error` (a new session works). Counts how often each statement text reached it.
+struct DroppingServer {
+  db::DbError error{"ORA-03113: end-of-file on communication channel", 3113};
+  bool drop = false;
+  int sessions = 0;
+  std::map<std::string, int> runs;
+};
+
+class DroppingBackend : public db::Backend {
+ public:
+  explicit DroppingBackend(DroppingServer& server) : inner_(suite::MakeSuiteBackend()), server_(server) {}
+  void Open(const db::ParamList& p) override {
+    inner_->Open(p);
+    ++server_.sessions;
+    session_ = server_.sessions;
+  }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  db::RowSet Execute(const std::string& sql, const std::vector<db::BoundParam>& params) override {
+    ++server_.runs[sql];
+    if (server_.drop && session_ == server_.sessions && dropped_session_ == 0) dropped_session_ = session_;
+    if (dropped_session_ == session_) throw server_.error;
+    return inner_->Execute(sql, params);
+  }
+
+ private:
+  std::unique_ptr<db::Backend> inner_;
+  DroppingServer& server_;
+  int session_ = 0, dropped_session_ = 0;
+};
+
+TEST_F(GlobalLibraryTest, ALostSessionIsReopenedByTheNextCommandWithTheCompanyLastSetAndNoWriteRunsTwice) {
+  struct Case {
+    const char* name;
+    db::DbError error;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"end-of-file", db::DbError("ORA-03113: end-of-file on communication channel", 3113), true},
+      {"not connected", db::DbError("ORA-03114: not connected to ORACLE", 3114), true},
+      {"connection lost contact", db::DbError("ORA-03135: connection lost contact", 3135), true},
+      {"TNS packet", db::DbError("ORA-12537: TNS:connection closed", 12537), true},
+      {"code in the text only", db::DbError("ORA-03113: end-of-file on communication channel"), true},
+      {"ODBC link failure", db::DbError("[08S01] [Oracle][ODBC]Communication link failure."), true},
+      {"missing table", db::DbError("ORA-00942: table or view does not exist", 942), false},
+      {"lock", db::DbError("ORA-00054: resource busy and acquire with NOWAIT specified", 54), false},
+  };
+  const std::string insert = "INSERT INTO TARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:CHAVE, :NUMERO)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DroppingServer server;
+    server.error = c.error;
+    library_.SetBackendFactory(
+        [&](const db::ParamList&) -> std::unique_ptr<db::Backend> { return std::make_unique<DroppingBackend>(server); });
+    library_.DBXConnection.Close();
+    Settings("DEFAULT COMPANY=1");
+    library_.DBXConnection.Open();
+    library_.SetEmpresa(2);
+    trace_->entries.clear();
+
+    // A command writes a filter row; the session drops under it.
+    server.drop = true;
+    {
+      db::Connection::Command command(library_.DBXConnection);
+      db::Query q(library_.DBXConnection);
+      q.SetSQL({insert});
+      q.ParamByName("CHAVE").AsInteger(1);
+      q.ParamByName("NUMERO").AsInteger(101);
+      EXPECT_THROW(q.ExecSQL(), db::DbError);
+      // Inside the same command the session is not reopened: the rows it wrote would be gone.
+      if (c.lost) {
+        try {
+          Company();
+          ADD_FAILURE() << "a statement ran on a lost session";
+        } catch (const db::DbError& e) {
+          EXPECT_NE(std::string(e.what()).find("ORA-03114"), std::string::npos) << e.what();
+        }
+      }
+    }
+    EXPECT_EQ(library_.DBXConnection.SessionLost(), c.lost);
+    server.drop = false;
+
+    // The next command: a new session with role, NLS and the company the host set last.
+    if (c.lost) {
+      db::Connection::Command command(library_.DBXConnection);
+      EXPECT_EQ(Company(), 2);
+      EXPECT_EQ(server.sessions, 2);
+      const std::string trace = trace_->All();
+      const std::size_t reopening = trace.find("-- Reopening the session lost earlier (");
+      ASSERT_NE(reopening, std::string::npos) << trace;
+      const std::size_t role = trace.find("SET ROLE TARVO_USER IDENTIFIED BY ********", reopening);
+      const std::size_t nls = trace.find("BEGIN TARVO.SET_NLS_PARAMETERS; END;", role);
+      const std::size_t company = trace.find("   :empresa = 2 (Double)", nls);
+      const std::size_t reopened = trace.find("-- Session reopened", company);
+      EXPECT_TRUE(role != std::string::npos && nls != std::string::npos && company != std::string::npos &&
+                  reopened != std::string::npos)
+          << trace;
+    } else {
+      EXPECT_EQ(server.sessions, 1);
+      EXPECT_EQ(trace_->All().find("Reopening"), std::string::npos);
+    }
+    // The failed write was never sent again.
+    EXPECT_EQ(server.runs[insert], 1);
+  }
 }
 
 }  // namespace

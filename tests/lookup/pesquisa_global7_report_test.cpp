@@ -459,11 +459,15 @@ TEST_F(PesquisaReportTest, TenColumnsShowElevenHideTheLastTwelveCannotBeShown) {
   });
 }
 
-TEST_F(PesquisaReportTest, AFailingStatementIsRecordedInTheTraceAndTheLog) {
+TEST_F(PesquisaReportTest, AFailingStatementIsShownInTheErrorBoxAndRecordedInTheTraceAndTheLog) {
   Lista got = Open("SELECT 0 SEL, X FROM TARVO_PEC.NO_SUCH_TABLE");
   EXPECT_FALSE(got.has_value());
   EXPECT_EQ(view_.shows, 0);
   ExpectReset();
+  // The user is told why nothing opened, in the standard error box, with the server's message.
+  ASSERT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages[0].rfind("E:ORA-00942: table or view does not exist", 0), 0u) << view_.messages[0];
+  EXPECT_TRUE(Contains(view_.messages[0], "NO_SUCH_TABLE")) << view_.messages[0];
   ASSERT_FALSE(trace_->entries.empty());
   EXPECT_TRUE(Contains(trace_->entries.back(), "-- TF_PesquisaGlobal7Report.Open failed: ")) << trace_->entries.back();
   const std::string log = ReadLog();

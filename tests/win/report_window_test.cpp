@@ -40,6 +40,7 @@ const wchar_t kLookupCaption[] = L"Pesquisa ";
 struct Settings {
   std::wstring folder;  // Windows path, no trailing backslash
   std::string connection;
+  std::string database;  // the demo database's path, as its ini names it
   std::wstring role_password;
 };
 Settings g;
@@ -922,6 +923,67 @@ void DateEditorByKeyboardAndMouse() {
   std::string error;
   Drive([&] { error = module.Entry(0); },
         [&] {
+// The database file as the module's session sees it: read whole, written back in place (as a
+// backup copied over it), damaged, or locked by another process's engine (the byte ranges the
+// engine locks on Windows, held with LockFileEx).
+struct DatabaseFile {
+  std::wstring path = WindowsPathOf(Wide(g.database));
+  std::string original;
+  HANDLE lock = INVALID_HANDLE_VALUE;
+
+  DatabaseFile() { REQUIRE_MSG(ReadWholeFile(path, &original), "cannot read " + Utf8(path)); }
+  ~DatabaseFile() {
+    Unlock();
+    PutBack();
+  }
+  void Write(const std::string& bytes, DWORD disposition) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE_MSG(f != INVALID_HANDLE_VALUE, "cannot open " + Utf8(path));
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    REQUIRE(written == bytes.size());
+  }
+  void GarbleHeader() { Write(std::string(100, '\xA5'), OPEN_EXISTING); }
+  void PutBack() { Write(original, TRUNCATE_EXISTING); }
+  void Lock() {
+    lock = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(lock != INVALID_HANDLE_VALUE);
+    // The pending byte, the reserved byte and the shared range, as a writer that commits holds them.
+    OVERLAPPED at{};
+    at.Offset = 0x40000000;
+    REQUIRE(LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 2 + 510, 0, &at));
+  }
+  void Unlock() {
+    if (lock == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED at{};
+    at.Offset = 0x40000000;
+    UnlockFileEx(lock, 0, 2 + 510, 0, &at);
+    CloseHandle(lock);
+    lock = INVALID_HANDLE_VALUE;
+  }
+};
+
+// The database damaged after DBSyncXE: the window opens with the error box saying the lines could
+// not be read and an empty line list; the file is put back and Visualiza reads the list again and
+// previews the report (never "no mapping"), through a session reopened with the saved settings, as
+// the trace says. Then the database locked by another process: a look-up says why in the error
+// box, and works once the lock is gone.
+void DamagedDatabaseHealsAtTheNextCommand() {
+  Module module;
+  DatabaseFile file;
+  file.GarbleHeader();
+  std::string error;
+  Drive([&] { error = module.Entry(0); },
+        [&] {
+          std::wstring caption;
+          const std::wstring text = TakeMessage(L"report-window-damaged-at-open", &caption);
+          CHECK_MSG(text.rfind(L"N\u00e3o foi poss\u00edvel ler as linhas de produ\u00e7\u00e3o: ORA-12154", 0) == 0,
+                    Utf8(text));
+          CHECK_MSG(text.find(L"file is not a database") != std::wstring::npos, Utf8(text));
+          CHECK_EQ(caption, std::wstring(L"Erro"));
           HWND top = WaitWindow(kCaption);
           REQUIRE_MSG(top, "the report window never showed");
           Janela j{top};
@@ -963,6 +1025,46 @@ void DateEditorByKeyboardAndMouse() {
             CHECK_MSG(Windows(kPreviewCaption).empty() && Windows(kLookupCaption).empty(),
                       std::string(row.what) + ": a preview or a search dialog opened");
           }
+          CHECK_EQ(SendMessageW(j.Linha(), CB_GETCOUNT, 0, 0), 0);
+          Screenshot(top, L"report-window-damaged-empty-list");
+
+          file.PutBack();
+          TypeDate(j.Data(), 14, 12, 2026);
+          ClickButton(top, L"&Visualiza");
+          const int pages = PreviewToTheEnd(L"report-window-healed-preview", nullptr);
+          CHECK(pages >= 2);
+          CHECK_MSG(WaitUntil([&] { return SendMessageW(j.Linha(), CB_GETCOUNT, 0, 0) == 3; }),
+                    "the line list holds " + std::to_string(SendMessageW(j.Linha(), CB_GETCOUNT, 0, 0)) + " lines");
+          CHECK_EQ(SendMessageW(j.Linha(), CB_GETCURSEL, 0, 0), 0);
+          Screenshot(top, L"report-window-healed");
+          const std::string trace = ReadTrace();
+          CHECK_MSG(trace.find("-- The session was lost: ORA-12154") != std::string::npos, "no loss in the trace");
+          CHECK_MSG(trace.find("-- Session reopened") != std::string::npos, "no reopening in the trace");
+          const std::size_t reopened = trace.find("-- Session reopened");
+          CHECK_MSG(reopened != std::string::npos &&
+                        trace.rfind("SET_EMPRESA", reopened) != std::string::npos,
+                    "the company was not set again");
+
+          // Another process holds the database: the chamber look-up says why.
+          file.Lock();
+          HWND lookup_button = ChildAt(top, 199, 280, nullptr);
+          REQUIRE(lookup_button);
+          ClickAt(Middle(lookup_button));
+          const std::wstring locked = TakeMessage(L"report-window-lookup-locked", &caption);
+          CHECK_MSG(locked.find(L"ORA-00054") != std::wstring::npos, Utf8(locked));
+          CHECK_MSG(locked.find(L"is locked by another session") != std::wstring::npos, Utf8(locked));
+          CHECK_EQ(caption, std::wstring(L"Erro"));
+          CHECK(Windows(kLookupCaption).empty());
+          file.Unlock();
+          ClickAt(Middle(lookup_button));
+          HWND dialog = WaitWindow(kLookupCaption);
+          CHECK_MSG(dialog, "the look-up did not open once the lock was gone");
+          if (dialog) {
+            Foreground(dialog);
+            Tap(VK_ESCAPE);
+            CHECK(WaitUntil([&] { return !IsWindowVisible(dialog); }));
+          }
+          Foreground(top);
           ClickButton(top, L"&Sair");
           CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
         });
@@ -976,6 +1078,7 @@ const TestCase kCases[] = {
     {"ModalRefusedWhenTheServerClockIsFourHoursAway", &ModalRefusedWhenTheServerClockIsFourHoursAway},
     {"ModalWindowReturnsWhenClosedAndIsFreed", &ModalWindowReturnsWhenClosedAndIsFreed},
     {"SecondCallSecondWindowAndLibExitFreesThem", &SecondCallSecondWindowAndLibExitFreesThem},
+    {"DamagedDatabaseHealsAtTheNextCommand", &DamagedDatabaseHealsAtTheNextCommand},
 };
 
 // ---- endurance: entry, preview, close, many times in one process ---------------------------------
@@ -1091,6 +1194,7 @@ int wmain(int argc, wchar_t** argv) {
                       ReadProfileString(ini, L"Connection", L"PASSWORD") + L"\r\nDEFAULT COMPANY=" +
                       ReadProfileString(ini, L"Connection", L"DEFAULT COMPANY") + L"\r\n");
   g.role_password = ReadProfileString(ini, L"Database", L"RolePassword");
+  g.database = Utf8(ReadProfileString(ini, L"Connection", L"SERVER NAME"));
   if (argc == 5) return RunEndurance(_wtoi(argv[4]));
   return RunTests(kCases);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/base/datetime.h"
+#include "platform/base/new_file.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/report/cairo/cairo_renderer.h"
@@ -310,14 +312,21 @@ void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamento
       throw std::runtime_error("--page must be between 1 and " + std::to_string(doc.pages.size()));
     }
     report::WritePng(doc, page - 1, dpi, o.out);
-  } else if (EndsWith(o.out, ".r08doc")) {
-    std::ofstream out(o.out, std::ios::binary);
-    report::WriteDocument(doc, out);
-    if (!out) throw std::runtime_error("cannot write " + o.out);
   } else {
-    std::ofstream out(o.out);
-    tool::DumpDocument(doc, out);
-    if (!out) throw std::runtime_error("cannot write " + o.out);
+    // Text outputs too replace the old file only once they are whole.
+    const bool prepared = EndsWith(o.out, ".r08doc");
+    std::ostringstream text;
+    if (prepared) {
+      report::WriteDocument(doc, text);
+    } else {
+      tool::DumpDocument(doc, text);
+    }
+    try {
+      ReplaceFileContent(o.out, text.str());
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot write ") + (prepared ? "prepared pages" : "text") + " file '" +
+                               o.out + "': " + e.what());
+    }
   }
   std::cout << o.out << ": " << doc.pages.size() << " pages\n";
 }

@@ -35,19 +35,25 @@ DbError EngineError(int rc, const std::string& text, const std::string& file) {
       return DbError("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired (" + in_file +
                          " is locked by another session; gave up after " + std::to_string(kLockWaitMs / 1000) + " s)",
                      54);
+    // The file damaged or changed under the session: the session is lost (the connection
+    // reopens it at the next command).
     case SQLITE_NOTADB:
       return DbError("ORA-12154: TNS:could not resolve the connect identifier specified (" + in_file +
                          ": " + detail + ")",
-                     12154);
+                     12154, true);
     case SQLITE_CORRUPT:
-      return DbError("ORA-01578: ORACLE data block corrupted (" + in_file + ": " + detail + ")", 1578);
+      return DbError("ORA-01578: ORACLE data block corrupted (" + in_file + ": " + detail + ")", 1578, true);
+    case SQLITE_SCHEMA:
+      return DbError("ORA-04068: existing state of packages has been discarded (" + in_file +
+                         " changed under the session: " + detail + ")",
+                     4068, true);
     case SQLITE_READONLY:
       return DbError("ORA-16000: database open for read-only access (" + in_file + ": " + detail + ")", 16000);
     case SQLITE_FULL:
       return DbError("ORA-01653: unable to extend table (" + in_file + ": " + detail + ")", 1653);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-      return DbError("ORA-01115: IO error reading block from file (" + in_file + ": " + detail + ")", 1115);
+      return DbError("ORA-01115: IO error reading block from file (" + in_file + ": " + detail + ")", 1115, true);
     case SQLITE_AUTH:
       return DbError("ORA-01031: insufficient privileges (" + detail + ")", 1031);
     case SQLITE_CONSTRAINT:
@@ -367,6 +373,7 @@ void SqliteBackend::Open(const ParamList& params) {
     const char* reverse = std::getenv(kReverseUnorderedEnv);
     unordered_luck_ = reverse && std::string(reverse) == "1";
     if (unordered_luck_) ExecRaw("PRAGMA reverse_unordered_selects = ON;");
+    schema_objects_ = QueryRaw("SELECT count(*) FROM main.sqlite_schema").rows.at(0).at(0).AsInt64();
     RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
     const std::string offset = params.Get(kClockOffsetParam);
     clock_offset_days_ = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
@@ -575,8 +582,31 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
     cached = rewrites_.emplace(sql, adapter_.Rewrite(unordered_luck_ ? WithoutSubqueryOrder(sql) : sql)).first;
   }
   const std::vector<std::string> statements = cached->second;
-  for (const std::string& statement : statements) result = Run(statement, params);
+  try {
+    for (const std::string& statement : statements) result = Run(statement, params);
+  } catch (const DbError& e) {
+    if (!e.session_lost() && FileEmptied()) {
+      throw DbError(std::string(e.what()) + " (the database file " + Abbreviated(path_, 120) +
+                        " lost its tables under the session)",
+                    e.native_code(), true);
+    }
+    throw;
+  }
   return result;
+}
+
+// A file emptied or replaced by an empty one under the open session reads as a database without
+// tables: every statement then fails as if its tables did not exist.
+bool SqliteBackend::FileEmptied() {
+  if (!db_ || schema_objects_ == 0) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM main.sqlite_schema", -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;  // a locked file, for instance: nothing is known about its tables
+  }
+  const bool empty = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int64(stmt, 0) == 0;
+  sqlite3_finalize(stmt);
+  return empty;
 }
 
 RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {

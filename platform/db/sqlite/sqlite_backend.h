@@ -68,6 +68,7 @@ class SqliteBackend : public Backend {
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
   void EnforceDeclaredLengths();
+  bool FileEmptied();
 
   SessionSetup setup_;
   sqlite3* db_ = nullptr;
@@ -79,6 +80,7 @@ class SqliteBackend : public Backend {
   std::uint64_t statement_serial_ = 0;
   std::uint64_t server_queries_ = 0;
   bool unordered_luck_ = false;  // kReverseUnorderedEnv
+  long long schema_objects_ = 0;  // in the file when the session opened
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, NumericUses> numeric_uses_;           // SQLite statement -> its numeric uses

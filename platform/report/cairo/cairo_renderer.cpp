@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
 
+#include "platform/base/new_file.h"
 #include "platform/report/text_metrics.h"
 
 namespace r08::report {
@@ -329,6 +331,36 @@ void CheckContext(cairo_t* cr, const std::string& what) {
   }
 }
 
+// The surface as a PNG file, written beside it and renamed into place: a failure leaves the old
+// file as it was and names its cause.
+void SavePng(cairo_surface_t* surface, const std::string& path) {
+  try {
+    NewFile file(path);
+    struct Sink {
+      NewFile* file;
+      std::exception_ptr failure;
+    } sink{&file, nullptr};
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+          Sink& to = *static_cast<Sink*>(closure);
+          try {
+            to.file->Write(data, length);
+            return CAIRO_STATUS_SUCCESS;
+          } catch (...) {
+            to.failure = std::current_exception();
+            return CAIRO_STATUS_WRITE_ERROR;
+          }
+        },
+        &sink);
+    if (sink.failure) std::rethrow_exception(sink.failure);
+    if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
+    file.Commit();
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 void WritePng(const Document& doc, int page_index, double dpi, const std::string& path) {
@@ -362,10 +394,7 @@ void WritePng(const Document& doc, int page_index, double dpi, const std::string
     CheckContext(cr.get(), "page " + std::to_string(page_index + 1) + " into PNG file " + Quoted(path));
   }
   cairo_surface_flush(surface.get());
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": " + cairo_status_to_string(status));
-  }
+  SavePng(surface.get(), path);
 }
 
 void WriteScreenPng(const Document& doc, int page_index, int width, int height, Color background,
@@ -406,10 +435,7 @@ void WriteScreenPng(const Document& doc, int page_index, int width, int height, 
     CheckContext(cr.get(), "screen into PNG file " + Quoted(path));
   }
   cairo_surface_flush(surface.get());
-  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write PNG file " + Quoted(path) + ": " + cairo_status_to_string(status));
-  }
+  SavePng(surface.get(), path);
 }
 
 }  // namespace r08::report

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/new_file.h"
 #include "platform/report/pdf/pdf_fonts.h"
 #include "platform/report/pdf/truetype.h"
 #include "platform/report/text_metrics.h"
@@ -746,21 +747,13 @@ void WritePdf(const Document& doc, const std::string& path) {
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + std::strerror(errno));
+  // Written beside the file and renamed into place: a failure leaves the old file as it was.
   try {
-    Writer(doc, [file](std::string_view bytes) {
-      if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw std::runtime_error(std::strerror(errno));
-    }).Write();
+    NewFile file(path);
+    Writer(doc, [&file](std::string_view bytes) { file.Write(bytes); }).Write();
+    file.Commit();
   } catch (const std::exception& e) {
-    std::fclose(file);
-    std::remove(path.c_str());
     throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
-  }
-  if (std::fclose(file) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(path.c_str());
-    throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + why);
   }
 }
 
