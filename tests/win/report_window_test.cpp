@@ -923,6 +923,53 @@ void DateEditorByKeyboardAndMouse() {
   std::string error;
   Drive([&] { error = module.Entry(0); },
         [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Janela j{top};
+          Foreground(top);
+          HWND editor = j.Data();
+          REQUIRE_MSG(editor, "no date editor at its place");
+          SYSTEMTIME now;
+          GetLocalTime(&now);
+          CHECK_EQ(TextOf(editor), DateText(now.wDay, now.wMonth, now.wYear));
+          RECT r;
+          GetWindowRect(editor, &r);
+          ClickAt(POINT{r.left + Scaled(12), (r.top + r.bottom) / 2});
+          REQUIRE(WaitUntil([&] { return Focus() == editor; }));
+          for (const DateRow& row : kDateRows) {
+            RunDateScript(j, row.script);
+            const std::wstring expected_message = row.message;
+            if (!expected_message.empty()) {
+              std::wstring caption;
+              if (row.shot) {
+                WaitUntil([] { return FindDialog() != nullptr; }, 20000);
+                Screenshot(top, row.shot);
+              }
+              const std::wstring shown = TakeMessage(L"report-window-date-message", &caption);
+              CHECK_MSG(shown == expected_message, std::string(row.what) + ": the message was " + Utf8(shown));
+              CHECK_MSG(caption == (expected_message[0] == L'D' ? L"Erro" : L"Aviso"),
+                        std::string(row.what) + ": the caption was " + Utf8(caption));
+            }
+            CHECK_MSG(WaitUntil([&] { return TextOf(editor) == row.text; }, 5000),
+                      std::string(row.what) + ": the editor shows " + Utf8(TextOf(editor)));
+            CHECK_MSG(WaitUntil([&] { return (OpenCalendar() != nullptr) == row.calendar_open; }, 5000),
+                      std::string(row.what) + (row.calendar_open ? ": no calendar" : ": the calendar stayed open"));
+            if (row.calendar_open && OpenCalendar())
+              CHECK_MSG(CalendarDay(OpenCalendar()) == row.text,
+                        std::string(row.what) + ": the calendar is on " + Utf8(CalendarDay(OpenCalendar())));
+            CHECK_MSG(WaitUntil([&] { return Focus() == editor; }, 5000),
+                      std::string(row.what) + ": the focus is not in the editor");
+            Sleep(100);
+            CHECK_MSG(FindDialog() == nullptr, std::string(row.what) + ": a message box is still open");
+            CHECK_MSG(Windows(kPreviewCaption).empty() && Windows(kLookupCaption).empty(),
+                      std::string(row.what) + ": a preview or a search dialog opened");
+          }
+          ClickButton(top, L"&Sair");
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
+        });
+  CHECK_MSG(error.empty(), error);
+}
+
 // The database file as the module's session sees it: read whole, written back in place (as a
 // backup copied over it), damaged, or locked by another process's engine (the byte ranges the
 // engine locks on Windows, held with LockFileEx).
@@ -988,43 +1035,6 @@ void DamagedDatabaseHealsAtTheNextCommand() {
           REQUIRE_MSG(top, "the report window never showed");
           Janela j{top};
           Foreground(top);
-          HWND editor = j.Data();
-          REQUIRE_MSG(editor, "no date editor at its place");
-          SYSTEMTIME now;
-          GetLocalTime(&now);
-          CHECK_EQ(TextOf(editor), DateText(now.wDay, now.wMonth, now.wYear));
-          RECT r;
-          GetWindowRect(editor, &r);
-          ClickAt(POINT{r.left + Scaled(12), (r.top + r.bottom) / 2});
-          REQUIRE(WaitUntil([&] { return Focus() == editor; }));
-          for (const DateRow& row : kDateRows) {
-            RunDateScript(j, row.script);
-            const std::wstring expected_message = row.message;
-            if (!expected_message.empty()) {
-              std::wstring caption;
-              if (row.shot) {
-                WaitUntil([] { return FindDialog() != nullptr; }, 20000);
-                Screenshot(top, row.shot);
-              }
-              const std::wstring shown = TakeMessage(L"report-window-date-message", &caption);
-              CHECK_MSG(shown == expected_message, std::string(row.what) + ": the message was " + Utf8(shown));
-              CHECK_MSG(caption == (expected_message[0] == L'D' ? L"Erro" : L"Aviso"),
-                        std::string(row.what) + ": the caption was " + Utf8(caption));
-            }
-            CHECK_MSG(WaitUntil([&] { return TextOf(editor) == row.text; }, 5000),
-                      std::string(row.what) + ": the editor shows " + Utf8(TextOf(editor)));
-            CHECK_MSG(WaitUntil([&] { return (OpenCalendar() != nullptr) == row.calendar_open; }, 5000),
-                      std::string(row.what) + (row.calendar_open ? ": no calendar" : ": the calendar stayed open"));
-            if (row.calendar_open && OpenCalendar())
-              CHECK_MSG(CalendarDay(OpenCalendar()) == row.text,
-                        std::string(row.what) + ": the calendar is on " + Utf8(CalendarDay(OpenCalendar())));
-            CHECK_MSG(WaitUntil([&] { return Focus() == editor; }, 5000),
-                      std::string(row.what) + ": the focus is not in the editor");
-            Sleep(100);
-            CHECK_MSG(FindDialog() == nullptr, std::string(row.what) + ": a message box is still open");
-            CHECK_MSG(Windows(kPreviewCaption).empty() && Windows(kLookupCaption).empty(),
-                      std::string(row.what) + ": a preview or a search dialog opened");
-          }
           CHECK_EQ(SendMessageW(j.Linha(), CB_GETCOUNT, 0, 0), 0);
           Screenshot(top, L"report-window-damaged-empty-list");
 

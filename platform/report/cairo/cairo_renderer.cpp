@@ -68,7 +68,7 @@ namespace {
   X(cairo_surface_get_type)              \
   X(cairo_surface_mark_dirty)            \
   X(cairo_surface_status)                \
-  X(cairo_surface_write_to_png)          \
+  X(cairo_surface_write_to_png_stream)   \
   X(cairo_text_cluster_free)             \
   X(cairo_translate)
 #define R08_CAIRO_POINTER(name) decltype(&::name) name = nullptr;
