@@ -811,8 +811,8 @@ void PrintFormPreviewsThroughThePreviewWindow() {
 
 // The keyboard on the open zoom list and right after the context menu closed. The list: opened
 // with Alt+Down, the arrows move its choice without applying it, and each of Esc, Alt+Up and Enter
-// closes only the list, applying the choice it shows. The menu: {closed by Esc, closed by a click}
-// x {a page number typed, Ctrl+Z, Ctrl+F, Ctrl+P}: each key does its work on its first press.
+// closes only the list, applying the choice it shows. The menu closed by Esc, then
+// {a page number typed, Ctrl+Z, Ctrl+F, Ctrl+P}: each key does its work on its first press.
 void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
   DemoDay day(120);
   PreviewWindow w(*g_app);
@@ -897,7 +897,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
     bool shot_menu = false;
     int page = 1;
     // (Closed by Esc only: Wine moves no pointer while its menu is open, so real input cannot click
-    // beside it; the report window's table closes the edit box's menu by a click on its corner.)
+    // beside it.)
     for (bool by_esc : {true}) {
       for (const auto& a : actions) {
         const std::string row = std::string(by_esc ? "menu closed by Esc" : "menu closed by a click") + ", then " + a.name;

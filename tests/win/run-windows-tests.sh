@@ -227,6 +227,10 @@ run_forms() {  # $1: label, $2: build dir, $3: wine, $4: wineserver, $5: WINEARC
   if [ ! -f "$6/.r08-forms-ready" ]; then
     "$3" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     "$3" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    # FORMS_DPI: the screen's dpi in this prefix (a prefix of its own for each dpi).
+    if [ -n "${FORMS_DPI:-}" ]; then
+      "$3" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$FORMS_DPI" /f >/dev/null 2>&1
+    fi
     mkdir -p "$6/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$6/drive_c/windows/Fonts/" 2>/dev/null
     "$4" -w
@@ -279,6 +283,14 @@ run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver
 # printing and messages.
 run_forms report_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-prefix" r08_report_window_test.exe module
+# The keyboard cases again on a 192-dpi screen, in a prefix of its own.
+for program in report_window preview lookup; do
+  extra=()
+  [ "$program" = report_window ] && extra=(module)
+  FORMS_DPI=192 R08_CASES=KeyboardAtOnce,KeyboardFocusBack,KeyboardOnTheOpenZoomList,KeyboardListsTabOrder \
+    run_forms "${program}_192dpi_x86_64" "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+    "$cache/wine64-forms-192dpi-prefix" "r08_${program}_test.exe" "${extra[@]}"
+done
 if ! ls /proc/sys/fs/binfmt_misc/ 2>/dev/null | grep -qi 'i386' && /usr/lib/wine/wineserver32 --version >/dev/null 2>&1; then
   # The kernel runs 32-bit programs: the i686 build runs every case under 32-bit Wine.
   run_forms forms_i686 "$build32" /usr/lib/wine/wine /usr/lib/wine/wineserver32 win32 "$cache/wine32-forms-prefix"
