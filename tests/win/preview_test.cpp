@@ -833,6 +833,8 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
   ExecuteDriven(w, day.Report(), [&] {
     REQUIRE(WaitUntil([&] { return shown.final_count > 3; }, 60000));
     REQUIRE(focus_is("NumEdit1"));
+    REQUIRE(WaitUntil([&] { return shown.zoom > 0; }));
+    const int page_width = shown.zoom;  // the window opens at the page's width
     const struct {
       WORD key;
       WORD modifier;
@@ -845,8 +847,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
       REQUIRE(focus_is("ZoomComboBox1"));
       Tap(VK_HOME);
       REQUIRE(focus_is("NumEdit1"));
-      REQUIRE(WaitUntil([&] { return shown.zoom > 10000; }));  // the page's width, more than 100%
-      const int page_width = shown.zoom;
+      REQUIRE(WaitUntil([&] { return shown.zoom == page_width; }));
       Tap('Z', {VK_CONTROL});
       REQUIRE(focus_is("ZoomComboBox1"));
       Tap(VK_DOWN, {VK_MENU});
