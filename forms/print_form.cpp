@@ -131,6 +131,12 @@ void TCF_Print_Form7::ExecutaEventoVisualiza(const Sender& sender) { RunGuarded(
 void TCF_Print_Form7::ExecutaEventoImprime(const Sender& sender) { RunGuarded(EventoImprimeFilho, sender); }
 
 void TCF_Print_Form7::RunGuarded(const Handler& saved, const Sender& sender) {
+  // The active control is left first (its exit step runs), and gets the focus back afterwards
+  // unless the command gave it to another control (one its message names).
+  const std::string active = View().ActiveControl();
+  auto give_back = [&] {
+    if (!active.empty() && View().ActiveControl().empty() && View().CanFocus(active)) View().SetActiveControl(active);
+  };
   View().SetActiveControl("");
   if (BotaoClicado) SilentAbort();
   BotaoClicado = true;
@@ -139,9 +145,11 @@ void TCF_Print_Form7::RunGuarded(const Handler& saved, const Sender& sender) {
     if (saved) saved(sender, args);
   } catch (...) {
     BotaoClicado = false;
+    give_back();
     throw;
   }
   BotaoClicado = false;
+  give_back();
 }
 
 }  // namespace r08::forms

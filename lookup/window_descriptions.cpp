@@ -124,6 +124,9 @@ Window DescricaoPesquisaGlobal7Report() {
   search.align = Align::Top;
   search.children = SearchRow();
   Control state = Make("pnlAtivo", ControlKind::Panel, 8, 32, 230, 22);
+  // Reading order: the search row, then Ativos and Inativos under it, then the case options at
+  // the right (one stop, the arrows inside), then the grid.
+  state.tab_order = 3;
   Control ativos = Make("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
   ativos.caption = "Ativos";
   ativos.checked = true;

@@ -119,6 +119,7 @@ int Application::ShowModal(FormWindow& window) {
   if (GetCapture()) SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
   HWND previous = GetActiveWindow();
+  HWND previous_focus = GetFocus();
   // The thread's other windows take no input while this one runs.
   DisabledWindows disabled{hwnd, {}};
   EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
@@ -153,7 +154,15 @@ int Application::ShowModal(FormWindow& window) {
     window.set_modal(false);
     ShowWindow(hwnd, SW_HIDE);
   }
-  if (previous && IsWindow(previous)) SetActiveWindow(previous);
+  if (previous && IsWindow(previous)) {
+    SetActiveWindow(previous);
+    // The control that had the focus gets it back, unless the window's code moved it meanwhile.
+    HWND now = GetFocus();
+    if (previous_focus && IsWindow(previous_focus) && IsWindowVisible(previous_focus) &&
+        IsWindowEnabled(previous_focus) && GetAncestor(previous_focus, GA_ROOT) == previous &&
+        (!now || now == previous || GetAncestor(now, GA_ROOT) != previous))
+      SetFocus(previous_focus);
+  }
   if (quit) PostQuitMessage(static_cast<int>(quit_code));
   return result;
 }

@@ -21,18 +21,41 @@ const wchar_t* MessageCaption(MessageKind kind) {
   return L"Aviso";
 }
 
+namespace {
+
+// A task-modal box disables the thread's windows and enables them again only after it is gone,
+// so the owner may be passed over when Windows activates a window in its place, and no control
+// has the focus afterwards. The focus goes back to the control that had it when the box opened
+// (the one the message names, when the code put it there first).
+int BoxKeepingFocus(HWND owner, const std::wstring& text, const wchar_t* caption, UINT flags) {
+  HWND focus = GetFocus();
+  HWND top = focus ? GetAncestor(focus, GA_ROOT) : (owner ? GetAncestor(owner, GA_ROOT) : nullptr);
+  int result = MessageBoxW(owner, text.c_str(), caption, flags);
+  if (!top || !IsWindow(top) || !IsWindowVisible(top) || !IsWindowEnabled(top)) return result;
+  if (GetActiveWindow() != top) SetActiveWindow(top);
+  HWND now = GetFocus();
+  // Unless the code moved it to another control meanwhile: nowhere, the window itself or another
+  // window means no control has it.
+  if (focus && IsWindow(focus) && IsWindowVisible(focus) && IsWindowEnabled(focus) && now != focus &&
+      (!now || now == top || GetAncestor(now, GA_ROOT) != top))
+    SetFocus(focus);
+  return result;
+}
+
+}  // namespace
+
 void MessageDlg(HWND owner, const std::string& text, MessageKind kind) {
   UINT icon = kind == MessageKind::Warning       ? MB_ICONWARNING
               : kind == MessageKind::Information ? MB_ICONINFORMATION
                                                  : MB_ICONERROR;
-  MessageBoxW(owner, Wide(text).c_str(), MessageCaption(kind), MB_OK | icon | MB_TASKMODAL);
+  BoxKeepingFocus(owner, Wide(text), MessageCaption(kind), MB_OK | icon | MB_TASKMODAL);
 }
 
 void ShowErrorBox(HWND owner, const std::string& text) {
   std::string shown = text;
   // As the platform's error box does: a text that does not end in punctuation gets a full stop.
   if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-  MessageBoxW(owner, Wide(shown).c_str(), MessageCaption(MessageKind::Error), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  BoxKeepingFocus(owner, Wide(shown), MessageCaption(MessageKind::Error), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 BOOL RunPrintDlg(PRINTDLGW* pd, DWORD* failure) {

@@ -69,6 +69,38 @@ bool IsModifier(unsigned vk) {
          vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_LMENU || vk == VK_RMENU;
 }
 
+// The combo box whose drop-down list is open and takes the keys of `focus` (the box itself or
+// its edit part), or null.
+HWND OpenDropDown(HWND focus) {
+  for (HWND h = focus; h; h = GetParent(h)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (_wcsicmp(cls, L"ComboBox") == 0) return SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0) ? h : nullptr;
+    if (GetWindowLongPtrW(h, GWL_STYLE) & WS_POPUP) break;
+  }
+  return nullptr;
+}
+
+// The keys an open drop-down list answers itself: it closes on Esc, Enter and Alt+Up (or F4)
+// and moves its choice on the others; none of them is the window's.
+bool IsDropDownKey(unsigned vk, bool alt) {
+  switch (vk) {
+    case VK_ESCAPE:
+    case VK_RETURN:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_F4:
+      return true;
+    case VK_HOME:
+    case VK_END:
+      return !alt;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void RegisterControlBehaviour(ControlKind kind, const wchar_t* native_class, BehaviourFactory factory) {
@@ -83,6 +115,7 @@ struct FormWindow::Item {
   std::unique_ptr<ControlBehaviour> behaviour;
   std::wstring hint;  // kept for tooltip requests
   ui::Color background;
+  bool change_pending = false;  // a combo box's choice moved in its open list, not yet applied
 };
 
 FormWindow::FormWindow(Application& app, std::unique_ptr<ui::Form> form) : app_(app), form_(std::move(form)) {
@@ -731,8 +764,22 @@ void FormWindow::OnCommand(WPARAM wp, LPARAM lp) {
       break;
     case ControlKind::ComboBox:
     case ControlKind::LookupCombo:
-      if (code == CBN_SELCHANGE) Fire(name, "OnChange");
-      if (code == CBN_CLOSEUP) Fire(name, "OnCloseUp");
+      // A choice moved by the keys in the open list is applied when the list closes.
+      if (code == CBN_SELCHANGE && SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0)) {
+        item->change_pending = true;
+        break;
+      }
+      if (code == CBN_SELCHANGE) {
+        item->change_pending = false;
+        Fire(name, "OnChange");
+      }
+      if (code == CBN_CLOSEUP) {
+        if (item->change_pending) {
+          item->change_pending = false;
+          Fire(name, "OnChange");
+        }
+        Fire(name, "OnCloseUp");
+      }
       break;
     default:
       break;
@@ -849,14 +896,81 @@ void FormWindow::ShowContextMenu(const std::string& menu_name, int x, int y) {
 }
 
 MSG FormWindow::Redirect(const MSG& original) {
-  if (redirected_.size() > 64) redirected_.erase(redirected_.begin());  // never dispatched by the host
-  redirected_.push_back(original);
+  // Each message carries its own number: a loop that takes messages out of the queue without
+  // dispatching them (a menu's or a drop-down list's, which read the keys themselves) leaves its
+  // entries behind, and these must never stand in for a later key.
+  if (redirected_.size() > 64) redirected_.erase(redirected_.begin());
+  const WPARAM number = ++redirect_counter_;
+  redirected_.push_back({number, original});
   MSG m = original;
   m.hwnd = hwnd_;
   m.message = kRedirectedKey;
-  m.wParam = 0;
+  m.wParam = number;
   m.lParam = 0;
   return m;
+}
+
+// The radio buttons of `radio`'s group: the radio buttons next to it in the tab sequence that
+// share its parent.
+std::vector<FormWindow::Item*> FormWindow::RadioGroupOf(const Item& radio) const {
+  const std::vector<std::string> sequence = ui::TabSequence(form_->description());
+  const ui::Control* parent = form_->description().ParentOf(radio.control.name);
+  auto member = [&](const std::string& name) {
+    Item* i = ItemNamed(name);
+    return i && i->control.kind == ControlKind::RadioButton && form_->description().ParentOf(name) == parent ? i
+                                                                                                             : nullptr;
+  };
+  auto at = std::find(sequence.begin(), sequence.end(), radio.control.name);
+  if (at == sequence.end()) return {};
+  auto first = at, last = at;
+  while (first != sequence.begin() && member(*(first - 1))) --first;
+  while (last + 1 != sequence.end() && member(*(last + 1))) ++last;
+  std::vector<Item*> group;
+  for (auto it = first; it <= last; ++it) group.push_back(member(*it));
+  return group;
+}
+
+// Tab and Shift+Tab: a group of radio buttons is one stop, its checked button (or its first).
+void FormWindow::TabToNext(bool forward) {
+  const std::vector<std::string> sequence = ui::TabSequence(form_->description());
+  auto stop = [&](const std::string& name) {
+    if (!CanFocus(name)) return false;
+    Item* item = ItemNamed(name);
+    if (!item || item->control.kind != ControlKind::RadioButton) return true;
+    std::vector<Item*> group = RadioGroupOf(*item);
+    if (group.size() < 2) return true;
+    if (SendMessageW(item->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) return true;
+    for (Item* other : group)
+      if (other->hwnd && SendMessageW(other->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED && CanFocus(other->control.name))
+        return false;
+    return group.front() == item;  // none checked: the group's first button
+  };
+  std::string current = ActiveControl();
+  // Leaving a group: from its last button, so that the group's other buttons are not stops.
+  if (Item* item = ItemNamed(current); item && item->control.kind == ControlKind::RadioButton) {
+    std::vector<Item*> group = RadioGroupOf(*item);
+    if (!group.empty()) current = (forward ? group.back() : group.front())->control.name;
+  }
+  std::string next = ui::NextTabStop(sequence, current, forward, stop);
+  if (next.empty() || next == ActiveControl()) return;
+  SetActiveControl(next);
+}
+
+// An arrow key on a radio button: the next (or previous) button of its group, round, is focused
+// and checked, as the dialog manager does for a group.
+bool FormWindow::MoveInRadioGroup(const Item& radio, bool forward) {
+  std::vector<Item*> group = RadioGroupOf(radio);
+  if (group.size() < 2) return false;
+  const int n = static_cast<int>(group.size());
+  int at = static_cast<int>(std::find(group.begin(), group.end(), &radio) - group.begin());
+  for (int step = 1; step < n; ++step) {
+    Item* next = group[static_cast<std::size_t>(((at + (forward ? step : -step)) % n + n) % n)];
+    if (!next->hwnd || !CanFocus(next->control.name)) continue;
+    SetFocus(next->hwnd);
+    if (SendMessageW(next->hwnd, BM_GETCHECK, 0, 0) != BST_CHECKED) SendMessageW(next->hwnd, BM_CLICK, 0, 0);
+    return true;
+  }
+  return true;
 }
 
 bool FormWindow::PreTranslate(MSG& msg) {
@@ -869,6 +983,14 @@ bool FormWindow::PreTranslate(MSG& msg) {
         if (IsModifier(vk)) return;
         bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
         bool alt = GetKeyState(VK_MENU) < 0 || (msg.message == WM_SYSKEYDOWN && (msg.lParam & (1 << 29)));
+        list_char_ = 0;
+        if (!ctrl && IsDropDownKey(vk, alt) && OpenDropDown(msg.hwnd)) {
+          // The open list's own key: it closes or moves the list and nothing else; the character
+          // that Enter or Esc makes next is the list's too (not the Enter rule's).
+          if (vk == VK_RETURN) list_char_ = u'\r';
+          if (vk == VK_ESCAPE) list_char_ = 0x1B;
+          return;
+        }
         Item* item = ItemOf(msg.hwnd);
         if (item && item->behaviour && item->behaviour->KeyDown(vk, shift, ctrl, alt)) {
           handled = true;
@@ -895,15 +1017,24 @@ bool FormWindow::PreTranslate(MSG& msg) {
           return;
         }
         if (vk == VK_TAB && !ctrl && !alt) {
-          form_->SelectNext(!shift);
+          TabToNext(!shift);
           handled = true;
+          return;
         }
+        if (!ctrl && !alt && (vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT) && item &&
+            item->control.kind == ControlKind::RadioButton)
+          handled = MoveInRadioGroup(*item, vk == VK_DOWN || vk == VK_RIGHT);
         return;
       }
       case WM_CHAR: {
         auto c = static_cast<char16_t>(msg.wParam);
         if (c == u'\t') {
           handled = true;  // Tab moved the focus on its key-down
+          return;
+        }
+        if (list_char_ != 0 && c == list_char_) {
+          list_char_ = 0;
+          handled = true;  // the key closed a drop-down list
           return;
         }
         char16_t out = form_->PreviewKeyPress(active_, c);
@@ -948,9 +1079,11 @@ LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 LRESULT FormWindow::HandleWindowMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kRedirectedKey: {
-      if (redirected_.empty()) return 0;
-      MSG original = redirected_.front();
-      redirected_.erase(redirected_.begin());
+      // This message's key; the ones before it were taken by a loop that never dispatched them.
+      auto it = std::find_if(redirected_.begin(), redirected_.end(), [&](const auto& r) { return r.first == wp; });
+      if (it == redirected_.end()) return 0;
+      MSG original = it->second;
+      redirected_.erase(redirected_.begin(), it + 1);
       if (!IsWindow(original.hwnd)) return 0;
       if (PreTranslate(original)) return 0;
       TranslateMessage(&original);

@@ -143,6 +143,9 @@ class FormWindow : public ui::FormView {
   bool MenuShortcut(const ui::ShortCut& key);
   bool Accelerator(char letter);
   void ShowContextMenu(const std::string& control, int x, int y);
+  std::vector<Item*> RadioGroupOf(const Item& radio) const;
+  void TabToNext(bool forward);
+  bool MoveInRadioGroup(const Item& radio, bool forward);
   void Fire(const std::string& control, const std::string& event);
   Item* ItemOf(HWND hwnd) const;
   Item* ItemNamed(const std::string& name) const;
@@ -166,7 +169,9 @@ class FormWindow : public ui::FormView {
   std::map<int, std::string> menu_commands_;  // command id -> menu item name
   std::map<std::string, HMENU> menus_;
   std::map<std::string, Lookup> lookups_;
-  std::vector<MSG> redirected_;  // keyboard messages waiting for their dispatch
+  std::vector<std::pair<WPARAM, MSG>> redirected_;  // keyboard messages waiting for their dispatch, numbered
+  WPARAM redirect_counter_ = 0;
+  char16_t list_char_ = 0;  // the character of the key that just closed a drop-down list
   std::vector<std::pair<ui::Font, HFONT>> fonts_;
   std::vector<std::pair<ui::Color, HBRUSH>> brushes_;
   int next_id_ = 1000;

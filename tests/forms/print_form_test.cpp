@@ -69,9 +69,40 @@ TEST(PrintForm, FormCreateSavesTheDescendantsHandlersAndInstallsTheGuard) {
   f.view.active = "edtCamara";
   f.form.Click("B_Visualiza");
   f.form.Click("B_Imprime");
-  EXPECT_EQ(f.form.calls,
-            (std::vector<std::string>{"exit edtCamara", "handler B_Visualiza guarded", "handler B_Imprime guarded"}));
+  // The memo gets the focus back after each command, so each command leaves it again.
+  EXPECT_EQ(f.form.calls, (std::vector<std::string>{"exit edtCamara", "handler B_Visualiza guarded", "exit edtCamara",
+                                                    "handler B_Imprime guarded"}));
   EXPECT_FALSE(f.form.BotaoClicado);
+}
+
+// After a command (or its failure) the control that had the focus has it again, unless the
+// command put it on another control.
+TEST(PrintForm, CommandGivesTheFocusBack) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&, const std::string&)> during;
+    std::string focus_after;
+  } cases[] = {
+      {"a plain command", nullptr, "edtCamara"},
+      {"a failing command", [](Fixture&, const std::string&) { throw std::runtime_error("falhou"); }, "edtCamara"},
+      {"a command that focuses another control",
+       [](Fixture& f, const std::string&) { f.view.SetActiveControl("B_Sair"); }, "B_Sair"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.view.active = "edtCamara";
+    if (c.during) f.form.during = [&](const std::string& s) { c.during(f, s); };
+    try {
+      f.form.Click("B_Visualiza");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(f.view.active, c.focus_after) << c.what;
+  }
+  Fixture f;
+  f.view.active = "edtCamara";
+  f.view.disabled.insert("edtCamara");
+  f.form.Click("B_Visualiza");
+  EXPECT_EQ(f.view.active, "") << "a control that cannot take the focus";
 }
 
 TEST(PrintForm, MenuItemsClickTheButtons) {
@@ -133,7 +164,7 @@ TEST(PrintForm, WithoutADescendantHandlerTheBaseHandlerRunsUnderTheGuard) {
   f.form.Click("B_Imprime");
   EXPECT_TRUE(f.form.calls.size() == 1 && f.form.calls[0] == "exit edtCamara");
   EXPECT_FALSE(f.form.BotaoClicado);
-  EXPECT_EQ(f.view.active, "");
+  EXPECT_EQ(f.view.active, "edtCamara");  // left for the command, given back after it
 }
 
 TEST(PrintForm, OtherCommands) {

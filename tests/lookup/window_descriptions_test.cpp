@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST(LookupWindowDescription, SingleSelectionControlsAtTheirPlaces) {
                    {"DBGrid1", 0, 91, 506, 269}});
   EXPECT_FALSE(w.At("B_Tabela").visible);
   EXPECT_EQ(w.At("DBGrid1").popup_menu, "PopupMenu1");
+}
+
+// Tab goes round in reading order: the search row, the state boxes under it, the letter-case
+// buttons at the right, the grid.
+TEST(LookupWindowDescription, TabSequenceInReadingOrder) {
+  auto from_first = [](std::vector<std::string> sequence) {
+    auto at = std::find(sequence.begin(), sequence.end(), "ComboBox1");
+    std::rotate(sequence.begin(), at, sequence.end());
+    return sequence;
+  };
+  EXPECT_EQ(from_first(ui::TabSequence(DescricaoPesquisaGlobal7Report())),
+            (std::vector<std::string>{"ComboBox1", "ComboBox2", "Word_Search", "chkAtivos", "chkInativos",
+                                      "RadioMaiuscula", "RadioMinuscula", "RadioIdentico", "cxGrid1"}));
+  EXPECT_EQ(from_first(ui::TabSequence(DescricaoPesquisaGlobal7())),
+            (std::vector<std::string>{"ComboBox1", "ComboBox2", "Word_Search", "RadioMaiuscula", "RadioMinuscula",
+                                      "RadioIdentico", "DBGrid1"}));
 }
 
 // Both windows are sized like any window of the platform: the bars keep their height and follow

@@ -441,13 +441,15 @@ void ShortcutsReachTheHandlerWithTheButtonAsSender() {
         {[&] { ClickToolButton(*t.window, "B_Imprime"); }, "handler B_Imprime guarded"},
         {[&] { ClickToolButton(*t.window, "B_Visualiza"); }, "handler B_Visualiza guarded"},
     };
+    // The edit box has the focus again after each command, so each command leaves it first.
     for (const Case& c : cases) {
       t.log.Clear();
       c.input();
       CHECK_MSG(WaitUntil([&] { return t.log.Count(c.expected) == 1; }),
                 std::string(c.expected) + ": " + Join(t.log.Lines()));
       Sleep(300);  // nothing more comes of it
-      CHECK_MSG(t.log.Lines().size() == 1, std::string(c.expected) + ": " + Join(t.log.Lines()));
+      CHECK_MSG(t.log.Lines() == (std::vector<std::string>{"exit edtNome", c.expected}),
+                std::string(c.expected) + ": " + Join(t.log.Lines()));
     }
     // A click on a tool-bar button takes no focus from the edit box.
     SetForegroundWindow(t.window->hwnd());

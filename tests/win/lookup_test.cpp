@@ -371,6 +371,153 @@ void FailingStatementShowsTheServersMessage() {
   CHECK_EQ(Texts(result), std::string("nothing"));
 }
 
+// The keyboard in the multi-selection dialog: {Esc, Alt+Up, Enter} on the open column list close
+// only the list (the tick stays, the dialog stays open); Tab goes round in reading order with the
+// letter-case buttons one stop and the arrows moving inside them; after the search box's context
+// menu closed by Esc, {typed letters, Alt+I} take effect at once; OK returns the tick.
+void KeyboardListsTabOrderAndMenus() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    HWND columns = Control("ComboBox1");
+    HWND word = Control("Word_Search");
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    ClickAt(CheckBoxPoint(grid, 0));
+    REQUIRE(WaitUntil([&] { return Ticked(grid, 0); }));
+    auto dropped = [&] { return SendMessageW(columns, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    const struct {
+      WORD key, modifier;
+      const char* name;
+    } closers[] = {{VK_ESCAPE, 0, "Esc"}, {VK_UP, VK_MENU, "Alt+Up"}, {VK_RETURN, 0, "Enter"}};
+    bool shot = false;
+    for (const auto& c : closers) {
+      ClickAt(Middle(columns));
+      REQUIRE_MSG(WaitUntil(dropped), std::string(c.name) + ": the column list did not open");
+      if (!shot) {
+        Screenshot(w, L"lookup-column-list-open");
+        shot = true;
+      }
+      if (c.modifier)
+        Tap(c.key, {c.modifier});
+      else
+        Tap(c.key);
+      CHECK_MSG(WaitUntil([&] { return !dropped(); }), std::string(c.name) + " left the list open");
+      Sleep(300);
+      CHECK_MSG(IsWindowVisible(w), std::string(c.name) + " closed the dialog");
+      if (!IsWindowVisible(w)) return;
+      CHECK_MSG(Ticked(grid, 0), std::string(c.name) + ": the tick was lost");
+      CHECK_MSG(WaitUntil([&] { return Focus() == columns; }), std::string(c.name) + ": the focus left the list");
+    }
+    Screenshot(w, L"lookup-column-list-closed");
+
+    // Tab from the column list, round: one stop for the letter-case buttons, the checked one.
+    const char* const names[] = {"ComboBox1", "ComboBox2", "Word_Search", "chkAtivos", "chkInativos", "RadioMaiuscula",
+                                 "RadioMinuscula", "RadioIdentico"};
+    auto focused = [&] {
+      HWND f = Focus();
+      if (f == grid) return std::string("grid");
+      for (const char* n : names)
+        if (Control(n) == f) return std::string(n);
+      return std::string("?");
+    };
+    const char* const tabs[] = {"ComboBox2", "Word_Search", "chkAtivos", "chkInativos", "RadioMaiuscula", "grid",
+                                "ComboBox1"};
+    for (const char* expected : tabs) {
+      Tap(VK_TAB);
+      CHECK_MSG(WaitUntil([&] { return focused() == expected; }, 3000),
+                std::string("Tab: ") + focused() + " instead of " + expected);
+    }
+    // Shift+Tab back to the letter-case buttons; the arrows move and check inside them.
+    Tap(VK_TAB, {VK_SHIFT});
+    Tap(VK_TAB, {VK_SHIFT});
+    CHECK_MSG(WaitUntil([&] { return focused() == "RadioMaiuscula"; }, 3000), "Shift+Tab: " + focused());
+    const struct {
+      WORD key;
+      const char* to;
+    } arrows[] = {{VK_DOWN, "RadioMinuscula"}, {VK_DOWN, "RadioIdentico"}, {VK_DOWN, "RadioMaiuscula"},
+                  {VK_UP, "RadioIdentico"}, {VK_RIGHT, "RadioMaiuscula"}, {VK_LEFT, "RadioIdentico"}};
+    for (const auto& a : arrows) {
+      Tap(a.key);
+      CHECK_MSG(WaitUntil([&] { return focused() == a.to; }, 3000), std::string("arrow to ") + a.to + ": " + focused());
+      CHECK_MSG(WaitUntil([&] { return SendMessageW(Control(a.to), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000),
+                std::string(a.to) + " not checked");
+    }
+    Screenshot(w, L"lookup-radio-by-arrows");
+    Tap(VK_TAB);
+    CHECK_MSG(WaitUntil([&] { return focused() == "grid"; }, 3000), std::string("Tab from the buttons: ") + focused());
+    Tap(VK_TAB, {VK_SHIFT});
+    CHECK_MSG(WaitUntil([&] { return focused() == "RadioIdentico"; }, 3000), "Shift+Tab into the buttons: " + focused());
+    Tap(VK_UP);  // back to "Minúsculas"
+    CHECK(WaitUntil([&] { return SendMessageW(Control("RadioMinuscula"), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
+
+    // The search box's context menu, then the keys.
+    // (Closed by Esc only: Wine moves no pointer while its menu is open, so real input cannot click
+    // beside it.)
+    for (bool by_esc : {true}) {
+      const std::string how = by_esc ? "menu closed by Esc" : "menu closed by a click";
+      ClickAt(Middle(word));
+      REQUIRE(WaitUntil([&] { return Focus() == word; }));
+      SendMessageW(word, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+      RightClickAt(Middle(word));
+      REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() != nullptr; }), how + ": no context menu");
+      if (by_esc) {
+        Screenshot(w, L"lookup-search-box-menu");
+        Tap(VK_ESCAPE);
+      } else {
+        ClickAt(Middle(word));  // Wine moves no pointer while its menu is open: a click on the menu's corner
+      }
+      if (!WaitUntil([] { return OpenPopupMenu() == nullptr; })) Tap(VK_ESCAPE);  // not left open for the next case
+      REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() == nullptr; }), how + ": the menu stayed");
+      REQUIRE_MSG(IsWindowVisible(w), how + ": the dialog closed");
+      ClickAt(Middle(word));
+      REQUIRE(WaitUntil([&] { return Focus() == word; }));
+      Type(L"ch");
+      CHECK_MSG(WaitUntil([&] { return TextOf(word) == L"ch"; }, 2000), how + ": the search box shows " + Utf8(TextOf(word)));
+      const wchar_t* radio = by_esc ? L"RadioIdentico" : L"RadioMaiuscula";
+      Tap(by_esc ? 'I' : 'M', {VK_MENU});
+      CHECK_MSG(WaitUntil([&] { return SendMessageW(Control(Utf8(radio).c_str()), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 2000),
+                how + ": the first Alt+" + (by_esc ? "I" : "M") + " checked nothing");
+      CHECK_MSG(IsWindowVisible(w), how + ": the dialog closed");
+    }
+    Tap('M', {VK_MENU});  // "Maiúsculas" again, as the dialog starts
+    CHECK(WaitUntil([&] { return SendMessageW(Control("RadioMaiuscula"), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 2000));
+    SendMessageW(word, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    Screenshot(w, L"lookup-after-menus");
+    ClickToolButton(g_multipla->window(), "B_OK");
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("{UE}"));
+}
+
+// After the error box the focus is back in the search box, where F3 was pressed.
+void KeyboardFocusBackAfterTheErrorBox() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multipla->Grade();
+    HWND word = Control("Word_Search");
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    REQUIRE(WaitUntil([&] { return Focus() == word; }));
+    RenameTable("TARVO_PEC.DESTINO_ABATE", "TARVO_PEC.DESTINO_ABATE_X");
+    Tap(VK_F3);
+    HWND box = nullptr;
+    const bool shown = WaitUntil([&] { return (box = FindDialog()) != nullptr; });
+    if (shown) {
+      Foreground(box);
+      Tap(VK_RETURN);
+      CHECK(WaitUntil([] { return FindDialog() == nullptr; }));
+    }
+    RenameTable("TARVO_PEC.DESTINO_ABATE_X", "TARVO_PEC.DESTINO_ABATE");
+    REQUIRE_MSG(shown, "no error box");
+    CHECK_MSG(WaitUntil([&] { return Focus() == word; }, 3000), "after the error box the focus is not in the search box");
+    Screenshot(w, L"lookup-focus-after-error");
+    Type(L"eu");  // the keys go to the search box without a click
+    CHECK_MSG(WaitUntil([&] { return TextOf(word) == L"eu"; }, 2000), "the search box shows " + Utf8(TextOf(word)));
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK_EQ(Texts(result), std::string("nothing"));
+}
+
 // 50,000 rows: the window opens and goes to the last row at once (virtual list view). Prints the
 // time from Open to the visible window and to the last row on screen.
 void FiftyThousandRows() {
@@ -580,6 +727,8 @@ void SizedWindowGridFollows() {
       RECT r{};
       GetWindowRect(h, &r);
       MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT*>(&r), 2);
+    {"KeyboardListsTabOrderAndMenus", KeyboardListsTabOrderAndMenus},
+    {"KeyboardFocusBackAfterTheErrorBox", KeyboardFocusBackAfterTheErrorBox},
       return r;
     };
     RECT client{};
@@ -642,6 +791,8 @@ const TestCase kCases[] = {
     {"SelectionBarGlyphButtons", SelectionBarGlyphButtons},
     {"SizedWindowGridFollows", SizedWindowGridFollows},
     {"ToolBarGlyphsDrawnAtTheScreensDpi", ToolBarGlyphsDrawnAtTheScreensDpi},
+    {"KeyboardListsTabOrderAndMenus", KeyboardListsTabOrderAndMenus},
+    {"KeyboardFocusBackAfterTheErrorBox", KeyboardFocusBackAfterTheErrorBox},
 };
 
 // The suite database with a demo day and a large table for the virtual grid.

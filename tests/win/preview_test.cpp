@@ -1354,11 +1354,158 @@ void SalvarPdfWritesTheReportAsTheViewerShowsIt() {
   });
 }
 
+// The keyboard on the open zoom list and right after the context menu closed. The list: opened
+// with Alt+Down, the arrows move its choice without applying it, and each of Esc, Alt+Up and Enter
+// closes only the list, applying the choice it shows. The menu closed by Esc, then
+// {a page number typed, Ctrl+Z, Ctrl+F, Ctrl+P}: each key does its work on its first press.
+void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
+  DemoDay day(120);
+  PreviewWindow w(*g_app);
+  Shown shown;
+  shown.Attach(w);
+  win32::FormWindow& f = w.window();
+  HWND frame = f.hwnd();
+  HWND zoom_list = f.Control("ZoomComboBox1");
+  auto focus_is = [&](const char* name) { return WaitUntil([&] { return Focus() == f.Control(name); }, 5000); };
+  auto dropped = [&] { return SendMessageW(zoom_list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+  int prints = 0;
+  w.gdi_printer().dialog = [&](HWND, int, report::PrintRequest*) {
+    ++prints;
+    return false;  // cancelled: nothing printed
+  };
+  // The zoom of each item, in hundredths of a per cent (the first two depend on the window).
+  const int zoom_of[] = {-1, -1, 10000, 1000, 2500, 5000, 7500, 10000, 15000};
+  ExecuteDriven(w, day.Report(), [&] {
+    REQUIRE(WaitUntil([&] { return shown.final_count > 3; }, 60000));
+    REQUIRE(focus_is("NumEdit1"));
+    REQUIRE(WaitUntil([&] { return shown.zoom > 0; }));
+    const int page_width = shown.zoom;  // the window opens at the page's width
+    const struct {
+      WORD key;
+      WORD modifier;
+      const char* name;
+    } closers[] = {{VK_ESCAPE, 0, "Esc"}, {VK_UP, VK_MENU, "Alt+Up"}, {VK_RETURN, 0, "Enter"}};
+    bool shot = false;
+    for (const auto& c : closers) {
+      // From "Largura da Página" (the list closed: the choice applies at once).
+      Tap('Z', {VK_CONTROL});
+      REQUIRE(focus_is("ZoomComboBox1"));
+      Tap(VK_HOME);
+      REQUIRE(focus_is("NumEdit1"));
+      REQUIRE(WaitUntil([&] { return shown.zoom == page_width; }));
+      Tap('Z', {VK_CONTROL});
+      REQUIRE(focus_is("ZoomComboBox1"));
+      Tap(VK_DOWN, {VK_MENU});
+      REQUIRE_MSG(WaitUntil(dropped), std::string(c.name) + ": Alt+Down opened no list");
+      Tap(VK_DOWN);
+      Tap(VK_DOWN);
+      Sleep(300);
+      CHECK_MSG(dropped(), std::string(c.name) + ": the arrows closed the list");
+      CHECK_MSG(SendMessageW(zoom_list, CB_GETCURSEL, 0, 0) == 2,
+                std::string(c.name) + ": the list's choice is " + std::to_string(SendMessageW(zoom_list, CB_GETCURSEL, 0, 0)));
+      CHECK_MSG(shown.zoom == page_width, std::string(c.name) + ": an arrow applied zoom " + std::to_string(shown.zoom));
+      if (!shot) {
+        Screenshot(frame, L"preview-zoom-list-open-moved");
+        shot = true;
+      }
+      if (c.modifier)
+        Tap(c.key, {c.modifier});
+      else
+        Tap(c.key);
+      CHECK_MSG(WaitUntil([&] { return !dropped(); }), std::string(c.name) + " left the list open");
+      Sleep(300);
+      CHECK_MSG(IsWindowVisible(frame), std::string(c.name) + " closed the preview");
+      if (!IsWindowVisible(frame)) return;
+      const int chosen = static_cast<int>(SendMessageW(zoom_list, CB_GETCURSEL, 0, 0));
+      if (c.key != VK_ESCAPE) CHECK_MSG(chosen == 2, std::string(c.name) + ": the list shows item " + std::to_string(chosen));
+      if (chosen >= 2)
+        CHECK_MSG(WaitUntil([&] { return shown.zoom == zoom_of[chosen]; }),
+                  std::string(c.name) + ": zoom " + std::to_string(shown.zoom) + " for item " + std::to_string(chosen));
+      CHECK_MSG(focus_is("NumEdit1"), std::string(c.name) + ": the focus is not back in the page box");
+      const std::wstring name = std::wstring(L"preview-zoom-list-closed-by-") +
+                                (c.key == VK_ESCAPE ? L"esc" : c.key == VK_UP ? L"alt-up" : L"enter");
+      Screenshot(frame, name.c_str());
+    }
+    Tap('Z', {VK_CONTROL});
+    Tap(VK_HOME);
+    REQUIRE(focus_is("NumEdit1"));
+
+    // The context menu, then the keys.
+    RECT viewer;
+    GetWindowRect(w.ViewerHandle(), &viewer);
+    const POINT middle{(viewer.left + viewer.right) / 2, (viewer.top + viewer.bottom) / 2};
+    enum class Action { PageNumber, CtrlZ, CtrlF, CtrlP };
+    const struct {
+      Action action;
+      const char* name;
+    } actions[] = {{Action::PageNumber, "page number"}, {Action::CtrlZ, "Ctrl+Z"}, {Action::CtrlF, "Ctrl+F"},
+                   {Action::CtrlP, "Ctrl+P"}};
+    bool shot_menu = false;
+    int page = 1;
+    // (Closed by Esc only: Wine moves no pointer while its menu is open, so real input cannot click
+    // beside it.)
+    for (bool by_esc : {true}) {
+      for (const auto& a : actions) {
+        const std::string row = std::string(by_esc ? "menu closed by Esc" : "menu closed by a click") + ", then " + a.name;
+        Tap('G', {VK_CONTROL});
+        REQUIRE_MSG(focus_is("NumEdit1"), row);
+        RightClickAt(middle);
+        REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() != nullptr; }), row + ": no context menu");
+        if (!shot_menu) {
+          Screenshot(frame, L"preview-context-menu");
+          shot_menu = true;
+        }
+        if (by_esc)
+          Tap(VK_ESCAPE);
+        else
+          ClickAt(middle);  // Wine moves no pointer while its menu is open: a click on the menu's corner
+        REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() == nullptr; }), row + ": the menu stayed");
+        Sleep(200);
+        REQUIRE_MSG(IsWindowVisible(frame), row + ": the preview closed");
+        Tap('G', {VK_CONTROL});
+        CHECK_MSG(focus_is("NumEdit1"), row + ": Ctrl+G did not reach the page box");
+        switch (a.action) {
+          case Action::PageNumber:
+            page = page == 3 ? 2 : 3;
+            Type(std::to_wstring(page).c_str());
+            Tap(VK_RETURN);
+            CHECK_MSG(WaitUntil([&] { return shown.page == page; }, 3000),
+                      row + ": page " + std::to_string(shown.page) + " shown, not " + std::to_string(page));
+            break;
+          case Action::CtrlZ:
+            Tap('Z', {VK_CONTROL});
+            CHECK_MSG(focus_is("ZoomComboBox1"), row + ": the zoom list has no focus");
+            break;
+          case Action::CtrlF:
+            Tap('F', {VK_CONTROL});
+            CHECK_MSG(focus_is("EdtLocalizar"), row + ": the find box has no focus");
+            Tap(VK_ESCAPE);
+            CHECK_MSG(WaitUntil([&] { return !IsWindowVisible(f.Control("BarraLocalizar")); }), row + ": the find bar stayed");
+            break;
+          case Action::CtrlP: {
+            const int before = prints;
+            Tap('P', {VK_CONTROL});
+            CHECK_MSG(WaitUntil([&] { return prints == before + 1; }, 3000), row + ": the first Ctrl+P printed nothing");
+            break;
+          }
+        }
+        CHECK_MSG(IsWindowVisible(frame), row + ": the preview closed");
+        if (!IsWindowVisible(frame)) return;
+      }
+    }
+    Screenshot(frame, L"preview-after-menu-rows");
+    Tap('G', {VK_CONTROL});
+    Tap(VK_ESCAPE);
+    CHECK(WaitUntil([&] { return !IsWindowVisible(frame); }));
+  });
+}
+
 const TestCase kCases[] = {
     {"PreviewPagesZoomsFindsAndPrintsTheDemoDay", PreviewPagesZoomsFindsAndPrintsTheDemoDay},
     {"NothingPrintsWhileTheLayoutRuns", NothingPrintsWhileTheLayoutRuns},
     {"ScreenDeviceShowsThePreviewWindow", ScreenDeviceShowsThePreviewWindow},
     {"PrintFormPreviewsThroughThePreviewWindow", PrintFormPreviewsThroughThePreviewWindow},
+    {"KeyboardOnTheOpenZoomListAndAfterTheMenu", KeyboardOnTheOpenZoomListAndAfterTheMenu},
     {"KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow",
      KeyboardReachesTheSidePanelAndF6GoesRoundThePartsOfTheWindow},
     {"FindMarksShowOnDarkBackgroundsAndF3Steps", FindMarksShowOnDarkBackgroundsAndF3Steps},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <stdexcept>
 
 #include "harness.h"
@@ -111,6 +112,56 @@ void ClickAt(POINT screen) {
   Sleep(50);
   SendInput(1, &in[2], sizeof(INPUT));
   Sleep(50);
+}
+
+void RightClickAt(POINT screen) {
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
+    i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
+  // As ClickAt: move until the pointer stays there.
+  int stable = 0;
+  for (int i = 0; i < 300 && stable < 15; ++i) {
+    POINT at{};
+    if (GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1) {
+      ++stable;
+    } else {
+      stable = 0;
+      if (i % 10 == 0) SendInput(1, &in[0], sizeof(INPUT));
+    }
+    Sleep(10);
+  }
+  Sleep(50);
+  SendInput(1, &in[1], sizeof(INPUT));
+  Sleep(50);
+  SendInput(1, &in[2], sizeof(INPUT));
+  Sleep(50);
+}
+
+namespace {
+
+BOOL CALLBACK FindMenuWindow(HWND h, LPARAM lp) noexcept {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (IsWindowVisible(h) && std::wcscmp(cls, L"#32768") == 0) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND OpenPopupMenu() {
+  HWND found = nullptr;
+  EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // A click as the control's own messages, at its middle (for edit boxes: see its use).

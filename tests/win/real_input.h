@@ -20,6 +20,8 @@ void Tap(WORD vk, std::initializer_list<WORD> modifiers = {});
 void Type(const wchar_t* text);
 // A left click at a screen point, moving the pointer until Wine keeps it there.
 void ClickAt(POINT screen);
+void RightClickAt(POINT screen);  // as ClickAt, with the right button
+HWND OpenPopupMenu();              // a shown pop-up menu (its window), or null
 // A click posted to a control's middle, for where Wine moves the pointer between press and release.
 void PostClick(HWND control);
 void ClickToolButton(win32::FormWindow& w, const std::string& name);

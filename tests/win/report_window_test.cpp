@@ -1081,6 +1081,183 @@ void DamagedDatabaseHealsAtTheNextCommand() {
   CHECK_MSG(error.empty(), error);
 }
 
+// ---- the keyboard right after a menu or a drop-down list closed -----------------------------------
+
+// A control by its place at 96 dpi, scaled to the screen's dpi.
+HWND ScaledChildAt(HWND top, int x, int y, const wchar_t* cls) {
+  const int dpi = ScreenDpi();
+  return ChildAt(top, MulDiv(x, dpi, 96), MulDiv(y, dpi, 96), cls);
+}
+
+// A window as its class and text, for failures.
+std::string Described(HWND h) {
+  if (!h) return "nothing";
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  return Utf8(cls) + " '" + Utf8(TextOf(h)) + "'";
+}
+
+// What a command key brought up (the preview or a message), closed again; false when nothing came.
+bool CommandRan(const std::string& row) {
+  HWND preview = nullptr, box = nullptr;
+  const bool came = WaitUntil(
+      [&] {
+        std::vector<HWND> p = Windows(kPreviewCaption);
+        preview = p.empty() ? nullptr : p.back();
+        box = FindDialog();
+        return preview || box;
+      },
+      8000);
+  if (!came) return false;
+  if (preview) {
+    Foreground(preview);
+    Tap(VK_ESCAPE);
+    CHECK_MSG(WaitUntil([&] { return !IsWindow(preview) || !IsWindowVisible(preview); }), row + ": Esc left the preview open");
+  } else {
+    Foreground(box);
+    Tap(VK_RETURN);
+    CHECK_MSG(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }), row + ": the message stayed");
+  }
+  return true;
+}
+
+// A table of {context menu closed by Esc, drop-down list closed by Esc} x {digits typed, Alt+V,
+// Ctrl+I, Ctrl+P}: the characters show at once, each command runs on
+// its first press, and after the message or the preview the focus is back in the memo that had it.
+void KeyboardAtOnceAfterMenusAndListsClose() {
+  Module module;
+  std::string error;
+  Drive([&] { error = module.Entry(0); },
+        [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Foreground(top);
+          HWND memo = ScaledChildAt(top, 115, 280, L"Edit");
+          HWND line = ScaledChildAt(top, 115, 74, L"ComboBox");
+          REQUIRE(memo && line);
+          // (Menus closed by a click are not in the table: Wine moves no pointer while its menu is
+          // open, so real input cannot click beside the menu, and a click on the menu's own corner
+          // closes it only at times.)
+          enum class Closer { MenuByEsc, ListByEsc };
+          enum class Action { Digits, AltV, CtrlI, CtrlP };
+          const struct {
+            Closer closer;
+            const char* name;
+          } closers[] = {{Closer::MenuByEsc, "menu closed by Esc"}, {Closer::ListByEsc, "list closed by Esc"}};
+          const struct {
+            Action action;
+            const char* name;
+          } actions[] = {{Action::Digits, "digits"}, {Action::AltV, "Alt+V"}, {Action::CtrlI, "Ctrl+I"},
+                         {Action::CtrlP, "Ctrl+P"}};
+          bool shot_menu = false, shot_list = false;
+          for (const auto& c : closers) {
+            for (const auto& a : actions) {
+              const std::string row = std::string(c.name) + ", then " + a.name;
+              SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+              ClickAt(Middle(memo));
+              REQUIRE_MSG(WaitUntil([&] { return Focus() == memo; }), row + ": the memo took no focus");
+              switch (c.closer) {
+                case Closer::MenuByEsc:
+                  RightClickAt(Middle(memo));
+                  REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() != nullptr; }), row + ": no context menu");
+                  if (!shot_menu) {
+                    Screenshot(top, L"report-window-memo-menu", 0);
+                    shot_menu = true;
+                  }
+                  Tap(VK_ESCAPE);
+                  REQUIRE_MSG(WaitUntil([] { return OpenPopupMenu() == nullptr; }), row + ": the menu stayed");
+                  Sleep(300);  // Wine lets the pointer go some time after the menu's window
+                  break;
+                case Closer::ListByEsc:
+                  ClickAt(Middle(line));
+                  REQUIRE_MSG(WaitUntil([&] { return SendMessageW(line, CB_GETDROPPEDSTATE, 0, 0) != 0; }),
+                              row + ": the list did not open");
+                  if (!shot_list) {
+                    Screenshot(top, L"report-window-line-list-open", 0);
+                    shot_list = true;
+                  }
+                  Tap(VK_ESCAPE);
+                  REQUIRE_MSG(WaitUntil([&] { return SendMessageW(line, CB_GETDROPPEDSTATE, 0, 0) == 0; }),
+                              row + ": Esc left the list open");
+                  CHECK_MSG(IsWindowVisible(top), row + ": Esc closed the window");
+                  break;
+              }
+              ClickAt(Middle(memo));
+              REQUIRE_MSG(WaitUntil([&] { return Focus() == memo; }), row + ": the memo took no focus");
+              switch (a.action) {
+                case Action::Digits:
+                  Type(L"123");
+                  CHECK_MSG(WaitUntil([&] { return TextOf(memo) == L"123"; }, 2000),
+                            row + ": the memo shows '" + Utf8(TextOf(memo)) + "'");
+                  if (c.closer == Closer::MenuByEsc) Screenshot(top, L"report-window-digits-after-menu", 0);
+                  break;
+                case Action::AltV:
+                case Action::CtrlI:
+                case Action::CtrlP: {
+                  const WORD vk = a.action == Action::AltV ? 'V' : a.action == Action::CtrlI ? 'I' : 'P';
+                  Tap(vk, {static_cast<WORD>(a.action == Action::AltV ? VK_MENU : VK_CONTROL)});
+                  CHECK_MSG(CommandRan(row), row + ": the first press ran nothing");
+                  CHECK_MSG(WaitUntil([&] { return Focus() == memo; }, 3000),
+                            row + ": the focus went to " + Described(Focus()) + ", not back to the memo");
+                  break;
+                }
+              }
+            }
+          }
+          ClickButton(top, L"&Sair");
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
+        });
+  CHECK_MSG(error.empty(), error);
+}
+
+// After the preview closes and after an error box, the focus is back on the control that had it.
+void KeyboardFocusBackAfterPreviewAndErrorBox() {
+  Module module;
+  std::string error;
+  Drive([&] { error = module.Entry(0); },
+        [&] {
+          HWND top = WaitWindow(kCaption);
+          REQUIRE_MSG(top, "the report window never showed");
+          Foreground(top);
+          HWND memo = ScaledChildAt(top, 115, 280, L"Edit");
+          HWND lots = ScaledChildAt(top, 115, 203, L"Edit");
+          REQUIRE(memo && lots);
+          TypeDate(ScaledChildAt(top, 115, 100, DATETIMEPICK_CLASSW), 14, 12, 2026);
+          // Visualiza from the lots memo: the preview, closed with Esc.
+          ClickAt(Middle(lots));
+          REQUIRE(WaitUntil([&] { return Focus() == lots; }));
+          Tap('V', {VK_MENU});
+          HWND preview = WaitWindow(kPreviewCaption, 30000);
+          REQUIRE_MSG(preview, "Alt+V opened no preview");
+          CHECK(WaitUntil([&] { return ChildWithText(preview, L"P\u00e1gina 1 de \\d+") != nullptr; }, 60000));
+          Screenshot(preview, L"report-window-preview-before-esc");
+          Foreground(preview);
+          Tap(VK_ESCAPE);
+          CHECK(WaitUntil([&] { return !IsWindow(preview) || !IsWindowVisible(preview); }));
+          CHECK_MSG(WaitUntil([&] { return Focus() == lots; }, 3000), "after the preview the focus is on " + Described(Focus()));
+          Screenshot(top, L"report-window-focus-after-preview");
+          // A chamber the conversion refuses: the error box, then the focus back in the chamber memo.
+          SendMessageW(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"abc"));
+          ClickAt(Middle(memo));
+          REQUIRE(WaitUntil([&] { return Focus() == memo; }));
+          Tap('V', {VK_MENU});
+          HWND box = nullptr;
+          REQUIRE_MSG(WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 20000), "no error box");
+          Screenshot(box, L"report-window-error-box", 0);
+          Foreground(box);
+          Tap(VK_RETURN);
+          CHECK(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+          CHECK_MSG(WaitUntil([&] { return Focus() == memo; }, 3000), "after the error box the focus is on " + Described(Focus()));
+          Screenshot(top, L"report-window-focus-after-error");
+          // The keys go where the focus is: typed digits land in the memo.
+          Tap(VK_END, {VK_CONTROL});
+          Type(L"7");
+          CHECK_MSG(WaitUntil([&] { return TextOf(memo) == L"abc7"; }, 2000), "the memo shows " + Utf8(TextOf(memo)));
+          ClickButton(top, L"&Sair");
+          CHECK_MSG(WaitUntil([&] { return !IsWindow(top); }), "Sair left the window behind");
+        });
+  CHECK_MSG(error.empty(), error);
+}
 const TestCase kCases[] = {
     {"NonModalWindowFromLineToPrint", &NonModalWindowFromLineToPrint},
     {"DateEditorByKeyboardAndMouse", &DateEditorByKeyboardAndMouse},
@@ -1089,6 +1266,8 @@ const TestCase kCases[] = {
     {"ModalWindowReturnsWhenClosedAndIsFreed", &ModalWindowReturnsWhenClosedAndIsFreed},
     {"SecondCallSecondWindowAndLibExitFreesThem", &SecondCallSecondWindowAndLibExitFreesThem},
     {"DamagedDatabaseHealsAtTheNextCommand", &DamagedDatabaseHealsAtTheNextCommand},
+    {"KeyboardAtOnceAfterMenusAndListsClose", &KeyboardAtOnceAfterMenusAndListsClose},
+    {"KeyboardFocusBackAfterPreviewAndErrorBox", &KeyboardFocusBackAfterPreviewAndErrorBox},
 };
 
 // ---- endurance: entry, preview, close, many times in one process ---------------------------------

@@ -313,16 +313,16 @@ run_forms lookup_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver
 # whose layout or drawing depends on the dpi.
 R08_CASES=AtThisDpi,Keyboard,FindMarks,PrintToFolder,SalvarPdf run_forms preview_x86_64_192dpi "$build64" \
   /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-192dpi-prefix" r08_preview_test.exe
-R08_CASES=Dpi run_forms lookup_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
+R08_CASES=Dpi,Keyboard run_forms lookup_x86_64_192dpi "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-192dpi-prefix" r08_lookup_test.exe
 # The report window inside a host: the DLL loaded, connected to a demo day and its report entry
 # called, the window driven with real input through the line, date, memos, look-up, preview,
 # printing and messages.
 run_forms report_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
   "$cache/wine64-forms-prefix" r08_report_window_test.exe module
-# The date editor's cases once more at 192 dpi: the window, the editor's button and its calendar at
+# The date editor's and the keyboard's cases once more at 192 dpi: the window, the editor's button and its calendar at
 # twice the pixels.
-R08_CASES=DateEditor run_forms report_window_x86_64_192dpi "$build64" /usr/lib/wine/wine64 \
+R08_CASES=DateEditor,Keyboard run_forms report_window_x86_64_192dpi "$build64" /usr/lib/wine/wine64 \
   /usr/lib/wine/wineserver64 win64 "$cache/wine64-forms-192dpi-prefix" r08_report_window_test.exe module
 # scripts/try-window.sh's host, headless: the report window and the preview of today's demo day.
 run_forms try_window_x86_64 "$build64" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 win64 \
