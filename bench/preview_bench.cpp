@@ -62,6 +62,8 @@ class BenchView : public forms::PreviewView {
     }
     last_ = Clock::now();
   }
+  forms::Regiao FocusedRegion() override { return forms::Regiao::Pagina; }
+  void FocusRegion(forms::Regiao) override {}
   void FocusPageBox() override {}
   void FocusZoomList() override {}
   void FocusFindBox() override {}

@@ -727,8 +727,6 @@ void SizedWindowGridFollows() {
       RECT r{};
       GetWindowRect(h, &r);
       MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT*>(&r), 2);
-    {"KeyboardListsTabOrderAndMenus", KeyboardListsTabOrderAndMenus},
-    {"KeyboardFocusBackAfterTheErrorBox", KeyboardFocusBackAfterTheErrorBox},
       return r;
     };
     RECT client{};
