@@ -162,6 +162,7 @@ class Bench {
     if (backend && backend->handle()) sqlite3_busy_timeout(backend->handle(), 200);
   }
   const std::string& path() const { return suite_.path; }
+  bool lock_held_off() const { return lock_held_off_; }
 
   void Apply(Fault fault) {
     original_ = ReadAll(suite_.path);
@@ -169,7 +170,13 @@ class Bench {
     switch (fault) {
       case Fault::Lock:
         ASSERT_EQ(sqlite3_open(suite_.path.c_str(), &locker_), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(locker_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (sqlite3_exec(locker_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+          // Inside a run's read snapshot the session holds the file shared: another session can
+          // only reserve it for a write of its own, and the run reads on.
+          sqlite3_exec(locker_, "ROLLBACK", nullptr, nullptr, nullptr);
+          ASSERT_EQ(sqlite3_exec(locker_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+          lock_held_off_ = true;
+        }
         break;
       case Fault::Emptied:
         std::filesystem::resize_file(suite_.path, 0);
@@ -206,6 +213,7 @@ class Bench {
   std::string original_;
   bool applied_ = false;
   sqlite3* locker_ = nullptr;
+  bool lock_held_off_ = false;  // the lock could only reserve the file: a read snapshot held it
 };
 
 // A window of the bench with its look-up and its device.
@@ -340,9 +348,11 @@ TEST(ReportWindowFaults, EveryFaultAtEveryMomentEndsInAClearTextAUsableWindowAnd
 
       if (!failure.empty()) ExpectClearText(failure, fault, bench.path());
       // Faults that spoil every read fail every moment.
-      if (fault != Fault::Half && fault != Fault::GarbageMiddle) {
+      // (A lock cannot come between the statements of a run's read snapshot: the run goes on.)
+      if (fault != Fault::Half && fault != Fault::GarbageMiddle && !bench.lock_held_off()) {
         EXPECT_NE(failure, "") << "the fault went unnoticed";
       }
+      if (bench.lock_held_off()) EXPECT_EQ(moment, Moment::DuringRun) << "only a run's snapshot holds a lock off";
       if (failure.empty() && moment != Moment::LookUp && moment != Moment::WindowOpen) {
         // A command that worked through the fault printed the right report.
         ASSERT_FALSE(w.device.outputs.empty());
