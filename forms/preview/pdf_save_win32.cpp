@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,24 @@ std::string Reason(DWORD code, bool creating) {
   }
 }
 
+// A function of a system library loaded at its first use and kept (pinned) until the process
+// ends: importing the common dialogs or the shell statically would load them with the module
+// every time a host loads it, and unloading them leaves handles behind.
+template <class Fn>
+Fn SystemFunction(const wchar_t* library, const char* name) {
+  HMODULE module = LoadLibraryW(library);
+  if (!module) throw std::runtime_error("Cannot load " + win32::Narrow(library) + ": " + win32::ErrorText(GetLastError()));
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, library, &pinned);
+  FARPROC entry = GetProcAddress(module, name);
+  if (!entry) throw std::runtime_error(win32::Narrow(library) + " has no " + name);
+  // The untyped entry point gets its documented type.
+  Fn typed = nullptr;
+  static_assert(sizeof typed == sizeof entry);
+  std::memcpy(&typed, &entry, sizeof entry);
+  return typed;
+}
+
 // A failure of the writer's sink, carrying the Windows error code.
 struct WriteFailed {
   DWORD code;
@@ -41,8 +60,10 @@ struct WriteFailed {
 }  // namespace
 
 std::wstring DocumentsFolder() {
+  using GetFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+  static const GetFolderPathFn get_folder_path = SystemFunction<GetFolderPathFn>(L"shell32.dll", "SHGetFolderPathW");
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  if (FAILED(get_folder_path(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return path;
 }
 
@@ -62,8 +83,13 @@ std::string PdfFileSaver::SavePdf(const report::Document& doc, const std::string
   ofn.lpstrTitle = L"Salvar PDF";
   ofn.lpstrDefExt = L"pdf";
   ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&ofn)) {
-    const DWORD error = CommDlgExtendedError();
+  using GetSaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+  using ExtendedErrorFn = DWORD(WINAPI*)();
+  static const GetSaveFileNameFn get_save_file_name =
+      SystemFunction<GetSaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
+  static const ExtendedErrorFn extended_error = SystemFunction<ExtendedErrorFn>(L"comdlg32.dll", "CommDlgExtendedError");
+  if (!get_save_file_name(&ofn)) {
+    const DWORD error = extended_error();
     if (error != 0) throw std::runtime_error("Não foi possível abrir a janela Salvar PDF (erro " + std::to_string(error) + ")");
     return {};
   }

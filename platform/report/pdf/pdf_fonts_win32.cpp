@@ -2,7 +2,6 @@
 // and lie in the Windows fonts folder; where the table has no Arial (Wine, which draws "Arial"
 // with the face its font replacements name, Liberation Sans), the file is the one GDI itself
 // draws "Arial" with, read back through GetFontData, so the PDF carries what the preview shows.
-#include <shlobj.h>
 
 #include <stdexcept>
 #include <string>
@@ -48,9 +47,12 @@ std::wstring ArialFile(bool bold, bool italic) {
   if (file.empty()) return {};
   // A bare file name lies in the fonts folder.
   if (file.find(L'\\') == std::wstring::npos) {
-    wchar_t fonts[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_FONTS, nullptr, SHGFP_TYPE_CURRENT, fonts))) return {};
-    file = std::wstring(fonts) + L"\\" + file;
+    // The fonts folder is Fonts in the Windows folder (asked of the kernel: the shell is not
+    // loaded with the module).
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    file = std::wstring(windows) + L"\\Fonts\\" + file;
   }
   return GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES ? std::wstring() : file;
 }
