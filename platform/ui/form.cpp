@@ -89,12 +89,13 @@ FormView& Form::View() const {
   return *view_;
 }
 
-void Form::SelectNext(bool forward) {
-  FormView& v = View();
-  std::string next = NextTabStop(TabSequence(description_), v.ActiveControl(), forward,
-                                 [&](const std::string& name) { return v.CanFocus(name); });
-  if (!next.empty()) v.SetActiveControl(next);
+void FormView::TabToNext(const std::vector<std::string>& sequence, bool forward) {
+  std::string next =
+      NextTabStop(sequence, ActiveControl(), forward, [&](const std::string& name) { return CanFocus(name); });
+  if (!next.empty()) SetActiveControl(next);
 }
+
+void Form::SelectNext(bool forward) { View().TabToNext(TabSequence(description_), forward); }
 
 void Form::Close() { View().Close(); }
 

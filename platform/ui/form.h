@@ -50,6 +50,9 @@ class FormView {
   virtual int GridSelectedColumn(const std::string& grid) = 0;
   virtual int GridFieldCount(const std::string& grid) = 0;
   virtual void SetGridSelectedColumn(const std::string& grid, int column) = 0;
+  // Tab and Shift+Tab: the next stop of the window's tab sequence. A view whose controls group
+  // several stops into one (radio buttons) replaces it.
+  virtual void TabToNext(const std::vector<std::string>& sequence, bool forward);
 };
 
 class Form {

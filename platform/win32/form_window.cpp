@@ -931,8 +931,7 @@ std::vector<FormWindow::Item*> FormWindow::RadioGroupOf(const Item& radio) const
 }
 
 // Tab and Shift+Tab: a group of radio buttons is one stop, its checked button (or its first).
-void FormWindow::TabToNext(bool forward) {
-  const std::vector<std::string> sequence = ui::TabSequence(form_->description());
+void FormWindow::TabToNext(const std::vector<std::string>& sequence, bool forward) {
   auto stop = [&](const std::string& name) {
     if (!CanFocus(name)) return false;
     Item* item = ItemNamed(name);
@@ -1017,7 +1016,7 @@ bool FormWindow::PreTranslate(MSG& msg) {
           return;
         }
         if (vk == VK_TAB && !ctrl && !alt) {
-          TabToNext(!shift);
+          form_->SelectNext(!shift);  // a form with stops of its own (the preview's panel) decides
           handled = true;
           return;
         }

@@ -144,7 +144,7 @@ class FormWindow : public ui::FormView {
   bool Accelerator(char letter);
   void ShowContextMenu(const std::string& control, int x, int y);
   std::vector<Item*> RadioGroupOf(const Item& radio) const;
-  void TabToNext(bool forward);
+  void TabToNext(const std::vector<std::string>& sequence, bool forward) override;
   bool MoveInRadioGroup(const Item& radio, bool forward);
   void Fire(const std::string& control, const std::string& event);
   Item* ItemOf(HWND hwnd) const;
