@@ -1083,11 +1083,6 @@ void DamagedDatabaseHealsAtTheNextCommand() {
 
 // ---- the keyboard right after a menu or a drop-down list closed -----------------------------------
 
-// A control by its place at 96 dpi, scaled to the screen's dpi.
-HWND ScaledChildAt(HWND top, int x, int y, const wchar_t* cls) {
-  const int dpi = ScreenDpi();
-  return ChildAt(top, MulDiv(x, dpi, 96), MulDiv(y, dpi, 96), cls);
-}
 
 // A window as its class and text, for failures.
 std::string Described(HWND h) {
@@ -1132,8 +1127,8 @@ void KeyboardAtOnceAfterMenusAndListsClose() {
           HWND top = WaitWindow(kCaption);
           REQUIRE_MSG(top, "the report window never showed");
           Foreground(top);
-          HWND memo = ScaledChildAt(top, 115, 280, L"Edit");
-          HWND line = ScaledChildAt(top, 115, 74, L"ComboBox");
+          HWND memo = ChildAt(top, 115, 280, L"Edit");
+          HWND line = ChildAt(top, 115, 74, L"ComboBox");
           REQUIRE(memo && line);
           // (Menus closed by a click are not in the table: Wine moves no pointer while its menu is
           // open, so real input cannot click beside the menu, and a click on the menu's own corner
@@ -1219,10 +1214,10 @@ void KeyboardFocusBackAfterPreviewAndErrorBox() {
           HWND top = WaitWindow(kCaption);
           REQUIRE_MSG(top, "the report window never showed");
           Foreground(top);
-          HWND memo = ScaledChildAt(top, 115, 280, L"Edit");
-          HWND lots = ScaledChildAt(top, 115, 203, L"Edit");
+          HWND memo = ChildAt(top, 115, 280, L"Edit");
+          HWND lots = ChildAt(top, 115, 203, L"Edit");
           REQUIRE(memo && lots);
-          TypeDate(ScaledChildAt(top, 115, 100, DATETIMEPICK_CLASSW), 14, 12, 2026);
+          TypeDate(ChildAt(top, 115, 100, L"Edit"), 14, 12, 2026);
           // Visualiza from the lots memo: the preview, closed with Esc.
           ClickAt(Middle(lots));
           REQUIRE(WaitUntil([&] { return Focus() == lots; }));
