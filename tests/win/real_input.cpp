@@ -64,7 +64,11 @@ void Type(const wchar_t* text) {
   }
 }
 
-void ClickAt(POINT screen) {
+namespace {
+
+// Moves the pointer to `screen` until it stays there, then presses and releases a button. A
+// pointer that never settles is a failure of the case when `must_settle`.
+void PressAt(POINT screen, DWORD down, DWORD up, bool must_settle) {
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   INPUT in[3]{};
   for (INPUT& i : in) {
@@ -75,8 +79,8 @@ void ClickAt(POINT screen) {
   // The press carries the position again (Wine can put the pointer back where X last saw it); the
   // release carries no move, on which an edit control would extend its selection.
   in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | down | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = up | MOUSEEVENTF_ABSOLUTE;
   // Wine may lose a pointer move to a late X motion event, which puts the pointer back where it
   // was: move until the pointer has stayed there for a while.
   auto there = [&] {
@@ -95,7 +99,7 @@ void ClickAt(POINT screen) {
     }
     Sleep(10);
   }
-  if (stable < 15) {
+  if (stable < 15 && must_settle) {
     POINT at{};
     GetCursorPos(&at);
     RECT clip{};
@@ -114,35 +118,11 @@ void ClickAt(POINT screen) {
   Sleep(50);
 }
 
-void RightClickAt(POINT screen) {
-  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in[3]{};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(screen.x, 65535, cx - 1);
-    i.mi.dy = MulDiv(screen.y, 65535, cy - 1);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
-  // As ClickAt: move until the pointer stays there.
-  int stable = 0;
-  for (int i = 0; i < 300 && stable < 15; ++i) {
-    POINT at{};
-    if (GetCursorPos(&at) && std::abs(at.x - screen.x) <= 1 && std::abs(at.y - screen.y) <= 1) {
-      ++stable;
-    } else {
-      stable = 0;
-      if (i % 10 == 0) SendInput(1, &in[0], sizeof(INPUT));
-    }
-    Sleep(10);
-  }
-  Sleep(50);
-  SendInput(1, &in[1], sizeof(INPUT));
-  Sleep(50);
-  SendInput(1, &in[2], sizeof(INPUT));
-  Sleep(50);
-}
+}  // namespace
+
+void ClickAt(POINT screen) { PressAt(screen, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true); }
+
+void RightClickAt(POINT screen) { PressAt(screen, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, false); }
 
 namespace {
 
