@@ -5,10 +5,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -57,6 +61,21 @@ class RoutineLookups {
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
 
+  // The day's carcass sides of a line (TARVO_PEC.LADOS_ABATE_DIA), one row of values a side, as
+  // the engine gave them: read once and shared by the statements that ask for that line and day.
+  struct SideRows {
+    int columns = 0;
+    std::vector<sqlite3_value*> cells;  // row after row
+    SideRows() = default;
+    SideRows(const SideRows&) = delete;
+    SideRows& operator=(const SideRows&) = delete;
+    ~SideRows() {
+      for (sqlite3_value* v : cells) sqlite3_value_free(v);
+    }
+  };
+  std::shared_ptr<const SideRows> SidesOf(db::sqlite::SqliteBackend& backend, const std::vector<std::string>& queries,
+                                          sqlite3_value* line, sqlite3_value* day);
+
  private:
   std::uint64_t statement_ = 0;
   long long changes_ = -1;
@@ -66,6 +85,7 @@ class RoutineLookups {
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
   std::map<long long, Lot> lots_;
+  std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by line and day as bound
 };
 
 struct Session {
@@ -76,6 +96,7 @@ struct Session {
   long long company = 0;
   int internal = 0;  // > 0 while the server runs its own statements
   RoutineLookups lookups;
+  std::vector<std::string> sides_queries;  // the two sides' rows of TARVO_PEC.LADOS_ABATE_DIA, in SQLite's dialect
 };
 
 // Lets the server's own statements past the role check.
@@ -370,6 +391,44 @@ const RoutineLookups::Lot& RoutineLookups::LotOf(db::sqlite::SqliteBackend& back
   return lots_[lot];
 }
 
+// A bound value as a key: its kind and its text, so 10 and 10.0 stay apart as the engine keeps them.
+std::string ValueKey(sqlite3_value* v) {
+  return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
+}
+
+std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::SidesOf(db::sqlite::SqliteBackend& backend,
+                                                                        const std::vector<std::string>& queries,
+                                                                        sqlite3_value* line, sqlite3_value* day) {
+  const std::string key = ValueKey(line) + "|" + ValueKey(day);
+  auto found = sides_.find(key);
+  if (found != sides_.end()) return found->second;
+  auto rows = std::make_shared<SideRows>();
+  for (const std::string& sql : queries) {
+    // The sides in the order the report's statements list them: conforming ones first.
+    std::vector<sqlite3_value*> conforming, non_conforming;
+    try {
+      backend.QueryEach(sql, {line, day}, [&](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        rows->columns = columns;
+        std::vector<sqlite3_value*>& to = sqlite3_column_int(stmt, columns - 1) != 0 ? non_conforming : conforming;
+        for (int i = 0; i < columns; ++i) {
+          sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt, i));
+          if (!v) throw DbError("ORA-04030: out of process memory", 4030);
+          to.push_back(v);
+        }
+      });
+    } catch (...) {
+      for (sqlite3_value* v : conforming) sqlite3_value_free(v);
+      for (sqlite3_value* v : non_conforming) sqlite3_value_free(v);
+      throw;
+    }
+    rows->cells.insert(rows->cells.end(), conforming.begin(), conforming.end());
+    rows->cells.insert(rows->cells.end(), non_conforming.begin(), non_conforming.end());
+  }
+  sides_.emplace(key, rows);
+  return rows;
+}
+
 // PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
 // qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
 // anomalies (result NR or NE, any control point) bars.
@@ -428,6 +487,312 @@ void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
     ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property});
   });
+}
+
+// TARVO_PEC.LADOS_ABATE_DIA: the carcass sides of a line's slaughter day, each with what the
+// report's slaughter statements read of it: the registration's lot, its chamber, its two
+// qualifications (by the chamber's destination and by the final classification, with whether
+// that destination exists), the status and anomaly lists the routines give and whether the side
+// is non-conforming. Side B is listed only for companies that classify it apart. A statement
+// must name the line and the day (ID_LINHA_PRODUCAO = ... AND DATA_ABATE = ...).
+constexpr const char* kSidesTable = "TARVO_PEC.LADOS_ABATE_DIA";
+constexpr const char* kSidesColumns =
+    "CREATE TABLE x (ID_LINHA_PRODUCAO NUMBER(8), DATA_ABATE DATE, BANDA, SEQUENCIA_ABATE NUMBER(6), "
+    "SEQ_LOTE NUMBER(6), NUMERO_DIA, CLASSIFICACAO VARCHAR2(10), CLASSIFICACAO_FINAL VARCHAR2(10), DESTINO_CAMARA, "
+    "DESTINO_FINAL, STATUS, ANOMALIAS, GRAXARIA NUMBER(1), ID_CAMARA NUMBER(8), RESULTADO_CLASSIFICACAO VARCHAR2(5), "
+    "NAO_CONFORME)";
+
+// The side's rows, in the server's dialect, with the joins, the band code, the routines' lists and
+// the conformity test exactly as the report's statements write them.
+std::string SidesQuery(bool side_b) {
+  const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
+  const std::string b = side_b ? "_B" : "";
+  return "SELECT LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, " + band + " BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,\n"
+         "       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO, DF.SIGLA CLASSIFICACAO_FINAL,\n"
+         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END DESTINO_CAMARA,\n"
+         "       CASE WHEN DF.ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END DESTINO_FINAL,\n"
+         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN NULL WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO"
+         " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + band + ") END STATUS,\n"
+         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN NULL"
+         " ELSE TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
+         band + ") END ANOMALIAS,\n"
+         "       T.GRAXARIA, E.ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
+         "       CASE WHEN EXISTS ( SELECT 1 FROM TARVO_PEC.HISTORICO_ANOMALIA HH"
+         " LEFT JOIN TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE VP ON VP.PONTO_CONTROLE = HH.PONTO_CONTROLE"
+         " WHERE HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE"
+         " AND HH.RESULTADO_CLASSIFICACAO IN ( 'NR', 'NE' )"
+         " AND HH.BANDA = " + band + " AND NVL(VP.ORDEM, 0) < 7 ) THEN 1 ELSE 0 END NAO_CONFORME\n"
+         "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
+         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
+         "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
+         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE AND R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n"
+         "  JOIN TARVO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO" + b + "\n"
+         "  JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO" + b + "\n"
+         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" + b +
+         ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
+         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DF ON DF.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b +
+         ", L.ID_DESTINO_ABATE)\n"
+         "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
+         "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
+         " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
+         "   AND R.DATA_ABATE = :DATA_ABATE" +
+         (side_b ? "\n   AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "");
+}
+
+struct SidesTable {
+  sqlite3_vtab base{};
+  Session* session = nullptr;
+};
+
+struct SidesCursor {
+  sqlite3_vtab_cursor base{};
+  std::shared_ptr<const RoutineLookups::SideRows> rows;
+  std::size_t row = 0;
+  std::size_t count = 0;
+};
+
+int SidesConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+  const int rc = sqlite3_declare_vtab(db, kSidesColumns);
+  if (rc != SQLITE_OK) return rc;
+  auto* table = new SidesTable();
+  table->session = static_cast<Session*>(aux);
+  *out = &table->base;
+  return SQLITE_OK;
+}
+
+int SidesDisconnect(sqlite3_vtab* vtab) {
+  delete reinterpret_cast<SidesTable*>(vtab);
+  return SQLITE_OK;
+}
+
+// Only the plan that names the line and the day (columns 0 and 1, by equality) can run.
+int SidesBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  int line = -1, day = -1;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+    if (c.iColumn == 0) line = i;
+    if (c.iColumn == 1) day = i;
+  }
+  if (line < 0 || day < 0) return SQLITE_CONSTRAINT;
+  info->aConstraintUsage[line].argvIndex = 1;
+  info->aConstraintUsage[line].omit = 1;
+  info->aConstraintUsage[day].argvIndex = 2;
+  info->aConstraintUsage[day].omit = 1;
+  info->estimatedCost = 1000;
+  info->estimatedRows = 1000;
+  return SQLITE_OK;
+}
+
+int SidesOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  *out = &(new SidesCursor())->base;
+  return SQLITE_OK;
+}
+
+int SidesClose(sqlite3_vtab_cursor* cursor) {
+  delete reinterpret_cast<SidesCursor*>(cursor);
+  return SQLITE_OK;
+}
+
+int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+  auto* cursor = reinterpret_cast<SidesCursor*>(base);
+  auto* table = reinterpret_cast<SidesTable*>(base->pVtab);
+  Session* s = table->session;
+  cursor->rows.reset();
+  cursor->row = cursor->count = 0;
+  if (argc != 2) return SQLITE_CONSTRAINT;
+  try {
+    Internal guard(s);
+    s->lookups.Refresh(*s->backend);
+    cursor->rows = s->lookups.SidesOf(*s->backend, s->sides_queries, argv[0], argv[1]);
+    cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
+  } catch (const DbError& e) {
+    sqlite3_free(table->base.zErrMsg);
+    table->base.zErrMsg = sqlite3_mprintf("%s", e.what());
+    // A file lost under the session stays a lost session for the client's statement.
+    if (!e.session_lost()) return SQLITE_ERROR;
+    return e.native_code() == 12154 ? SQLITE_NOTADB : e.native_code() == 4068 ? SQLITE_SCHEMA : SQLITE_CORRUPT;
+  } catch (const std::exception& e) {
+    sqlite3_free(table->base.zErrMsg);
+    table->base.zErrMsg = sqlite3_mprintf("%s", e.what());
+    return SQLITE_ERROR;
+  }
+  return SQLITE_OK;
+}
+
+int SidesNext(sqlite3_vtab_cursor* base) {
+  ++reinterpret_cast<SidesCursor*>(base)->row;
+  return SQLITE_OK;
+}
+
+int SidesEof(sqlite3_vtab_cursor* base) {
+  auto* cursor = reinterpret_cast<SidesCursor*>(base);
+  return cursor->row >= cursor->count;
+}
+
+int SidesColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+  auto* cursor = reinterpret_cast<SidesCursor*>(base);
+  sqlite3_result_value(ctx, cursor->rows->cells[cursor->row * cursor->rows->columns + column]);
+  return SQLITE_OK;
+}
+
+int SidesRowid(sqlite3_vtab_cursor* base, sqlite_int64* rowid) {
+  *rowid = static_cast<sqlite_int64>(reinterpret_cast<SidesCursor*>(base)->row);
+  return SQLITE_OK;
+}
+
+sqlite3_module MakeSidesModule() {
+  sqlite3_module m{};
+  m.xConnect = SidesConnect;  // no xCreate: the table exists on every connection (eponymous)
+  m.xBestIndex = SidesBestIndex;
+  m.xDisconnect = SidesDisconnect;
+  m.xOpen = SidesOpen;
+  m.xClose = SidesClose;
+  m.xFilter = SidesFilter;
+  m.xNext = SidesNext;
+  m.xEof = SidesEof;
+  m.xColumn = SidesColumn;
+  m.xRowid = SidesRowid;
+  return m;
+}
+
+const sqlite3_module kSidesModule = MakeSidesModule();
+
+// The server's translations of the report's slaughter statements: their UNION branches walk the
+// day's registrations once per side and per conformity, each row with a dozen index seeks and a
+// correlated search of its anomalies; the translation reads the day's sides of
+// TARVO_PEC.LADOS_ABATE_DIA instead, which the statements of a run share. A statement is known by
+// the digest of its branches (the text between the line ending in "FROM (" and the last line that
+// opens with ")"), with the chamber filter that the summary puts after its chamber join taken out
+// and put back into the translation; any other text, even one changed by a space, runs as sent.
+constexpr const char* kChamberJoin =
+    "  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'";
+constexpr const char* kChamberFilterMarker = "       /*FILTRO_ID_CAMARAS*/";
+constexpr const char* kChamberFilterSlot = "<chamber filter>";
+
+// The common filter over the sides, with the qualification of the given destination.
+std::vector<std::string> SidesFilter(const std::string& qualification, const std::string& destination) {
+  return {
+      "  FROM TARVO_PEC.LADOS_ABATE_DIA S",
+      " WHERE S.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO",
+      "   AND S.DATA_ABATE = :DATA_ABATE",
+      "   AND S." + destination + " = 1",
+      "   AND ( :FILTRARPROCEDENCIA = 0",
+      "         OR S." + qualification + " IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 ) )",
+      "   AND ( :FILTRARLOTE = 0",
+      "         OR S.SEQ_LOTE IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 ) )",
+  };
+}
+
+struct Translation {
+  const char* digest;  // SHA-256 of the branches as sent
+  std::vector<std::string> lines;
+};
+
+const std::vector<Translation>& Translations() {
+  static const std::vector<Translation> translations = [] {
+    std::vector<Translation> list;
+    // The side rows: both sides, conforming or not.
+    std::vector<std::string> sides = {
+        "SELECT S.BANDA, S.SEQUENCIA_ABATE, S.SEQ_LOTE, S.NUMERO_DIA, S.CLASSIFICACAO, S.STATUS, S.ANOMALIAS,",
+        "       S.GRAXARIA, S.ID_CAMARA"};
+    for (const std::string& line : SidesFilter("CLASSIFICACAO", "DESTINO_CAMARA")) sides.push_back(line);
+    list.push_back({"ad8a65838d02385494c45932fb61ecad9853191ecaf37bbb094c56bcbb384092", sides});
+    // The lots, by the final classification's destination, of sides with a classification result.
+    std::vector<std::string> lots = {"SELECT DISTINCT S.ID_CAMARA, S.SEQ_LOTE LOTE"};
+    for (const std::string& line : SidesFilter("CLASSIFICACAO_FINAL", "DESTINO_FINAL")) lots.push_back(line);
+    lots.push_back("   AND S.RESULTADO_CLASSIFICACAO IS NOT NULL");
+    list.push_back({"7db7fff61e6bb49266aa350e9f0cce473f231c26f4d307da522e3ee2704ced2f", lots});
+    // The summary's sides in active cold chambers.
+    std::vector<std::string> summary = {
+        "SELECT LPAD(TO_CHAR(C.NUMERO_CAMARA), 3, '0') NUMERO_CAMARA_ORDEM,",
+        "       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO CAMARA,",
+        "       S.CLASSIFICACAO CLASSIFICACAO_RASTREABILIDADE,",
+        "       S.STATUS STATUS,",
+        "       S.ANOMALIAS ANOMALIAS,",
+        "       1 - S.NAO_CONFORME CLASSIFICADOS,",
+        "       S.NAO_CONFORME DESCLASSIFICADOS",
+    };
+    std::vector<std::string> filter = SidesFilter("CLASSIFICACAO", "DESTINO_CAMARA");
+    summary.push_back(filter[0]);
+    summary.push_back("  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = S.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'");
+    summary.push_back(kChamberFilterSlot);
+    summary.insert(summary.end(), filter.begin() + 1, filter.end());
+    list.push_back({"e37fc500ea7c86f465b6908dc232fecf16efd7b190811b1958cd254738e9ce71", summary});
+    return list;
+  }();
+  return translations;
+}
+
+// The chamber filter as the report writes it: " AND C.CODIGO_CAMARA IN ( 1,2 ) " or, for more
+// than a thousand codes, " AND ( C.CODIGO_CAMARA IN ( ... ) OR C.CODIGO_CAMARA IN ( ... ) ) ".
+bool IsChamberFilter(std::string_view text) {
+  auto skip = [&](std::string_view word) {
+    if (text.substr(0, word.size()) != word) return false;
+    text.remove_prefix(word.size());
+    return true;
+  };
+  auto list = [&] {
+    if (!skip("C.CODIGO_CAMARA IN ( ")) return false;
+    std::size_t n = 0;
+    while (n < text.size() && (std::isdigit(static_cast<unsigned char>(text[n])) || text[n] == ',' || text[n] == '-')) ++n;
+    if (n == 0) return false;
+    text.remove_prefix(n);
+    return skip(" )");
+  };
+  if (!skip("        AND ")) return false;
+  if (skip("(")) {
+    do {
+      if (!skip(" ") || !list()) return false;
+    } while (skip(" OR"));
+    return skip(" ) ") && text.empty();
+  }
+  return list() && skip(" ") && text.empty();
+}
+
+std::string TranslateStatement(const std::string& sql) {
+  if (sql.find("FROM (\n") == std::string::npos) return "";
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = sql.find('\n', from);
+    lines.push_back(sql.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  std::size_t first = lines.size(), last = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (first == lines.size() && line.size() >= 6 && line.compare(line.size() - 6, 6, "FROM (") == 0) first = i;
+    const std::size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line[at] == ')') last = i;
+  }
+  if (first == lines.size() || last == lines.size() || last <= first + 1) return "";
+  std::string branches, filter;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    std::string line = lines[i];
+    if (i > first + 1 && lines[i - 1] == kChamberJoin) {
+      if (line != kChamberFilterMarker) {
+        if (!IsChamberFilter(line) || (!filter.empty() && filter != line)) return "";
+        filter = line;
+        line = kChamberFilterMarker;
+      }
+    }
+    branches += line;
+    branches += '\n';
+  }
+  const std::string digest = Sha256Hex(branches);
+  for (const Translation& t : Translations()) {
+    if (digest != t.digest) continue;
+    std::string out;
+    for (std::size_t i = 0; i <= first; ++i) out += lines[i] + "\n";
+    for (const std::string& line : t.lines) {
+      out += line == kChamberFilterSlot ? (filter.empty() ? std::string(kChamberFilterMarker) : filter) : line;
+      out += "\n";
+    }
+    for (std::size_t i = last; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    return out;
+  }
+  return "";
 }
 
 void AddRoutine(db::sqlite::SqliteBackend& backend, Session* s, const char* oracle_name,
@@ -522,6 +887,12 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
              "TARVO_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE", 1, PropriedadeRuralLote);
 
   InstallFilterTable(backend);
+  for (bool side_b : {false, true}) s->sides_queries.push_back(backend.adapter().Rewrite(SidesQuery(side_b)).at(0));
+  if (sqlite3_create_module_v2(backend.handle(), kSidesTable, &kSidesModule, s, nullptr) != SQLITE_OK) {
+    throw DbError(std::string("ORA-00600: internal error code, arguments: [") + sqlite3_errmsg(backend.handle()) + "]",
+                  600);
+  }
+  backend.SetStatementTranslator(TranslateStatement);
   sqlite3_set_authorizer(backend.handle(), Authorize, s);
 }
 

@@ -27,7 +27,13 @@ constexpr int kLockWaitMs = 5000;
 // raise those) passes unchanged. Echoed texts are cut short, so no message grows with its input.
 DbError EngineError(int rc, const std::string& text, const std::string& file) {
   const std::string detail = Abbreviated(text, 300);
-  if (text.rfind("ORA-", 0) == 0 || text.rfind("PLS-", 0) == 0) return DbError(detail, std::atoi(text.c_str() + 4));
+  if (text.rfind("ORA-", 0) == 0 || text.rfind("PLS-", 0) == 0) {
+    // The server's own error text; a table of the server that read a file damaged or changed
+    // under the session passes the engine's code on, and the session is lost as below.
+    const int code = rc & 0xFF;
+    return DbError(detail, std::atoi(text.c_str() + 4),
+                   code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_SCHEMA);
+  }
   const std::string in_file = "the database file " + Abbreviated(file, 120);
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -553,6 +559,17 @@ void SqliteBackend::ExecRaw(const std::string& sql) {
   }
 }
 
+void SqliteBackend::QueryEach(const std::string& sql, const std::vector<sqlite3_value*>& values,
+                              const std::function<void(sqlite3_stmt*)>& row) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  ++server_queries_;
+  Lease stmt(*this, sql);
+  for (std::size_t i = 0; i < values.size(); ++i) sqlite3_bind_value(stmt.get(), static_cast<int>(i) + 1, values[i]);
+  int rc;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) row(stmt.get());
+  if (rc != SQLITE_DONE) throw EngineError(db_, path_);
+}
+
 RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   ++server_queries_;
@@ -579,9 +596,15 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
   auto cached = rewrites_.find(sql);
   if (cached == rewrites_.end()) {
     if (rewrites_.size() > 256) rewrites_.clear();
-    cached = rewrites_.emplace(sql, adapter_.Rewrite(unordered_luck_ ? WithoutSubqueryOrder(sql) : sql)).first;
+    const std::string translated = translator_ ? translator_(sql) : std::string();
+    const std::string& text = translated.empty() ? sql : translated;
+    cached = rewrites_
+                 .emplace(sql, Rewritten{adapter_.Rewrite(unordered_luck_ ? WithoutSubqueryOrder(text) : text),
+                                         !translated.empty()})
+                 .first;
   }
-  const std::vector<std::string> statements = cached->second;
+  if (cached->second.translated) ++translated_statements_;
+  const std::vector<std::string> statements = cached->second.statements;
   try {
     for (const std::string& statement : statements) result = Run(statement, params);
   } catch (const DbError& e) {

@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace r08::db::sqlite {
 
@@ -25,6 +26,10 @@ class SqliteBackend;
 // checks the login, registers the server's routines, creates per-session objects. Raising
 // DbError refuses the connection.
 using SessionSetup = std::function<void(SqliteBackend&, const ParamList&)>;
+
+// The server's own text for a statement it knows a faster way to answer: given the client's
+// Oracle text, another Oracle text with the same result, or an empty text to run it as sent.
+using StatementTranslator = std::function<std::string(const std::string& oracle_sql)>;
 
 class SqliteBackend : public Backend {
  public:
@@ -49,13 +54,22 @@ class SqliteBackend : public Backend {
   // Counts the client's statements (Execute) from the open; it changes with each statement,
   // so the server's routines can keep what they read for one statement.
   std::uint64_t statement_serial() const { return statement_serial_; }
-  // Counts the queries that set-up code and the server's routines ran (QueryRaw).
+  // Counts the queries that set-up code and the server's routines ran (QueryRaw, QueryEach).
   std::uint64_t server_queries() const { return server_queries_; }
+
+  // Installs the server's translations (set-up code); the client's text stays what it sent.
+  void SetStatementTranslator(StatementTranslator translator) { translator_ = std::move(translator); }
+  // Counts the client's statements that ran as the server's own text.
+  std::uint64_t translated_statements() const { return translated_statements_; }
 
   // Runs SQLite SQL directly (no adapter, no parameters); for set-up code.
   void ExecRaw(const std::string& sql);
   // Runs SQLite SQL with positional values; returns the rows. For set-up code and routines.
   RowSet QueryRaw(const std::string& sql, const std::vector<Value>& values = {});
+  // Runs SQLite SQL with the given values bound in order and hands each row, as the engine
+  // keeps it, to `row`. For routines that keep the engine's own values.
+  void QueryEach(const std::string& sql, const std::vector<sqlite3_value*>& values,
+                 const std::function<void(sqlite3_stmt*)>& row);
 
  private:
   class Lease;
@@ -79,12 +93,18 @@ class SqliteBackend : public Backend {
   double clock_offset_days_ = 0;  // kClockOffsetParam
   std::uint64_t statement_serial_ = 0;
   std::uint64_t server_queries_ = 0;
+  std::uint64_t translated_statements_ = 0;
+  StatementTranslator translator_;
   bool unordered_luck_ = false;  // kReverseUnorderedEnv
   long long schema_objects_ = 0;  // in the file when the session opened
   std::map<std::string, FieldType> column_types_;
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, NumericUses> numeric_uses_;           // SQLite statement -> its numeric uses
-  std::map<std::string, std::vector<std::string>> rewrites_;    // Oracle text -> SQLite statements  // upper-case column name -> shared type
+  struct Rewritten {
+    std::vector<std::string> statements;  // SQLite statements
+    bool translated = false;              // from the server's own text
+  };
+  std::map<std::string, Rewritten> rewrites_;  // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
 // Environment switch for test runs: with "1", every connection reverses the order of rows that
