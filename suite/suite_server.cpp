@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,8 +62,9 @@ class RoutineLookups {
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
 
-  // The day's carcass sides of a line (TARVO_PEC.LADOS_ABATE_DIA), one row of values a side, as
-  // the engine gave them: read once and shared by the statements that ask for that line and day.
+  // The rows of one of the server's day tables (TARVO_PEC.LADOS_ABATE_DIA, CAMARAS_ABATE_DIA) for
+  // a line and day, as the engine gave them: read once and shared by the statements that ask for
+  // that line and day.
   struct SideRows {
     int columns = 0;
     std::vector<sqlite3_value*> cells;  // row after row
@@ -73,7 +75,10 @@ class RoutineLookups {
       for (sqlite3_value* v : cells) sqlite3_value_free(v);
     }
   };
-  std::shared_ptr<const SideRows> SidesOf(db::sqlite::SqliteBackend& backend, const std::vector<std::string>& queries,
+  // `queries` give the rows; with `conforming_first` their last column tells the non-conforming
+  // sides, listed after the others.
+  std::shared_ptr<const SideRows> SidesOf(db::sqlite::SqliteBackend& backend, const std::string& table,
+                                          const std::vector<std::string>& queries, bool conforming_first,
                                           sqlite3_value* line, sqlite3_value* day);
 
  private:
@@ -85,8 +90,10 @@ class RoutineLookups {
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
   std::map<long long, Lot> lots_;
-  std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by line and day as bound
+  std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by table, line and day as bound
 };
+
+struct DayTable;
 
 struct Session {
   db::sqlite::SqliteBackend* backend = nullptr;
@@ -96,7 +103,16 @@ struct Session {
   long long company = 0;
   int internal = 0;  // > 0 while the server runs its own statements
   RoutineLookups lookups;
-  std::vector<std::string> sides_queries;  // the two sides' rows of TARVO_PEC.LADOS_ABATE_DIA, in SQLite's dialect
+  std::vector<std::shared_ptr<DayTable>> day_tables;  // the server's day tables, described for the engine
+};
+
+// One of the server's day tables (below), on one session.
+struct DayTable {
+  Session* session = nullptr;
+  const char* name = nullptr;
+  const char* columns = nullptr;     // its declaration
+  std::vector<std::string> queries;  // its rows, in SQLite's dialect
+  bool conforming_first = false;
 };
 
 // Lets the server's own statements past the role check.
@@ -397,9 +413,11 @@ std::string ValueKey(sqlite3_value* v) {
 }
 
 std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::SidesOf(db::sqlite::SqliteBackend& backend,
+                                                                        const std::string& table,
                                                                         const std::vector<std::string>& queries,
-                                                                        sqlite3_value* line, sqlite3_value* day) {
-  const std::string key = ValueKey(line) + "|" + ValueKey(day);
+                                                                        bool conforming_first, sqlite3_value* line,
+                                                                        sqlite3_value* day) {
+  const std::string key = table + "|" + ValueKey(line) + "|" + ValueKey(day);
   auto found = sides_.find(key);
   if (found != sides_.end()) return found->second;
   auto rows = std::make_shared<SideRows>();
@@ -410,7 +428,8 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::SidesOf(db::sqli
       backend.QueryEach(sql, {line, day}, [&](sqlite3_stmt* stmt) {
         const int columns = sqlite3_column_count(stmt);
         rows->columns = columns;
-        std::vector<sqlite3_value*>& to = sqlite3_column_int(stmt, columns - 1) != 0 ? non_conforming : conforming;
+        std::vector<sqlite3_value*>& to =
+            conforming_first && sqlite3_column_int(stmt, columns - 1) != 0 ? non_conforming : conforming;
         for (int i = 0; i < columns; ++i) {
           sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt, i));
           if (!v) throw DbError("ORA-04030: out of process memory", 4030);
@@ -539,9 +558,37 @@ std::string SidesQuery(bool side_b) {
          (side_b ? "\n   AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "");
 }
 
+// TARVO_PEC.CAMARAS_ABATE_DIA: where the carcass sides of a line's slaughter day hang, for the
+// report's main statement: each different lot date and sequence, qualification (by the chamber's
+// destination) and chamber reached by a side's address (side B: its own or else side A's) of a
+// registration whose order is of the line's company. A statement must name the line and the day.
+constexpr const char* kChambersTable = "TARVO_PEC.CAMARAS_ABATE_DIA";
+constexpr const char* kChambersColumns =
+    "CREATE TABLE x (ID_LINHA_PRODUCAO NUMBER(8), DATA_ABATE DATE, DATA_LOTE DATE, SEQ_LOTE NUMBER(6), "
+    "CLASSIFICACAO VARCHAR2(10), ID_CAMARA NUMBER(8))";
+
+std::string ChambersQuery(bool side_b) {
+  const std::string address =
+      side_b ? "NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)" : "R.ID_ENDERECO_ALMOXARIFADO";
+  const std::string b = side_b ? "_B" : "";
+  return "SELECT DISTINCT LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA DATA_LOTE, L.SEQUENCIA SEQ_LOTE,"
+         " DA.SIGLA CLASSIFICACAO, C.ID_CAMARA\n"
+         "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
+         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO"
+         " AND OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n"
+         "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
+         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+         "  JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = " + address + "\n"
+         "  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA\n"
+         "  JOIN TARVO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" + b +
+         ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
+         " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
+         "   AND R.DATA_ABATE = :DATA_ABATE";
+}
+
 struct SidesTable {
   sqlite3_vtab base{};
-  Session* session = nullptr;
+  const DayTable* day = nullptr;
 };
 
 struct SidesCursor {
@@ -552,10 +599,11 @@ struct SidesCursor {
 };
 
 int SidesConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-  const int rc = sqlite3_declare_vtab(db, kSidesColumns);
+  const auto* day = static_cast<const DayTable*>(aux);
+  const int rc = sqlite3_declare_vtab(db, day->columns);
   if (rc != SQLITE_OK) return rc;
   auto* table = new SidesTable();
-  table->session = static_cast<Session*>(aux);
+  table->day = day;
   *out = &table->base;
   return SQLITE_OK;
 }
@@ -597,14 +645,15 @@ int SidesClose(sqlite3_vtab_cursor* cursor) {
 int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
   auto* table = reinterpret_cast<SidesTable*>(base->pVtab);
-  Session* s = table->session;
+  const DayTable& day = *table->day;
+  Session* s = day.session;
   cursor->rows.reset();
   cursor->row = cursor->count = 0;
   if (argc != 2) return SQLITE_CONSTRAINT;
   try {
     Internal guard(s);
     s->lookups.Refresh(*s->backend);
-    cursor->rows = s->lookups.SidesOf(*s->backend, s->sides_queries, argv[0], argv[1]);
+    cursor->rows = s->lookups.SidesOf(*s->backend, day.name, day.queries, day.conforming_first, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
@@ -687,6 +736,8 @@ std::vector<std::string> SidesFilter(const std::string& qualification, const std
 struct Translation {
   const char* digest;  // SHA-256 of the branches as sent
   std::vector<std::string> lines;
+  // For a translation that keeps lines of the branches (their digest fixes them): the lines.
+  std::function<std::vector<std::string>(const std::vector<std::string>& branches)> from_branches;
 };
 
 const std::vector<Translation>& Translations() {
@@ -697,12 +748,12 @@ const std::vector<Translation>& Translations() {
         "SELECT S.BANDA, S.SEQUENCIA_ABATE, S.SEQ_LOTE, S.NUMERO_DIA, S.CLASSIFICACAO, S.STATUS, S.ANOMALIAS,",
         "       S.GRAXARIA, S.ID_CAMARA"};
     for (const std::string& line : SidesFilter("CLASSIFICACAO", "DESTINO_CAMARA")) sides.push_back(line);
-    list.push_back({"ad8a65838d02385494c45932fb61ecad9853191ecaf37bbb094c56bcbb384092", sides});
+    list.push_back({"ad8a65838d02385494c45932fb61ecad9853191ecaf37bbb094c56bcbb384092", sides, {}});
     // The lots, by the final classification's destination, of sides with a classification result.
     std::vector<std::string> lots = {"SELECT DISTINCT S.ID_CAMARA, S.SEQ_LOTE LOTE"};
     for (const std::string& line : SidesFilter("CLASSIFICACAO_FINAL", "DESTINO_FINAL")) lots.push_back(line);
     lots.push_back("   AND S.RESULTADO_CLASSIFICACAO IS NOT NULL");
-    list.push_back({"7db7fff61e6bb49266aa350e9f0cce473f231c26f4d307da522e3ee2704ced2f", lots});
+    list.push_back({"7db7fff61e6bb49266aa350e9f0cce473f231c26f4d307da522e3ee2704ced2f", lots, {}});
     // The summary's sides in active cold chambers.
     std::vector<std::string> summary = {
         "SELECT LPAD(TO_CHAR(C.NUMERO_CAMARA), 3, '0') NUMERO_CAMARA_ORDEM,",
@@ -718,7 +769,38 @@ const std::vector<Translation>& Translations() {
     summary.push_back("  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = S.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'");
     summary.push_back(kChamberFilterSlot);
     summary.insert(summary.end(), filter.begin() + 1, filter.end());
-    list.push_back({"e37fc500ea7c86f465b6908dc232fecf16efd7b190811b1958cd254738e9ce71", summary});
+    list.push_back({"e37fc500ea7c86f465b6908dc232fecf16efd7b190811b1958cd254738e9ce71", summary, {}});
+    // The main statement: its first branch's columns (the lot's date taken from the chambers of
+    // the day) over the day's chambers, which both sides reach; the grouping above removes the
+    // rows that repeat.
+    list.push_back({"be8275659409733979fa1624136b33bdd4b30981c40832e664ada89bf7933acd", {},
+                    [](const std::vector<std::string>& branches) {
+                      std::vector<std::string> out;
+                      for (const std::string& line : branches) {
+                        if (line == "  FROM TARVO_PCP.LINHA_PRODUCAO LP") break;
+                        out.push_back(line == "       L.DATA DATA_ABATE," ? "       S.DATA_LOTE DATA_ABATE," : line);
+                      }
+                      const std::vector<std::string> rest = {
+                          "  FROM TARVO_PEC.CAMARAS_ABATE_DIA S",
+                          "  JOIN TARVO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = S.ID_LINHA_PRODUCAO",
+                          "  JOIN TARVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
+                          "  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = S.ID_CAMARA",
+                          "  LEFT JOIN TARVO_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_CAMARA = C.ID_CAMARA AND "
+                          "H.DATA_ABATE = :DATA_ABATE",
+                          " WHERE C.ATIVO = 1",
+                          "   AND C.TIPO_CAMARA = 'C'",
+                          "   AND ( C.CODIGO_CAMARA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 )",
+                          "         OR NOT EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 ) )",
+                          "   AND S.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO",
+                          "   AND S.DATA_ABATE = :DATA_ABATE",
+                          "   AND ( :FILTRARPROCEDENCIA = 0",
+                          "         OR S.CLASSIFICACAO IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 ) )",
+                          "   AND ( :FILTRARLOTE = 0",
+                          "         OR S.SEQ_LOTE IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 ) )",
+                      };
+                      out.insert(out.end(), rest.begin(), rest.end());
+                      return out;
+                    }});
     return list;
   }();
   return translations;
@@ -768,6 +850,7 @@ std::string TranslateStatement(const std::string& sql) {
   }
   if (first == lines.size() || last == lines.size() || last <= first + 1) return "";
   std::string branches, filter;
+  std::vector<std::string> branch_lines;
   for (std::size_t i = first + 1; i < last; ++i) {
     std::string line = lines[i];
     if (i > first + 1 && lines[i - 1] == kChamberJoin) {
@@ -779,13 +862,14 @@ std::string TranslateStatement(const std::string& sql) {
     }
     branches += line;
     branches += '\n';
+    branch_lines.push_back(line);
   }
   const std::string digest = Sha256Hex(branches);
   for (const Translation& t : Translations()) {
     if (digest != t.digest) continue;
     std::string out;
     for (std::size_t i = 0; i <= first; ++i) out += lines[i] + "\n";
-    for (const std::string& line : t.lines) {
+    for (const std::string& line : t.from_branches ? t.from_branches(branch_lines) : t.lines) {
       out += line == kChamberFilterSlot ? (filter.empty() ? std::string(kChamberFilterMarker) : filter) : line;
       out += "\n";
     }
@@ -887,10 +971,24 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
              "TARVO_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE", 1, PropriedadeRuralLote);
 
   InstallFilterTable(backend);
-  for (bool side_b : {false, true}) s->sides_queries.push_back(backend.adapter().Rewrite(SidesQuery(side_b)).at(0));
-  if (sqlite3_create_module_v2(backend.handle(), kSidesTable, &kSidesModule, s, nullptr) != SQLITE_OK) {
-    throw DbError(std::string("ORA-00600: internal error code, arguments: [") + sqlite3_errmsg(backend.handle()) + "]",
-                  600);
+  auto sides = std::make_shared<DayTable>();
+  sides->name = kSidesTable;
+  sides->columns = kSidesColumns;
+  sides->conforming_first = true;
+  auto chambers = std::make_shared<DayTable>();
+  chambers->name = kChambersTable;
+  chambers->columns = kChambersColumns;
+  for (bool side_b : {false, true}) {
+    sides->queries.push_back(backend.adapter().Rewrite(SidesQuery(side_b)).at(0));
+    chambers->queries.push_back(backend.adapter().Rewrite(ChambersQuery(side_b)).at(0));
+  }
+  for (const auto& table : {sides, chambers}) {
+    table->session = s;
+    s->day_tables.push_back(table);
+    if (sqlite3_create_module_v2(backend.handle(), table->name, &kSidesModule, table.get(), nullptr) != SQLITE_OK) {
+      throw DbError(
+          std::string("ORA-00600: internal error code, arguments: [") + sqlite3_errmsg(backend.handle()) + "]", 600);
+    }
   }
   backend.SetStatementTranslator(TranslateStatement);
   sqlite3_set_authorizer(backend.handle(), Authorize, s);

@@ -58,7 +58,10 @@ class SqliteBackend : public Backend {
   std::uint64_t server_queries() const { return server_queries_; }
 
   // Installs the server's translations (set-up code); the client's text stays what it sent.
-  void SetStatementTranslator(StatementTranslator translator) { translator_ = std::move(translator); }
+  void SetStatementTranslator(StatementTranslator translator) {
+    translator_ = std::move(translator);
+    rewrites_.clear();
+  }
   // Counts the client's statements that ran as the server's own text.
   std::uint64_t translated_statements() const { return translated_statements_; }
 
