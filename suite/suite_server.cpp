@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -61,24 +62,31 @@ class RoutineLookups {
   // The active export qualifications, by priority.
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
+  // The day tables' rows go with the snapshot they were read in (the routines' lookups, small,
+  // stay while the data does not change).
+  void ForgetDayTables() { sides_.clear(); }
 
   // The rows of one of the server's day tables (TARVO_PEC.LADOS_ABATE_DIA, CAMARAS_ABATE_DIA) for
   // a line and day, as the engine gave them: read once and shared by the statements that ask for
   // that line and day.
   struct SideRows {
+    // A value as the engine kept it: its storage class, and the number or the index of its
+    // bytes (texts and blobs, each kept once however many rows hold it).
+    union Cell {
+      long long integer;
+      double real;
+      std::uint32_t bytes;
+    };
     int columns = 0;
-    std::vector<sqlite3_value*> cells;  // row after row
-    SideRows() = default;
-    SideRows(const SideRows&) = delete;
-    SideRows& operator=(const SideRows&) = delete;
-    ~SideRows() {
-      for (sqlite3_value* v : cells) sqlite3_value_free(v);
-    }
+    std::vector<Cell> cells;  // row after row
+    std::vector<unsigned char> types;  // each cell's storage class
+    std::deque<std::string> bytes;  // stays in place as it grows
   };
-  // `queries` give the rows; with `conforming_first` their last column tells the non-conforming
-  // sides, listed after the others.
+  // `queries` give the rows, `blocks` of them in each of theirs, each block a flag (0: no row)
+  // and the row's columns; with `conforming_first` a block's last column tells a non-conforming
+  // side, listed after the others of its block.
   std::shared_ptr<const SideRows> SidesOf(db::sqlite::SqliteBackend& backend, const std::string& table,
-                                          const std::vector<std::string>& queries, bool conforming_first,
+                                          const std::vector<std::string>& queries, int blocks, bool conforming_first,
                                           sqlite3_value* line, sqlite3_value* day);
 
  private:
@@ -112,6 +120,7 @@ struct DayTable {
   const char* name = nullptr;
   const char* columns = nullptr;     // its declaration
   std::vector<std::string> queries;  // its rows, in SQLite's dialect
+  int blocks = 1;                    // rows a query's row holds
   bool conforming_first = false;
 };
 
@@ -415,35 +424,68 @@ std::string ValueKey(sqlite3_value* v) {
 std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::SidesOf(db::sqlite::SqliteBackend& backend,
                                                                         const std::string& table,
                                                                         const std::vector<std::string>& queries,
-                                                                        bool conforming_first, sqlite3_value* line,
-                                                                        sqlite3_value* day) {
+                                                                        int blocks, bool conforming_first,
+                                                                        sqlite3_value* line, sqlite3_value* day) {
   const std::string key = table + "|" + ValueKey(line) + "|" + ValueKey(day);
   auto found = sides_.find(key);
   if (found != sides_.end()) return found->second;
   auto rows = std::make_shared<SideRows>();
+  std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
   for (const std::string& sql : queries) {
-    // The sides in the order the report's statements list them: conforming ones first.
-    std::vector<sqlite3_value*> conforming, non_conforming;
-    try {
-      backend.QueryEach(sql, {line, day}, [&](sqlite3_stmt* stmt) {
-        const int columns = sqlite3_column_count(stmt);
-        rows->columns = columns;
-        std::vector<sqlite3_value*>& to =
-            conforming_first && sqlite3_column_int(stmt, columns - 1) != 0 ? non_conforming : conforming;
-        for (int i = 0; i < columns; ++i) {
-          sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt, i));
-          if (!v) throw DbError("ORA-04030: out of process memory", 4030);
-          to.push_back(v);
+    // The rows in the order the report's statements list them: by block (side), conforming
+    // ones first.
+    struct Part {
+      std::vector<SideRows::Cell> cells;
+      std::vector<unsigned char> types;
+    };
+    std::vector<Part> parts(static_cast<std::size_t>(blocks) * 2);
+    backend.QueryEach(sql, {line, day}, [&](sqlite3_stmt* stmt) {
+      const int width = sqlite3_column_count(stmt) / blocks;  // the block's flag, then its columns
+      rows->columns = width - 1;
+      for (int block = 0; block < blocks; ++block) {
+        const int first = block * width;
+        if (sqlite3_column_int(stmt, first) == 0) continue;
+        const bool later = conforming_first && sqlite3_column_int(stmt, first + width - 1) != 0;
+        Part& to = parts[static_cast<std::size_t>(block) * 2 + (later ? 1 : 0)];
+        for (int i = first + 1; i < first + width; ++i) {
+          SideRows::Cell cell{};
+          const int type = sqlite3_column_type(stmt, i);
+          switch (type) {
+            case SQLITE_INTEGER:
+              cell.integer = sqlite3_column_int64(stmt, i);
+              break;
+            case SQLITE_FLOAT:
+              cell.real = sqlite3_column_double(stmt, i);
+              break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+              const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                                     : sqlite3_column_blob(stmt, i);
+              const std::string_view text(static_cast<const char*>(data),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+              auto at = kept.find(text);
+              if (at == kept.end()) {
+                rows->bytes.emplace_back(text);
+                at = kept.emplace(rows->bytes.back(), static_cast<std::uint32_t>(rows->bytes.size() - 1)).first;
+              }
+              cell.bytes = at->second;
+              break;
+            }
+            default:
+              break;
+          }
+          to.cells.push_back(cell);
+          to.types.push_back(static_cast<unsigned char>(type));
         }
-      });
-    } catch (...) {
-      for (sqlite3_value* v : conforming) sqlite3_value_free(v);
-      for (sqlite3_value* v : non_conforming) sqlite3_value_free(v);
-      throw;
+      }
+    });
+    for (const Part& part : parts) {
+      rows->cells.insert(rows->cells.end(), part.cells.begin(), part.cells.end());
+      rows->types.insert(rows->types.end(), part.types.begin(), part.types.end());
     }
-    rows->cells.insert(rows->cells.end(), conforming.begin(), conforming.end());
-    rows->cells.insert(rows->cells.end(), non_conforming.begin(), non_conforming.end());
   }
+  rows->cells.shrink_to_fit();
+  rows->types.shrink_to_fit();
   sides_.emplace(key, rows);
   return rows;
 }
@@ -521,41 +563,63 @@ constexpr const char* kSidesColumns =
     "DESTINO_FINAL, STATUS, ANOMALIAS, GRAXARIA NUMBER(1), ID_CAMARA NUMBER(8), RESULTADO_CLASSIFICACAO VARCHAR2(5), "
     "NAO_CONFORME)";
 
-// The side's rows, in the server's dialect, with the joins, the band code, the routines' lists and
-// the conformity test exactly as the report's statements write them.
-std::string SidesQuery(bool side_b) {
+// The columns of one side (after whether the registration has that side), in the server's
+// dialect, with the band code, the routines' lists and the conformity test exactly as the report's
+// statements write them; a side exists when its typification and address do (and side B only for
+// a company that classifies it apart).
+std::string SideColumns(bool side_b) {
   const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
-  const std::string b = side_b ? "_B" : "";
-  return "SELECT LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, " + band + " BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,\n"
-         "       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO, DF.SIGLA CLASSIFICACAO_FINAL,\n"
-         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END DESTINO_CAMARA,\n"
-         "       CASE WHEN DF.ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END DESTINO_FINAL,\n"
-         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN NULL WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO"
-         " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + band + ") END STATUS,\n"
-         "       CASE WHEN DA.ID_DESTINO_ABATE IS NULL THEN NULL"
+  const std::string x = side_b ? "B" : "A";
+  const std::string T = "T" + x, E = "E" + x, DA = "DA" + x, DF = "DF" + x;
+  const std::string exists = "CASE WHEN " + T + ".ID_TIPIFICACAO_GADO IS NOT NULL AND " + E +
+                             ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL" +
+                             (side_b ? " AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "") + " THEN 1 ELSE 0 END";
+  const std::string listed = "CASE WHEN " + exists + " = 0 OR " + DA + ".ID_DESTINO_ABATE IS NULL THEN NULL";
+  return "       " + exists + ",\n"
+         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, " + band + ", R.SEQUENCIA_ABATE, L.SEQUENCIA,\n"
+         "       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO), " + DA + ".SIGLA, " + DF + ".SIGLA,\n"
+         "       CASE WHEN " + DA + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
+         "       CASE WHEN " + DF + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
+         "       " + listed + " WHEN " + T + ".GRAXARIA = 1 THEN " + T + ".MOTIVO_DESCLASSIFICACAO"
+         " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + band + ") END,\n"
+         "       " + listed +
          " ELSE TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
-         band + ") END ANOMALIAS,\n"
-         "       T.GRAXARIA, E.ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
-         "       CASE WHEN EXISTS ( SELECT 1 FROM TARVO_PEC.HISTORICO_ANOMALIA HH"
+         band + ") END,\n"
+         "       " + T + ".GRAXARIA, " + E + ".ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
+         "       CASE WHEN " + exists + " = 0 THEN 0"
+         " WHEN EXISTS ( SELECT 1 FROM TARVO_PEC.HISTORICO_ANOMALIA HH"
          " LEFT JOIN TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE VP ON VP.PONTO_CONTROLE = HH.PONTO_CONTROLE"
          " WHERE HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE"
          " AND HH.RESULTADO_CLASSIFICACAO IN ( 'NR', 'NE' )"
-         " AND HH.BANDA = " + band + " AND NVL(VP.ORDEM, 0) < 7 ) THEN 1 ELSE 0 END NAO_CONFORME\n"
+         " AND HH.BANDA = " + band + " AND NVL(VP.ORDEM, 0) < 7 ) THEN 1 ELSE 0 END";
+}
+
+std::string SideJoins(bool side_b) {
+  const std::string x = side_b ? "B" : "A";
+  const std::string b = side_b ? "_B" : "";
+  return "  LEFT JOIN TARVO_PEC.TIPIFICACAO_GADO T" + x + " ON T" + x + ".ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO" + b +
+         "\n"
+         "  LEFT JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E" + x + " ON E" + x +
+         ".ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO" + b + "\n"
+         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DA" + x + " ON DA" + x + ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" +
+         b + ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
+         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DF" + x + " ON DF" + x +
+         ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n";
+}
+
+// Both sides of each registration of the line's company on the day, in one walk.
+std::string SidesQuery() {
+  return "SELECT\n" + SideColumns(false) + ",\n" + SideColumns(true) +
+         "\n"
          "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
          "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
          "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
-         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE AND R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n"
-         "  JOIN TARVO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO" + b + "\n"
-         "  JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO" + b + "\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" + b +
-         ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DF ON DF.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b +
-         ", L.ID_DESTINO_ABATE)\n"
+         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE AND R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n" +
+         SideJoins(false) + SideJoins(true) +
          "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
          "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
          " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
-         "   AND R.DATA_ABATE = :DATA_ABATE" +
-         (side_b ? "\n   AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "");
+         "   AND R.DATA_ABATE = :DATA_ABATE";
 }
 
 // TARVO_PEC.CAMARAS_ABATE_DIA: where the carcass sides of a line's slaughter day hang, for the
@@ -571,7 +635,7 @@ std::string ChambersQuery(bool side_b) {
   const std::string address =
       side_b ? "NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)" : "R.ID_ENDERECO_ALMOXARIFADO";
   const std::string b = side_b ? "_B" : "";
-  return "SELECT DISTINCT LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA DATA_LOTE, L.SEQUENCIA SEQ_LOTE,"
+  return "SELECT DISTINCT 1, LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA DATA_LOTE, L.SEQUENCIA SEQ_LOTE,"
          " DA.SIGLA CLASSIFICACAO, C.ID_CAMARA\n"
          "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
          "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO"
@@ -653,7 +717,8 @@ int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   try {
     Internal guard(s);
     s->lookups.Refresh(*s->backend);
-    cursor->rows = s->lookups.SidesOf(*s->backend, day.name, day.queries, day.conforming_first, argv[0], argv[1]);
+    cursor->rows =
+        s->lookups.SidesOf(*s->backend, day.name, day.queries, day.blocks, day.conforming_first, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
@@ -681,7 +746,31 @@ int SidesEof(sqlite3_vtab_cursor* base) {
 
 int SidesColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
-  sqlite3_result_value(ctx, cursor->rows->cells[cursor->row * cursor->rows->columns + column]);
+  const RoutineLookups::SideRows& rows = *cursor->rows;
+  const std::size_t at = cursor->row * rows.columns + column;
+  const RoutineLookups::SideRows::Cell& cell = rows.cells[at];
+  const int type = rows.types[at];
+  switch (type) {
+    case SQLITE_INTEGER:
+      sqlite3_result_int64(ctx, cell.integer);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(ctx, cell.real);
+      break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      // The rows outlive the statement's read of them (the cursor holds them).
+      const std::string& bytes = rows.bytes[cell.bytes];
+      if (type == SQLITE_TEXT) {
+        sqlite3_result_text(ctx, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      } else {
+        sqlite3_result_blob(ctx, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      }
+      break;
+    }
+    default:
+      sqlite3_result_null(ctx);
+  }
   return SQLITE_OK;
 }
 
@@ -978,10 +1067,9 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   auto chambers = std::make_shared<DayTable>();
   chambers->name = kChambersTable;
   chambers->columns = kChambersColumns;
-  for (bool side_b : {false, true}) {
-    sides->queries.push_back(backend.adapter().Rewrite(SidesQuery(side_b)).at(0));
-    chambers->queries.push_back(backend.adapter().Rewrite(ChambersQuery(side_b)).at(0));
-  }
+  sides->queries.push_back(backend.adapter().Rewrite(SidesQuery()).at(0));
+  sides->blocks = 2;
+  for (bool side_b : {false, true}) chambers->queries.push_back(backend.adapter().Rewrite(ChambersQuery(side_b)).at(0));
   for (const auto& table : {sides, chambers}) {
     table->session = s;
     s->day_tables.push_back(table);
@@ -991,6 +1079,7 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
     }
   }
   backend.SetStatementTranslator(TranslateStatement);
+  backend.SetSnapshotEndHook([s] { s->lookups.ForgetDayTables(); });
   sqlite3_set_authorizer(backend.handle(), Authorize, s);
 }
 

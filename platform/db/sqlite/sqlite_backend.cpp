@@ -740,6 +740,7 @@ void SqliteBackend::BeginReadOnly() {
 
 void SqliteBackend::EndReadOnly(bool commit) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  if (snapshot_end_) snapshot_end_();
   ExecRaw("PRAGMA query_only = OFF;");
   // A failed statement may have ended the transaction already.
   if (sqlite3_get_autocommit(db_)) return;

@@ -62,6 +62,9 @@ class SqliteBackend : public Backend {
     translator_ = std::move(translator);
     rewrites_.clear();
   }
+  // Called when a read-only transaction ends (EndReadOnly), before it commits or rolls back: what
+  // the server kept for the snapshot may go.
+  void SetSnapshotEndHook(std::function<void()> hook) { snapshot_end_ = std::move(hook); }
   // Counts the client's statements that ran as the server's own text.
   std::uint64_t translated_statements() const { return translated_statements_; }
 
@@ -98,6 +101,7 @@ class SqliteBackend : public Backend {
   std::uint64_t server_queries_ = 0;
   std::uint64_t translated_statements_ = 0;
   StatementTranslator translator_;
+  std::function<void()> snapshot_end_;
   bool unordered_luck_ = false;  // kReverseUnorderedEnv
   long long schema_objects_ = 0;  // in the file when the session opened
   std::map<std::string, FieldType> column_types_;
