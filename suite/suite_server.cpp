@@ -82,11 +82,19 @@ class RoutineLookups {
     std::vector<unsigned char> types;  // each cell's storage class
     std::deque<std::string> bytes;  // stays in place as it grows
   };
-  // `queries` give the rows, `blocks` of them in each of theirs, each block a flag (0: no row)
-  // and the row's columns; with `conforming_first` a block's last column tells a non-conforming
-  // side, listed after the others of its block.
-  std::shared_ptr<const SideRows> SidesOf(db::sqlite::SqliteBackend& backend, const std::string& table,
-                                          const std::vector<std::string>& queries, int blocks, bool conforming_first,
+  // A part of each row of the walk that fills the day tables: a flag (0: no row) and the row's
+  // columns, for a table. With `conforming_first` its last column tells a non-conforming side,
+  // listed after the others of the block; with `distinct` a row already listed is left out.
+  struct Block {
+    std::string table;
+    int width = 0;  // the flag and the columns
+    bool conforming_first = false;
+    bool distinct = false;
+  };
+  // The rows of `table` for the line and day; the walk `sql` (which binds the line and the day)
+  // fills every table its blocks name at once.
+  std::shared_ptr<const SideRows> DayRows(db::sqlite::SqliteBackend& backend, const std::string& sql,
+                                          const std::vector<Block>& blocks, const std::string& table,
                                           sqlite3_value* line, sqlite3_value* day);
 
  private:
@@ -112,16 +120,15 @@ struct Session {
   int internal = 0;  // > 0 while the server runs its own statements
   RoutineLookups lookups;
   std::vector<std::shared_ptr<DayTable>> day_tables;  // the server's day tables, described for the engine
+  std::string day_walk;                               // the walk that fills them, in SQLite's dialect
+  std::vector<RoutineLookups::Block> day_blocks;
 };
 
 // One of the server's day tables (below), on one session.
 struct DayTable {
   Session* session = nullptr;
   const char* name = nullptr;
-  const char* columns = nullptr;     // its declaration
-  std::vector<std::string> queries;  // its rows, in SQLite's dialect
-  int blocks = 1;                    // rows a query's row holds
-  bool conforming_first = false;
+  const char* columns = nullptr;  // its declaration
 };
 
 // Lets the server's own statements past the role check.
@@ -296,6 +303,25 @@ const std::string* TextOrNull(const Value& v, std::deque<std::string>& store) {
   return &store.back();
 }
 
+// A column of the current row as the client would get it (an empty text is NULL).
+Value ValueOf(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      return Value::Int64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+      return Value::Double(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+      if (sqlite3_column_bytes(stmt, i) == 0) return Value::Null();
+      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    case SQLITE_BLOB:
+      return Value::Blob(std::string(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    default:
+      return Value::Null();
+  }
+}
+
 // The slaughter day (whole day number) of a registration; none when it does not exist.
 std::optional<double> DayOf(db::sqlite::SqliteBackend& backend, const char* sql, long long id) {
   db::RowSet rows = backend.QueryRaw(sql, {Value::Int64(id)});
@@ -339,37 +365,42 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
       "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
       "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL ";
   by_registration_[registration];  // known, even without anomalies
-  db::RowSet rows;
+  // The rows as read, with the engine's values taken as the client's values would be.
+  struct Recorded {
+    double order;
+    long long registration;
+    Anomaly anomaly;
+  };
+  std::vector<Recorded> recorded;
+  auto read = [&](sqlite3_stmt* stmt) {
+    Recorded r{sqlite3_column_double(stmt, 0), ValueOf(stmt, 1).AsInt64(), {}};
+    Anomaly& a = r.anomaly;
+    a.side = ValueOf(stmt, 2).AsString();
+    a.control_point = ValueOf(stmt, 3).AsString();
+    const Value result = ValueOf(stmt, 4);
+    a.non_conforming = !result.IsNull() && (result.AsString() == "NR" || result.AsString() == "NE");
+    const Value reason = ValueOf(stmt, 5);
+    a.reason = reason.IsNull() ? std::nullopt : std::optional<long long>(reason.AsInt64());
+    a.code = TextOrNull(ValueOf(stmt, 6), texts_);
+    a.code_with_description = TextOrNull(ValueOf(stmt, 7), texts_);
+    recorded.push_back(std::move(r));
+  };
   std::optional<double> day =
       DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
   if (day) {
     const std::vector<Value> range = {Value::Double(*day), Value::Double(*day + 1)};
-    db::RowSet registrations = backend.QueryRaw(
-        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range);
-    for (const db::Row& row : registrations.rows) by_registration_[row[0].AsInt64()];
-    rows = backend.QueryRaw(select + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
-                                "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?",
-                            range);
+    backend.QueryEach(
+        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range,
+        [&](sqlite3_stmt* stmt) { by_registration_[ValueOf(stmt, 0).AsInt64()]; });
+    backend.QueryEach(select + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
+                          "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?",
+                      range, read);
   } else {
-    rows = backend.QueryRaw(select + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins, {Value::Int64(registration)});
+    backend.QueryEach(select + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins, {Value::Int64(registration)}, read);
   }
-  std::vector<const db::Row*> recorded;
-  recorded.reserve(rows.rows.size());
-  for (const db::Row& row : rows.rows) recorded.push_back(&row);
-  std::stable_sort(recorded.begin(), recorded.end(), [](const db::Row* a, const db::Row* b) {
-    return (*a)[0].AsFloat() < (*b)[0].AsFloat();
-  });
-  for (const db::Row* at : recorded) {
-    const db::Row& row = *at;
-    Anomaly a;
-    a.side = row[2].AsString();
-    a.control_point = row[3].AsString();
-    a.non_conforming = !row[4].IsNull() && (row[4].AsString() == "NR" || row[4].AsString() == "NE");
-    a.reason = row[5].IsNull() ? std::nullopt : std::optional<long long>(row[5].AsInt64());
-    a.code = TextOrNull(row[6], texts_);
-    a.code_with_description = TextOrNull(row[7], texts_);
-    by_registration_[row[1].AsInt64()].push_back(a);
-  }
+  std::stable_sort(recorded.begin(), recorded.end(),
+                   [](const Recorded& a, const Recorded& b) { return a.order < b.order; });
+  for (Recorded& r : recorded) by_registration_[r.registration].push_back(std::move(r.anomaly));
   return by_registration_[registration];
 }
 
@@ -421,73 +452,94 @@ std::string ValueKey(sqlite3_value* v) {
   return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
 }
 
-std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::SidesOf(db::sqlite::SqliteBackend& backend,
-                                                                        const std::string& table,
-                                                                        const std::vector<std::string>& queries,
-                                                                        int blocks, bool conforming_first,
-                                                                        sqlite3_value* line, sqlite3_value* day) {
-  const std::string key = table + "|" + ValueKey(line) + "|" + ValueKey(day);
-  auto found = sides_.find(key);
+std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqlite::SqliteBackend& backend,
+                                                                        const std::string& sql,
+                                                                        const std::vector<Block>& blocks,
+                                                                        const std::string& table, sqlite3_value* line,
+                                                                        sqlite3_value* day) {
+  const std::string key = ValueKey(line) + "|" + ValueKey(day);
+  auto found = sides_.find(table + "|" + key);
   if (found != sides_.end()) return found->second;
-  auto rows = std::make_shared<SideRows>();
-  std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
-  for (const std::string& sql : queries) {
-    // The rows in the order the report's statements list them: by block (side), conforming
-    // ones first.
-    struct Part {
-      std::vector<SideRows::Cell> cells;
-      std::vector<unsigned char> types;
-    };
-    std::vector<Part> parts(static_cast<std::size_t>(blocks) * 2);
-    backend.QueryEach(sql, {line, day}, [&](sqlite3_stmt* stmt) {
-      const int width = sqlite3_column_count(stmt) / blocks;  // the block's flag, then its columns
-      rows->columns = width - 1;
-      for (int block = 0; block < blocks; ++block) {
-        const int first = block * width;
-        if (sqlite3_column_int(stmt, first) == 0) continue;
-        const bool later = conforming_first && sqlite3_column_int(stmt, first + width - 1) != 0;
-        Part& to = parts[static_cast<std::size_t>(block) * 2 + (later ? 1 : 0)];
-        for (int i = first + 1; i < first + width; ++i) {
-          SideRows::Cell cell{};
-          const int type = sqlite3_column_type(stmt, i);
-          switch (type) {
-            case SQLITE_INTEGER:
-              cell.integer = sqlite3_column_int64(stmt, i);
-              break;
-            case SQLITE_FLOAT:
-              cell.real = sqlite3_column_double(stmt, i);
-              break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-              const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                                     : sqlite3_column_blob(stmt, i);
-              const std::string_view text(static_cast<const char*>(data),
-                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-              auto at = kept.find(text);
-              if (at == kept.end()) {
-                rows->bytes.emplace_back(text);
-                at = kept.emplace(rows->bytes.back(), static_cast<std::uint32_t>(rows->bytes.size() - 1)).first;
-              }
-              cell.bytes = at->second;
-              break;
+  // The rows of each table in the order the report's statements list them: by block (side),
+  // conforming ones first.
+  struct Part {
+    std::vector<SideRows::Cell> cells;
+    std::vector<unsigned char> types;
+  };
+  struct Filling {
+    std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
+    std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
+    std::set<std::string> listed;                              // rows of a distinct table
+  };
+  std::map<std::string, Filling> fillings;
+  std::vector<Part> parts(blocks.size() * 2);
+  backend.QueryEach(sql, std::vector<sqlite3_value*>{line, day}, [&](sqlite3_stmt* stmt) {
+    int first = 0;
+    for (std::size_t b = 0; b < blocks.size(); first += blocks[b].width, ++b) {
+      const Block& block = blocks[b];
+      Filling& filling = fillings[block.table];
+      filling.rows->columns = block.width - 1;
+      if (sqlite3_column_int(stmt, first) == 0) continue;
+      const bool later = block.conforming_first && sqlite3_column_int(stmt, first + block.width - 1) != 0;
+      Part& to = parts[b * 2 + (later ? 1 : 0)];
+      const std::size_t start = to.cells.size();
+      for (int i = first + 1; i < first + block.width; ++i) {
+        SideRows::Cell cell{};
+        const int type = sqlite3_column_type(stmt, i);
+        switch (type) {
+          case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(stmt, i);
+            break;
+          case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(stmt, i);
+            break;
+          case SQLITE_TEXT:
+          case SQLITE_BLOB: {
+            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                                   : sqlite3_column_blob(stmt, i);
+            const std::string_view text(static_cast<const char*>(data),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+            auto at = filling.kept.find(text);
+            if (at == filling.kept.end()) {
+              filling.rows->bytes.emplace_back(text);
+              at = filling.kept
+                       .emplace(filling.rows->bytes.back(), static_cast<std::uint32_t>(filling.rows->bytes.size() - 1))
+                       .first;
             }
-            default:
-              break;
+            cell.bytes = at->second;
+            break;
           }
-          to.cells.push_back(cell);
-          to.types.push_back(static_cast<unsigned char>(type));
+          default:
+            break;
+        }
+        to.cells.push_back(cell);
+        to.types.push_back(static_cast<unsigned char>(type));
+      }
+      if (block.distinct) {
+        // Equal texts share their index, so the row's cells and kinds tell it.
+        std::string row(reinterpret_cast<const char*>(to.cells.data() + start),
+                        (to.cells.size() - start) * sizeof(SideRows::Cell));
+        row.append(reinterpret_cast<const char*>(to.types.data() + start), to.types.size() - start);
+        if (!filling.listed.insert(std::move(row)).second) {
+          to.cells.resize(start);
+          to.types.resize(start);
         }
       }
-    });
-    for (const Part& part : parts) {
-      rows->cells.insert(rows->cells.end(), part.cells.begin(), part.cells.end());
-      rows->types.insert(rows->types.end(), part.types.begin(), part.types.end());
+    }
+  });
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    SideRows& rows = *fillings[blocks[b].table].rows;
+    for (std::size_t p = b * 2; p < b * 2 + 2; ++p) {
+      rows.cells.insert(rows.cells.end(), parts[p].cells.begin(), parts[p].cells.end());
+      rows.types.insert(rows.types.end(), parts[p].types.begin(), parts[p].types.end());
     }
   }
-  rows->cells.shrink_to_fit();
-  rows->types.shrink_to_fit();
-  sides_.emplace(key, rows);
-  return rows;
+  for (auto& [name, filling] : fillings) {
+    filling.rows->cells.shrink_to_fit();
+    filling.rows->types.shrink_to_fit();
+    sides_[name + "|" + key] = filling.rows;
+  }
+  return sides_.at(table + "|" + key);
 }
 
 // PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
@@ -571,7 +623,8 @@ std::string SideColumns(bool side_b) {
   const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
   const std::string x = side_b ? "B" : "A";
   const std::string T = "T" + x, E = "E" + x, DA = "DA" + x, DF = "DF" + x;
-  const std::string exists = "CASE WHEN " + T + ".ID_TIPIFICACAO_GADO IS NOT NULL AND " + E +
+  const std::string exists = "CASE WHEN R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + T +
+                             ".ID_TIPIFICACAO_GADO IS NOT NULL AND " + E +
                              ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL" +
                              (side_b ? " AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "") + " THEN 1 ELSE 0 END";
   const std::string listed = "CASE WHEN " + exists + " = 0 OR " + DA + ".ID_DESTINO_ABATE IS NULL THEN NULL";
@@ -607,21 +660,6 @@ std::string SideJoins(bool side_b) {
          ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n";
 }
 
-// Both sides of each registration of the line's company on the day, in one walk.
-std::string SidesQuery() {
-  return "SELECT\n" + SideColumns(false) + ",\n" + SideColumns(true) +
-         "\n"
-         "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
-         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
-         "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
-         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE AND R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n" +
-         SideJoins(false) + SideJoins(true) +
-         "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
-         "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
-         " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
-         "   AND R.DATA_ABATE = :DATA_ABATE";
-}
-
 // TARVO_PEC.CAMARAS_ABATE_DIA: where the carcass sides of a line's slaughter day hang, for the
 // report's main statement: each different lot date and sequence, qualification (by the chamber's
 // destination) and chamber reached by a side's address (side B: its own or else side A's) of a
@@ -631,23 +669,37 @@ constexpr const char* kChambersColumns =
     "CREATE TABLE x (ID_LINHA_PRODUCAO NUMBER(8), DATA_ABATE DATE, DATA_LOTE DATE, SEQ_LOTE NUMBER(6), "
     "CLASSIFICACAO VARCHAR2(10), ID_CAMARA NUMBER(8))";
 
-std::string ChambersQuery(bool side_b) {
-  const std::string address =
-      side_b ? "NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)" : "R.ID_ENDERECO_ALMOXARIFADO";
-  const std::string b = side_b ? "_B" : "";
-  return "SELECT DISTINCT 1, LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA DATA_LOTE, L.SEQUENCIA SEQ_LOTE,"
-         " DA.SIGLA CLASSIFICACAO, C.ID_CAMARA\n"
+// The chamber a side's address reaches (side B: its own or else side A's), for a registration
+// whose order is of the line's company.
+std::string ChamberColumns(bool side_b) {
+  const std::string x = side_b ? "B" : "A";
+  const std::string E = side_b ? "E2B" : "EA";
+  return "       CASE WHEN OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + E +
+         ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL AND C" + x + ".ID_CAMARA IS NOT NULL AND DA" + x +
+         ".ID_DESTINO_ABATE IS NOT NULL THEN 1 ELSE 0 END,\n"
+         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA, L.SEQUENCIA, DA" + x + ".SIGLA, C" + x + ".ID_CAMARA";
+}
+
+// The day's registrations of the line, each with both sides and the chambers they reach, in one
+// walk: every join of the report's statements, each on the terms they give it.
+std::string DayWalk() {
+  return "SELECT\n" + SideColumns(false) + ",\n" + SideColumns(true) + ",\n" + ChamberColumns(false) + ",\n" +
+         ChamberColumns(true) +
+         "\n"
          "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
-         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO"
-         " AND OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n"
+         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
          "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
-         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-         "  JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = " + address + "\n"
-         "  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA\n"
-         "  JOIN TARVO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" + b +
-         ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
+         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n" +
+         SideJoins(false) + SideJoins(true) +
+         "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
+         "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
+         "  LEFT JOIN TARVO_MAT.CAMARA CA ON CA.ID_CAMARA = EA.ID_CAMARA\n"
+         "  LEFT JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E2B"
+         " ON E2B.ID_ENDERECO_ALMOXARIFADO = NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)\n"
+         "  LEFT JOIN TARVO_MAT.CAMARA CB ON CB.ID_CAMARA = E2B.ID_CAMARA\n"
          " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
-         "   AND R.DATA_ABATE = :DATA_ABATE";
+         "   AND R.DATA_ABATE = :DATA_ABATE\n"
+         "   AND ( R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA OR OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA )";
 }
 
 struct SidesTable {
@@ -717,8 +769,7 @@ int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   try {
     Internal guard(s);
     s->lookups.Refresh(*s->backend);
-    cursor->rows =
-        s->lookups.SidesOf(*s->backend, day.name, day.queries, day.blocks, day.conforming_first, argv[0], argv[1]);
+    cursor->rows = s->lookups.DayRows(*s->backend, s->day_walk, s->day_blocks, day.name, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
@@ -843,21 +894,23 @@ const std::vector<Translation>& Translations() {
     for (const std::string& line : SidesFilter("CLASSIFICACAO_FINAL", "DESTINO_FINAL")) lots.push_back(line);
     lots.push_back("   AND S.RESULTADO_CLASSIFICACAO IS NOT NULL");
     list.push_back({"7db7fff61e6bb49266aa350e9f0cce473f231c26f4d307da522e3ee2704ced2f", lots, {}});
-    // The summary's sides in active cold chambers.
+    // The summary's sides in active cold chambers, counted by chamber, qualification and lists
+    // before the chamber's texts are made: the statement adds the counts up by the cut lists.
     std::vector<std::string> summary = {
         "SELECT LPAD(TO_CHAR(C.NUMERO_CAMARA), 3, '0') NUMERO_CAMARA_ORDEM,",
         "       C.NUMERO_CAMARA || ' - ' || C.DESCRICAO CAMARA,",
-        "       S.CLASSIFICACAO CLASSIFICACAO_RASTREABILIDADE,",
-        "       S.STATUS STATUS,",
-        "       S.ANOMALIAS ANOMALIAS,",
-        "       1 - S.NAO_CONFORME CLASSIFICADOS,",
-        "       S.NAO_CONFORME DESCLASSIFICADOS",
+        "       G.CLASSIFICACAO CLASSIFICACAO_RASTREABILIDADE,",
+        "       G.STATUS STATUS,",
+        "       G.ANOMALIAS ANOMALIAS,",
+        "       G.CLASSIFICADOS CLASSIFICADOS,",
+        "       G.DESCLASSIFICADOS DESCLASSIFICADOS",
+        "  FROM ( SELECT S.ID_CAMARA, S.CLASSIFICACAO, S.STATUS, S.ANOMALIAS,",
+        "                SUM(1 - S.NAO_CONFORME) CLASSIFICADOS, SUM(S.NAO_CONFORME) DESCLASSIFICADOS",
     };
-    std::vector<std::string> filter = SidesFilter("CLASSIFICACAO", "DESTINO_CAMARA");
-    summary.push_back(filter[0]);
-    summary.push_back("  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = S.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'");
+    for (const std::string& line : SidesFilter("CLASSIFICACAO", "DESTINO_CAMARA")) summary.push_back(line);
+    summary.push_back("          GROUP BY S.ID_CAMARA, S.CLASSIFICACAO, S.STATUS, S.ANOMALIAS ) G");
+    summary.push_back("  JOIN TARVO_MAT.CAMARA C ON C.ID_CAMARA = G.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'");
     summary.push_back(kChamberFilterSlot);
-    summary.insert(summary.end(), filter.begin() + 1, filter.end());
     list.push_back({"e37fc500ea7c86f465b6908dc232fecf16efd7b190811b1958cd254738e9ce71", summary, {}});
     // The main statement: its first branch's columns (the lot's date taken from the chambers of
     // the day) over the day's chambers, which both sides reach; the grouping above removes the
@@ -1063,13 +1116,14 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   auto sides = std::make_shared<DayTable>();
   sides->name = kSidesTable;
   sides->columns = kSidesColumns;
-  sides->conforming_first = true;
   auto chambers = std::make_shared<DayTable>();
   chambers->name = kChambersTable;
   chambers->columns = kChambersColumns;
-  sides->queries.push_back(backend.adapter().Rewrite(SidesQuery()).at(0));
-  sides->blocks = 2;
-  for (bool side_b : {false, true}) chambers->queries.push_back(backend.adapter().Rewrite(ChambersQuery(side_b)).at(0));
+  s->day_walk = backend.adapter().Rewrite(DayWalk()).at(0);
+  s->day_blocks = {{kSidesTable, 17, true, false},
+                   {kSidesTable, 17, true, false},
+                   {kChambersTable, 7, false, true},
+                   {kChambersTable, 7, false, true}};
   for (const auto& table : {sides, chambers}) {
     table->session = s;
     s->day_tables.push_back(table);

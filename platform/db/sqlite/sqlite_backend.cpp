@@ -570,6 +570,17 @@ void SqliteBackend::QueryEach(const std::string& sql, const std::vector<sqlite3_
   if (rc != SQLITE_DONE) throw EngineError(db_, path_);
 }
 
+void SqliteBackend::QueryEach(const std::string& sql, const std::vector<Value>& values,
+                              const std::function<void(sqlite3_stmt*)>& row) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  ++server_queries_;
+  Lease stmt(*this, sql);
+  for (std::size_t i = 0; i < values.size(); ++i) BindValue(stmt.get(), static_cast<int>(i) + 1, values[i], path_);
+  int rc;
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) row(stmt.get());
+  if (rc != SQLITE_DONE) throw EngineError(db_, path_);
+}
+
 RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>& values) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   ++server_queries_;

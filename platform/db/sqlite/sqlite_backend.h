@@ -76,6 +76,8 @@ class SqliteBackend : public Backend {
   // keeps it, to `row`. For routines that keep the engine's own values.
   void QueryEach(const std::string& sql, const std::vector<sqlite3_value*>& values,
                  const std::function<void(sqlite3_stmt*)>& row);
+  void QueryEach(const std::string& sql, const std::vector<Value>& values,
+                 const std::function<void(sqlite3_stmt*)>& row);
 
  private:
   class Lease;
