@@ -61,6 +61,9 @@ class RoutineLookups {
   const Anomalies& AnomaliesOf(db::sqlite::SqliteBackend& backend, long long registration);
   // The active export qualifications, by priority.
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
+  // Whether an anomaly at the control point counts against a side's conformity: the point's
+  // order in TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE below 7, a point missing there counting as 0.
+  bool CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
   // The day tables' rows go with the snapshot they were read in (the routines' lookups, small,
   // stay while the data does not change).
@@ -105,6 +108,7 @@ class RoutineLookups {
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
+  std::optional<std::map<std::string, bool>> control_points_;  // listed point -> counts
   std::map<long long, Lot> lots_;
   std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by table, line and day as bound
 };
@@ -404,6 +408,19 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
   return by_registration_[registration];
 }
 
+bool RoutineLookups::CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point) {
+  if (!control_points_) {
+    control_points_.emplace();
+    backend.QueryEach("SELECT PONTO_CONTROLE, CASE WHEN NVL(ORDEM, 0) < 7 THEN 1 ELSE 0 END "
+                      "FROM \"TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE\" WHERE PONTO_CONTROLE IS NOT NULL",
+                      std::vector<Value>{}, [&](sqlite3_stmt* stmt) {
+                        (*control_points_)[ValueOf(stmt, 0).AsString()] = sqlite3_column_int(stmt, 1) != 0;
+                      });
+  }
+  auto found = control_points_->find(control_point);
+  return found == control_points_->end() || found->second;
+}
+
 const std::vector<RoutineLookups::Qualification>& RoutineLookups::Qualifications(db::sqlite::SqliteBackend& backend) {
   if (qualifications_) return *qualifications_;
   qualifications_.emplace();
@@ -589,6 +606,23 @@ void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv
   });
 }
 
+// SUITE_LADO_NAO_CONFORME(registration, band), the server's own for its day walk: 1 when an
+// anomaly of the band, result NR or NE, was recorded at a control point that counts for
+// conformity (CountsForConformity), else 0. The report's statements test the same with a
+// correlated EXISTS; the walk asks the day's anomalies read once.
+void LadoNaoConforme(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    const std::string_view band = TextView(argv[1]);
+    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
+      if (a.non_conforming && a.side == band && s->lookups.CountsForConformity(*s->backend, a.control_point)) {
+        sqlite3_result_int(ctx, 1);
+        return;
+      }
+    }
+    sqlite3_result_int(ctx, 0);
+  });
+}
+
 // PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
 // the farm of the lot's rural property; NULL for a lot without one.
 void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -616,8 +650,9 @@ constexpr const char* kSidesColumns =
     "NAO_CONFORME)";
 
 // The columns of one side (after whether the registration has that side), in the server's
-// dialect, with the band code, the routines' lists and the conformity test exactly as the report's
-// statements write them; a side exists when its typification and address do (and side B only for
+// dialect, with the band code and the routines' lists exactly as the report's statements write
+// them and their conformity test answered from the day's anomalies; a side exists when its
+// registration is of the line's company and its typification and address exist (side B only for
 // a company that classifies it apart).
 std::string SideColumns(bool side_b) {
   const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
@@ -639,12 +674,8 @@ std::string SideColumns(bool side_b) {
          " ELSE TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
          band + ") END,\n"
          "       " + T + ".GRAXARIA, " + E + ".ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
-         "       CASE WHEN " + exists + " = 0 THEN 0"
-         " WHEN EXISTS ( SELECT 1 FROM TARVO_PEC.HISTORICO_ANOMALIA HH"
-         " LEFT JOIN TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE VP ON VP.PONTO_CONTROLE = HH.PONTO_CONTROLE"
-         " WHERE HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE"
-         " AND HH.RESULTADO_CLASSIFICACAO IN ( 'NR', 'NE' )"
-         " AND HH.BANDA = " + band + " AND NVL(VP.ORDEM, 0) < 7 ) THEN 1 ELSE 0 END";
+         "       CASE WHEN " + exists + " = 0 THEN 0 ELSE SUITE_LADO_NAO_CONFORME(R.ID_REGISTRO_ABATE, " + band +
+         ") END";
 }
 
 std::string SideJoins(bool side_b) {
@@ -673,9 +704,12 @@ constexpr const char* kChambersColumns =
 // whose order is of the line's company.
 std::string ChamberColumns(bool side_b) {
   const std::string x = side_b ? "B" : "A";
-  const std::string E = side_b ? "E2B" : "EA";
-  return "       CASE WHEN OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + E +
-         ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL AND C" + x + ".ID_CAMARA IS NOT NULL AND DA" + x +
+  // Side B's own address is the one side B's columns joined (EB), side A's the other (EA).
+  const std::string address = side_b ? "CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
+                                       " THEN EB.ID_ENDERECO_ALMOXARIFADO ELSE EA.ID_ENDERECO_ALMOXARIFADO END"
+                                     : "EA.ID_ENDERECO_ALMOXARIFADO";
+  return "       CASE WHEN OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + address +
+         " IS NOT NULL AND C" + x + ".ID_CAMARA IS NOT NULL AND DA" + x +
          ".ID_DESTINO_ABATE IS NOT NULL THEN 1 ELSE 0 END,\n"
          "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA, L.SEQUENCIA, DA" + x + ".SIGLA, C" + x + ".ID_CAMARA";
 }
@@ -694,9 +728,8 @@ std::string DayWalk() {
          "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
          "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
          "  LEFT JOIN TARVO_MAT.CAMARA CA ON CA.ID_CAMARA = EA.ID_CAMARA\n"
-         "  LEFT JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E2B"
-         " ON E2B.ID_ENDERECO_ALMOXARIFADO = NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)\n"
-         "  LEFT JOIN TARVO_MAT.CAMARA CB ON CB.ID_CAMARA = E2B.ID_CAMARA\n"
+         "  LEFT JOIN TARVO_MAT.CAMARA CB ON CB.ID_CAMARA = CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
+         " THEN EB.ID_CAMARA ELSE EA.ID_CAMARA END\n"
          " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
          "   AND R.DATA_ABATE = :DATA_ABATE\n"
          "   AND ( R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA OR OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA )";
@@ -1107,6 +1140,7 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
              "TARVO_PEC__PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA", 2, ConcatenaDestinoCamara);
   AddRoutine(backend, s, "TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL",
              "TARVO_PEC__PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL", 5, ConcatenaAnomaliasPontoCtrl);
+  AddRoutine(backend, s, nullptr, "SUITE_LADO_NAO_CONFORME", 2, LadoNaoConforme);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE",
              "TARVO_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, NomePecuaristaLote);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE",
