@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -486,16 +487,20 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
   struct Filling {
     std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
     std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
-    std::set<std::string> listed;                              // rows of a distinct table
+    std::unordered_set<std::string> listed;                    // rows of a distinct table
   };
   std::map<std::string, Filling> fillings;
+  std::vector<Filling*> filling_of;  // by block
+  for (const Block& block : blocks) {
+    filling_of.push_back(&fillings[block.table]);
+    filling_of.back()->rows->columns = block.width - 1;
+  }
   std::vector<Part> parts(blocks.size() * 2);
   backend.QueryEach(sql, std::vector<sqlite3_value*>{line, day}, [&](sqlite3_stmt* stmt) {
     int first = 0;
     for (std::size_t b = 0; b < blocks.size(); first += blocks[b].width, ++b) {
       const Block& block = blocks[b];
-      Filling& filling = fillings[block.table];
-      filling.rows->columns = block.width - 1;
+      Filling& filling = *filling_of[b];
       if (sqlite3_column_int(stmt, first) == 0) continue;
       const bool later = block.conforming_first && sqlite3_column_int(stmt, first + block.width - 1) != 0;
       Part& to = parts[b * 2 + (later ? 1 : 0)];
