@@ -543,6 +543,9 @@ void SqliteBackend::Close() {
   for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
   idle_.clear();
   rewrites_.clear();
+  // The server's hooks belong to the session that installed them.
+  translator_ = {};
+  snapshot_end_ = {};
   session_data_.reset();
   if (db_) {
     sqlite3_close_v2(db_);
