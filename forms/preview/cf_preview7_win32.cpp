@@ -369,6 +369,11 @@ void PreviewWindow::ViewerChanged() {
   if (preview_->PainelLateral_Visible) SyncSidePanel();
 }
 
+void PreviewWindow::PagesAdded() {
+  // The page shown is as it was: it is not drawn again for every page that arrives.
+  if (preview_->PainelLateral_Visible) SyncSidePanel(false);
+}
+
 void PreviewWindow::Relayout() {
   HWND frame = window_->hwnd();
   RECT rc;
@@ -481,7 +486,7 @@ void PreviewWindow::DrawMatches(HDC dc) {
   DeleteObject(ring_brush);
 }
 
-void PreviewWindow::SyncSidePanel() {
+void PreviewWindow::SyncSidePanel(bool redraw) {
   const report::Viewer& v = preview_->ppViewer1;
   const std::vector<report::OutlineTarget> outline = v.Outline();
   if (static_cast<int>(outline.size()) != outline_count_) {
@@ -520,7 +525,7 @@ void PreviewWindow::SyncSidePanel() {
       SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));
   }
   SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(v.AbsolutePageNo() - 1), 0);
-  InvalidateRect(thumbnails_, nullptr, FALSE);
+  if (redraw) InvalidateRect(thumbnails_, nullptr, FALSE);
 }
 
 void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {

@@ -67,6 +67,7 @@ class PreviewWindow : public PreviewView {
   void StatusChanged() override;
   void PanelsChanged() override;
   void ViewerChanged() override;
+  void PagesAdded() override;
 
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
@@ -88,7 +89,9 @@ class PreviewWindow : public PreviewView {
   void Relayout();
   void PaintPage(HDC dc, const RECT& client);
   void UpdateScrollBars();
-  void SyncSidePanel();
+  // Fills the outline and the thumbnails up to the pages laid out; `redraw` draws the visible
+  // thumbnails again (the list itself draws the ones added).
+  void SyncSidePanel(bool redraw = true);
   void DrawThumbnail(const DRAWITEMSTRUCT& item);
   int S(int pixels) const;
 
