@@ -279,6 +279,19 @@ PreviewWindow::~PreviewWindow() {
   if (window_) app_.Free(*window_);
 }
 
+PreviewWindow::BackBuffer::~BackBuffer() {
+  if (bitmap) DeleteObject(bitmap);
+}
+
+HBITMAP PreviewWindow::BackBuffer::For(HDC dc, int w, int h) {
+  if (bitmap && width == w && height == h) return bitmap;
+  if (bitmap) DeleteObject(bitmap);
+  bitmap = CreateCompatibleBitmap(dc, w, h);
+  width = w;
+  height = h;
+  return bitmap;
+}
+
 int PreviewWindow::S(int pixels) const { return ui::Scale(pixels, window_->dpi()); }
 
 void PreviewWindow::ShowModal() {
@@ -424,8 +437,7 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   // Everything goes to a back buffer first, then to the screen in one copy: no flicker, and no
   // stale pixels as the page scrolls.
   HDC dc = CreateCompatibleDC(target);
-  HBITMAP buffer = CreateCompatibleBitmap(target, w, h);
-  HGDIOBJ old = SelectObject(dc, buffer);
+  HGDIOBJ old = SelectObject(dc, back_buffer_.For(target, w, h));
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
   const report::Viewer& v = preview_->ppViewer1;
   if (const report::Page* page = v.CurrentPage()) {
@@ -447,7 +459,6 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old);
-  DeleteObject(buffer);
   DeleteDC(dc);
   ++paints_;
   if (OnPagePainted) OnPagePainted();

@@ -109,6 +109,17 @@ class PreviewWindow : public PreviewView {
   int thumbnail_count_ = 0;
   int paints_ = 0;
   int thumbnails_drawn_ = 0;
+  // The page's back buffer, kept from one painting to the next while the client's size stays.
+  struct BackBuffer {
+    BackBuffer() = default;
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    ~BackBuffer();
+    // The bitmap for a client of w × h pixels, compatible with `dc` (made again when the size changed).
+    HBITMAP For(HDC dc, int w, int h);
+    HBITMAP bitmap = nullptr;
+    int width = 0, height = 0;
+  } back_buffer_;
   bool in_scroll_update_ = false;
   WNDPROC outline_original_ = nullptr;
   WNDPROC thumbnails_original_ = nullptr;
