@@ -320,8 +320,8 @@ TEST_F(Preview, PagesArrivingBehindThePageShownGrowTheListsAndTheFindResult) {
   view_.on_messages = [&] {
     const int pages = window_.ppViewer1.PageCount();
     seen.push_back(std::to_string(pages) + ": " + std::to_string(view_.pages_added) + " added, " +
-                   std::to_string(view_.viewer_changes - changes_before) + " changes, '" +
-                   window_.L_Localizar_Caption + "'");
+                   std::to_string(view_.viewer_changes - changes_before) + " changes, '" + window_.L_Localizar_Caption +
+                   "'");
     if (pages == 3) {
       window_.Localizar1Click();
       window_.EdtLocalizar_Text = "br";
