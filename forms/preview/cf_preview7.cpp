@@ -70,6 +70,10 @@ TCF_Preview7::TCF_Preview7(PreviewView& view, report::DocumentPrinter& printer) 
     if (BarraLocalizar_Visible && !searched_.empty() && ppViewer1.FindStatus() != L_Localizar_Caption) ShowFindResult();
     view_.ViewerChanged();
   };
+  ppViewer1.OnPagesAdded = [this] {
+    if (BarraLocalizar_Visible && !searched_.empty() && ppViewer1.FindStatus() != L_Localizar_Caption) ShowFindResult();
+    view_.PagesAdded();
+  };
 }
 
 std::int32_t TCF_Preview7::PageNumber(double value) { return DecimalStrToInt(GeneralFloatText(value)); }

@@ -76,6 +76,9 @@ class PreviewView {
   virtual void PanelsChanged() = 0;
   // The viewer needs drawing again (page, zoom, scroll positions, matches, thumbnails).
   virtual void ViewerChanged() = 0;
+  // Pages arrived from the layout; the page shown, the zoom and the scroll positions are as they
+  // were, so only the lists of pages (thumbnails, outline) need updating.
+  virtual void PagesAdded() { ViewerChanged(); }
 };
 
 class TCF_Preview7 {

@@ -279,6 +279,19 @@ PreviewWindow::~PreviewWindow() {
   if (window_) app_.Free(*window_);
 }
 
+PreviewWindow::BackBuffer::~BackBuffer() {
+  if (bitmap) DeleteObject(bitmap);
+}
+
+HBITMAP PreviewWindow::BackBuffer::For(HDC dc, int w, int h) {
+  if (bitmap && width == w && height == h) return bitmap;
+  if (bitmap) DeleteObject(bitmap);
+  bitmap = CreateCompatibleBitmap(dc, w, h);
+  width = w;
+  height = h;
+  return bitmap;
+}
+
 int PreviewWindow::S(int pixels) const { return ui::Scale(pixels, window_->dpi()); }
 
 void PreviewWindow::ShowModal() {
@@ -369,6 +382,11 @@ void PreviewWindow::ViewerChanged() {
   if (preview_->PainelLateral_Visible) SyncSidePanel();
 }
 
+void PreviewWindow::PagesAdded() {
+  // The page shown is as it was: it is not drawn again for every page that arrives.
+  if (preview_->PainelLateral_Visible) SyncSidePanel(false);
+}
+
 void PreviewWindow::Relayout() {
   HWND frame = window_->hwnd();
   RECT rc;
@@ -419,8 +437,7 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   // Everything goes to a back buffer first, then to the screen in one copy: no flicker, and no
   // stale pixels as the page scrolls.
   HDC dc = CreateCompatibleDC(target);
-  HBITMAP buffer = CreateCompatibleBitmap(target, w, h);
-  HGDIOBJ old = SelectObject(dc, buffer);
+  HGDIOBJ old = SelectObject(dc, back_buffer_.For(target, w, h));
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
   const report::Viewer& v = preview_->ppViewer1;
   if (const report::Page* page = v.CurrentPage()) {
@@ -442,7 +459,6 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old);
-  DeleteObject(buffer);
   DeleteDC(dc);
   ++paints_;
   if (OnPagePainted) OnPagePainted();
@@ -481,7 +497,7 @@ void PreviewWindow::DrawMatches(HDC dc) {
   DeleteObject(ring_brush);
 }
 
-void PreviewWindow::SyncSidePanel() {
+void PreviewWindow::SyncSidePanel(bool redraw) {
   const report::Viewer& v = preview_->ppViewer1;
   const std::vector<report::OutlineTarget> outline = v.Outline();
   if (static_cast<int>(outline.size()) != outline_count_) {
@@ -520,7 +536,7 @@ void PreviewWindow::SyncSidePanel() {
       SendMessageW(thumbnails_, LB_ADDSTRING, 0, static_cast<LPARAM>(thumbnail_count_));
   }
   SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(v.AbsolutePageNo() - 1), 0);
-  InvalidateRect(thumbnails_, nullptr, FALSE);
+  if (redraw) InvalidateRect(thumbnails_, nullptr, FALSE);
 }
 
 void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {

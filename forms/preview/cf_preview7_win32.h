@@ -67,6 +67,7 @@ class PreviewWindow : public PreviewView {
   void StatusChanged() override;
   void PanelsChanged() override;
   void ViewerChanged() override;
+  void PagesAdded() override;
 
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
@@ -88,7 +89,9 @@ class PreviewWindow : public PreviewView {
   void Relayout();
   void PaintPage(HDC dc, const RECT& client);
   void UpdateScrollBars();
-  void SyncSidePanel();
+  // Fills the outline and the thumbnails up to the pages laid out; `redraw` draws the visible
+  // thumbnails again (the list itself draws the ones added).
+  void SyncSidePanel(bool redraw = true);
   void DrawThumbnail(const DRAWITEMSTRUCT& item);
   int S(int pixels) const;
 
@@ -106,6 +109,17 @@ class PreviewWindow : public PreviewView {
   int thumbnail_count_ = 0;
   int paints_ = 0;
   int thumbnails_drawn_ = 0;
+  // The page's back buffer, kept from one painting to the next while the client's size stays.
+  struct BackBuffer {
+    BackBuffer() = default;
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    ~BackBuffer();
+    // The bitmap for a client of w × h pixels, compatible with `dc` (made again when the size changed).
+    HBITMAP For(HDC dc, int w, int h);
+    HBITMAP bitmap = nullptr;
+    int width = 0, height = 0;
+  } back_buffer_;
   bool in_scroll_update_ = false;
   WNDPROC outline_original_ = nullptr;
   WNDPROC thumbnails_original_ = nullptr;

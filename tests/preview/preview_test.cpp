@@ -311,6 +311,32 @@ TEST_F(Preview, ThePageBoxAndTheStatusFollowThePagesAsTheyArrive) {
   EXPECT_EQ(window_.L_Status_Caption, "Página 1 de 5");
 }
 
+// A page laid out behind the page shown only grows the lists of pages: the view is not asked to
+// draw the page shown again. A search made while the layout runs counts the matches on the
+// pages that arrive after it.
+TEST_F(Preview, PagesArrivingBehindThePageShownGrowTheListsAndTheFindResult) {
+  std::vector<std::string> seen;
+  int changes_before = 0;
+  view_.on_messages = [&] {
+    const int pages = window_.ppViewer1.PageCount();
+    seen.push_back(std::to_string(pages) + ": " + std::to_string(view_.pages_added) + " added, " +
+                   std::to_string(view_.viewer_changes - changes_before) + " changes, '" + window_.L_Localizar_Caption +
+                   "'");
+    if (pages == 3) {
+      window_.Localizar1Click();
+      window_.EdtLocalizar_Text = "br";
+      window_.B_LocalizarProximoClick();  // the match on page 2
+    }
+    changes_before = view_.viewer_changes;
+  };
+  window_.Execute(Pages(6, nullptr, {1, 4}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1: 0 added, 2 changes, ''", "2: 1 added, 0 changes, ''",
+                                            "3: 2 added, 0 changes, ''", "4: 3 added, 0 changes, '1 de 1'",
+                                            "5: 4 added, 0 changes, '1 de 2'", "6: 5 added, 0 changes, '1 de 2'"}));
+  EXPECT_EQ(window_.NumEdit1_Value, 2);
+  EXPECT_EQ(window_.L_Localizar_Caption, "1 de 2");
+}
+
 TEST_F(Preview, ClosingDuringTheLayoutEndsIt) {
   int layouts = 0;
   view_.on_messages = [&] {

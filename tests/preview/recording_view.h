@@ -54,6 +54,7 @@ class RecordingView : public PreviewView {
   void StatusChanged() override { statuses.push_back(window_->L_Status_Caption); }
   void PanelsChanged() override { ++panel_changes; }
   void ViewerChanged() override { ++viewer_changes; }
+  void PagesAdded() override { ++pages_added; }
 
   // Moves the focus as the platform does: the page box's exit handler, then its enter handler.
   void Focus(const std::string& control) {
@@ -74,6 +75,7 @@ class RecordingView : public PreviewView {
   int showings = 0;
   int panel_changes = 0;
   int viewer_changes = 0;
+  int pages_added = 0;
 
  private:
   TCF_Preview7* window_ = nullptr;

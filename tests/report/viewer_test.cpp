@@ -224,6 +224,29 @@ TEST(Viewer, TheFirstPageIsShownWhileTheRestIsLaidOut) {
   EXPECT_EQ(e.page_changes, 2);
 }
 
+// A page that arrives while another is shown asks the view to redraw only its lists of pages;
+// the page shown, its change and the end of the layout ask for the page to be drawn again.
+TEST(Viewer, PagesArrivingBehindThePageShownDoNotRedrawIt) {
+  Viewer v;
+  std::string events;
+  v.OnChange = [&] { events += "C"; };
+  v.OnPagesAdded = [&] { events += "+"; };
+  v.OnProcessMessages = [&] {
+    events += "|";
+    if (v.PageCount() == 3) v.NextPage();
+  };
+  v.Generate(Publishing(Pages(4)));
+  // Start, the first page shown, two pages added, the user's page change, one more, the end.
+  EXPECT_EQ(events, "CC|+|+|C+|C");
+
+  // Without a handler for the pages added, every arrival is a change, as for any other view.
+  Viewer plain;
+  int changes = 0;
+  plain.OnChange = [&] { ++changes; };
+  plain.Generate(Publishing(Pages(4)));
+  EXPECT_EQ(changes, 6);
+}
+
 TEST(Viewer, ACancelledLayoutKeepsItsPagesAndAFailedOneSaysWhy) {
   Viewer v;
   v.OnProcessMessages = [&] {

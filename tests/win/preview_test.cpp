@@ -263,6 +263,10 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     REQUIRE_MSG(WaitUntil([&] { return shown.page == 1 && shown.paints > 0; }), "no first page was drawn");
     REQUIRE(WaitUntil([&] { return shown.final_count > 3; }, 60000));
     final_count = shown.final_count;
+    // The page shown is drawn when it comes and when the count is known, not again for every
+    // page laid out behind it.
+    CHECK_MSG(shown.paints < final_count,
+              std::to_string(shown.paints) + " paints for " + std::to_string(final_count) + " pages");
     CHECK(TextOf(f.Control("L_Status")) == Wide("Página 1 de " + std::to_string(final_count)));
     CHECK(focus_is("NumEdit1"));
     CHECK(TextOf(f.Control("ZoomComboBox1")) == L"Largura da Página");

@@ -122,8 +122,10 @@ void Viewer::Generate(const Generator& generator) {
     SetStatus("Gerando página " + std::to_string(index + 2) + "…");
     if (current_ < 0) {
       ShowPage(0);
+    } else if (OnPagesAdded) {
+      OnPagesAdded();  // the thumbnails and the outline grew; the page shown is as it was
     } else {
-      Changed();  // the thumbnails and the outline grew
+      Changed();
     }
     if (OnProcessMessages) OnProcessMessages();
     if (cancel_) throw LayoutCancelled{};

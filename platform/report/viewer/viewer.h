@@ -61,6 +61,9 @@ class Viewer {
   std::function<void()> OnPageChange;    // the page shown changed
   std::function<void()> OnStatusChange;  // Status() changed
   std::function<void()> OnChange;        // something to draw again: page, zoom, scroll, matches
+  // Pages arrived from the layout and the page shown stayed as it was: only what lists the pages
+  // (thumbnails, outline, their count) changed. Without a handler, OnChange is raised instead.
+  std::function<void()> OnPagesAdded;
   // Called after each page while the layout runs: the view handles its pending input here, so
   // the window stays usable (pages so far can be shown, the layout can be cancelled).
   std::function<void()> OnProcessMessages;
