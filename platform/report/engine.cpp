@@ -93,8 +93,8 @@ std::string FieldText(db::DataSet& ds, const std::string& field, const std::stri
 
 class Engine {
  public:
-  Engine(Report& report, double print_time, const PageDone* page_done = nullptr)
-      : r_(report), print_time_(print_time), page_done_(page_done) {}
+  Engine(Report& report, double print_time, const PageDone* page_done = nullptr, const PageTaken* take = nullptr)
+      : r_(report), print_time_(print_time), page_done_(page_done), take_(take) {}
 
   Document Run() {
     doc_.page_width = r_.page_width;
@@ -174,9 +174,6 @@ class Engine {
 
   void NewPage() {
     if (!doc_.pages.empty()) FinishPage();
-    // A page holds about as much as the fullest one before it: reserved so that its items are not
-    // moved again and again as it fills.
-    if (!doc_.pages.empty()) most_items_ = std::max(most_items_, doc_.pages.back().items.size());
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(most_items_);
     y_ = r_.margins.top;
@@ -230,7 +227,32 @@ class Engine {
         page_descs_.push_back(PageDescAt{index, i});
       }
     }
-    if (page_done_ && *page_done_) Publish(first);
+    // A page holds about as much as the fullest one before it: the next one reserves that much,
+    // so that its items are not moved again and again as it fills.
+    most_items_ = std::max(most_items_, items.size());
+    if (take_ && *take_) {
+      Hand(first);
+    } else if (page_done_ && *page_done_) {
+      Publish(first);
+    }
+  }
+
+  // Hands the finished page over; the document keeps only its late items (the page descriptions,
+  // given their text at the end).
+  void Hand(std::size_t first_desc) {
+    const std::size_t index = doc_.pages.size() - 1;
+    Page page = std::move(doc_.pages.back());
+    Page& kept = doc_.pages.back();
+    kept.items = {};
+    std::vector<std::size_t> late;
+    late.reserve(page_descs_.size() - first_desc);
+    kept.items.reserve(page_descs_.size() - first_desc);
+    for (std::size_t d = first_desc; d < page_descs_.size(); ++d) {
+      late.push_back(page_descs_[d].item);
+      kept.items.push_back(page.items[page_descs_[d].item]);
+      page_descs_[d].item = kept.items.size() - 1;
+    }
+    (*take_)(doc_, static_cast<int>(index), std::move(page), late);
   }
 
   // Hands the finished page on (the page itself, not a copy), its page descriptions showing "?"
@@ -809,6 +831,7 @@ class Engine {
   Report& r_;
   double print_time_;
   const PageDone* page_done_;
+  const PageTaken* take_;
   Document doc_;
   double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
   bool page_has_content_ = false;
@@ -873,6 +896,10 @@ Document Fill(Report& report, double print_time) { return Engine(report, print_t
 
 Document Fill(Report& report, double print_time, const PageDone& page_done) {
   return Engine(report, print_time, &page_done).Run();
+}
+
+Document Fill(Report& report, double print_time, const PageTaken& take) {
+  return Engine(report, print_time, nullptr, &take).Run();
 }
 
 }  // namespace r08::report

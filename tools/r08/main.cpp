@@ -20,7 +20,7 @@
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/report/cairo/cairo_renderer.h"
-#include "platform/report/pdf/pdf_writer.h"
+#include "platform/report/pdf/pdf_file_stream.h"
 #include "platform/report/document_io.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
@@ -304,10 +304,20 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
-  report::Document doc = window.ppRel->Prepare(NowLocal());
   if (EndsWith(o.out, ".pdf")) {
-    report::WritePdf(doc, o.out);
-  } else if (EndsWith(o.out, ".png")) {
+    // Each page is written (on a second thread) and freed while the next one is laid out.
+    report::PdfFileStream pdf(o.out);
+    const report::Document doc =
+        window.ppRel->Prepare(NowLocal(), [&pdf](const report::Document& so_far, int, report::Page&& laid_out,
+                                                 const std::vector<std::size_t>& late) {
+          pdf.Add(so_far, std::move(laid_out), late);
+        });
+    pdf.Finish(doc);
+    std::cout << o.out << ": " << doc.pages.size() << " pages\n";
+    return;
+  }
+  report::Document doc = window.ppRel->Prepare(NowLocal());
+  if (EndsWith(o.out, ".png")) {
     if (page < 1 || page > static_cast<int>(doc.pages.size())) {
       throw std::runtime_error("--page must be between 1 and " + std::to_string(doc.pages.size()));
     }

@@ -5,6 +5,12 @@
 
 #if R08_PDF_DEFLATE
 #include <libdeflate.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #endif
 
 #include <algorithm>
@@ -42,6 +48,106 @@ constexpr int kDeflateLevel = 1;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
+class Deflater {
+ public:
+  std::string_view operator()(std::string_view data) {
+    if (!compressor_) {
+      compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+      if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
+    if (packed_.size() < bound) packed_.resize(bound);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
+    if (size == 0) throw std::runtime_error("cannot compress a stream");
+    return std::string_view(packed_.data(), size);
+  }
+
+ private:
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::string packed_;
+};
+
+// The page streams deflated on a thread of its own while the next ones are drawn (deflating
+// costs about as much as drawing); they come back in the order they went in.
+class BackgroundDeflate {
+ public:
+  ~BackgroundDeflate() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    todo_ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Push(int id, std::string data) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo_.push_back(Job{id, std::move(data), {}, nullptr});
+      ++outstanding_;
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    todo_ready_.notify_one();
+  }
+
+  // The next stream deflated, if one is (with `wait`, the next one at all); false when there is
+  // none. Throws what deflating it threw.
+  bool Next(bool wait, int& id, std::string& packed) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wait) done_ready_.wait(lock, [this] { return !done_.empty() || outstanding_ == 0; });
+    if (done_.empty()) return false;
+    Job job = std::move(done_.front());
+    done_.pop_front();
+    --outstanding_;
+    lock.unlock();
+    if (job.error) std::rethrow_exception(job.error);
+    id = job.id;
+    packed = std::move(job.packed);
+    return true;
+  }
+
+ private:
+  struct Job {
+    int id;
+    std::string data, packed;
+    std::exception_ptr error;
+  };
+
+  void Run() {
+    Deflater deflate;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        todo_ready_.wait(lock, [this] { return !todo_.empty() || closed_; });
+        if (todo_.empty()) return;
+        job = std::move(todo_.front());
+        todo_.pop_front();
+      }
+      try {
+        job.packed = deflate(job.data);
+      } catch (...) {
+        job.error = std::current_exception();
+      }
+      job.data = std::string();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.push_back(std::move(job));
+      }
+      done_ready_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable todo_ready_, done_ready_;
+  std::deque<Job> todo_, done_;
+  std::size_t outstanding_ = 0;  // pushed and not yet taken back
+  bool closed_ = false;
+  std::thread thread_;
 };
 #endif
 
@@ -125,19 +231,85 @@ struct EmbeddedFont {
 
 class Writer {
  public:
-  Writer(const Document& doc, const PdfSink& sink) : doc_(doc), sink_(sink) {}
+  explicit Writer(const PdfSink& sink) : sink_(sink) {}
 
-  void Write() {
-    page_height_pt_ = doc_.page_height * kPointsPerMm;
+  // The file's header; the pages that follow have this size.
+  void Start(double page_width, double page_height) {
+    page_width_ = page_width;
+    page_height_pt_ = page_height * kPointsPerMm;
     out_ += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     offsets_.assign(4, 0);  // 0 free, 1 catalog, 2 page tree, 3 resources
-    std::vector<int> pages;
-    for (const Page& page : doc_.pages) pages.push_back(WritePage(page));
+  }
+
+  // A page, drawn now but for its `late` items (indexes, ascending), which wait for Finish: their
+  // places in the page's contents are streams of their own, written then.
+  void AddPage(const Page& page, const std::vector<std::size_t>& late) {
+    std::vector<int> contents;
+    c_.assign("1 0 0 -1 0 ");
+    Num(c_, page_height_pt_, 6);
+    c_ += " cm\n";
+    ResetState();
+    std::size_t next_late = 0;
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+      if (next_late < late.size() && late[next_late] == i) {
+        ++next_late;
+        EndPart(contents);
+        contents.push_back(NewObject());
+        late_.push_back(contents.back());
+        continue;
+      }
+      std::visit([this](const auto& p) { Draw(p); }, page.items[i]);
+    }
+    EndPart(contents);
+    const int id = NewObject();
+    Begin(id);
+    out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    Num(out_, page_width_ * kPointsPerMm);
+    out_ += ' ';
+    Num(out_, page_height_pt_);
+    out_ += "] /Resources 3 0 R /Contents ";
+    if (contents.size() == 1) {
+      Int(out_, contents.front());
+      out_ += " 0 R";
+    } else {
+      out_ += '[';
+      for (int part : contents) {
+        out_ += ' ';
+        Int(out_, part);
+        out_ += " 0 R";
+      }
+      out_ += " ]";
+    }
+    out_ += " >>\n";
+    End();
+    pages_.push_back(id);
+    if (out_.size() > (1u << 18)) Flush();
+  }
+
+  // The rest of the file: the late items of the pages in order (`doc.pages[i].items` when
+  // `late_in_doc`, else none), the fonts, images, page tree, outline and title.
+  void Finish(const Document& doc, bool late_in_doc) {
+    Collect(true);
+    if (late_in_doc) {
+      std::size_t next = 0;
+      for (const Page& page : doc.pages) {
+        for (const Primitive& item : page.items) {
+          if (next == late_.size()) throw std::runtime_error("more late items than their places in the pages");
+          // In a state of its own, so what the page's next part draws finds the state it left.
+          c_.assign("q\n");
+          ResetState();
+          std::visit([this](const auto& p) { Draw(p); }, item);
+          c_ += "Q\n";
+          Stream(late_[next++], "", c_);
+        }
+      }
+      if (next != late_.size()) throw std::runtime_error("fewer late items than their places in the pages");
+    }
     WriteFonts();
     WriteResources();
-    WritePageTree(pages);
-    const int outlines = WriteOutline(pages);
-    const int info = WriteInfo();
+    WritePageTree(pages_);
+    const int outlines = WriteOutline(doc, pages_);
+    const int info = WriteInfo(doc);
     Begin(1);
     out_ += "<< /Type /Catalog /Pages 2 0 R";
     if (outlines) {
@@ -170,6 +342,8 @@ class Writer {
     Flush();
   }
 
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+
  private:
   // ---- file and objects ------------------------------------------------------------------------
   std::size_t Offset() const { return written_ + out_.size(); }
@@ -198,23 +372,9 @@ class Writer {
   }
 
 #if R08_PDF_DEFLATE
-  // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
-  std::string_view Deflate(const std::string& data) {
-    if (!compressor_) {
-      compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
-      if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
-    }
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
-    if (packed_.size() < bound) packed_.resize(bound);
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
-    if (size == 0) throw std::runtime_error("cannot compress a stream");
-    return std::string_view(packed_.data(), size);
-  }
+  void Stream(int id, const std::string& dict, const std::string& data) { Deflated(id, dict, deflate_(data)); }
 
-  // A stream object, deflated; `dict` holds the entries besides its length and filter.
-  void Stream(int id, const std::string& dict, const std::string& data) {
-    const std::string_view packed = Deflate(data);
+  void Deflated(int id, const std::string& dict, std::string_view packed) {
     Begin(id);
     out_ += "<< ";
     out_ += dict;
@@ -242,27 +402,29 @@ class Writer {
 #endif
 
   // ---- pages -------------------------------------------------------------------------------------
-  int WritePage(const Page& page) {
-    c_.assign("1 0 0 -1 0 ");
-    Num(c_, page_height_pt_, 6);
-    c_ += " cm\n";
-    ResetState();
-    for (const Primitive& item : page.items) {
-      std::visit([this](const auto& p) { Draw(p); }, item);
-    }
-    const int contents = NewObject();
-    Stream(contents, "", c_);
-    const int id = NewObject();
-    Begin(id);
-    out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    Num(out_, doc_.page_width * kPointsPerMm);
-    out_ += ' ';
-    Num(out_, page_height_pt_);
-    out_ += "] /Resources 3 0 R /Contents ";
-    Int(out_, contents);
-    out_ += " 0 R >>\n";
-    End();
-    return id;
+  // The page's drawing so far as a stream of its contents (none when it drew nothing).
+  void EndPart(std::vector<int>& contents) {
+    if (c_.empty()) return;
+    const int part = NewObject();
+    contents.push_back(part);
+#if R08_PDF_DEFLATE
+    background_.Push(part, std::move(c_));
+    c_ = std::string();
+    Collect(false);
+#else
+    Stream(part, "", c_);
+    c_.clear();
+#endif
+  }
+
+  // Writes the page streams deflated meanwhile (with `wait`, all of them).
+  void Collect(bool wait) {
+#if R08_PDF_DEFLATE
+    int id = 0;
+    while (background_.Next(wait, id, packed_)) Deflated(id, "", packed_);
+#else
+    (void)wait;
+#endif
   }
 
   // Graphics state already set in the page's stream, so it is written only when it changes.
@@ -645,13 +807,13 @@ class Writer {
     End();
   }
 
-  int WriteOutline(const std::vector<int>& pages) {
-    if (doc_.outline.empty()) return 0;
+  int WriteOutline(const Document& doc, const std::vector<int>& pages) {
+    if (doc.outline.empty()) return 0;
     const int root = NewObject();
     std::vector<int> items;
-    for (std::size_t i = 0; i < doc_.outline.size(); ++i) items.push_back(NewObject());
+    for (std::size_t i = 0; i < doc.outline.size(); ++i) items.push_back(NewObject());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const OutlineEntry& e = doc_.outline[i];
+      const OutlineEntry& e = doc.outline[i];
       Begin(items[i]);
       out_ += "<< /Title " + TextString(e.title) + " /Parent " + std::to_string(root) + " 0 R";
       if (i > 0) out_ += " /Prev " + std::to_string(items[i - 1]) + " 0 R";
@@ -670,8 +832,8 @@ class Writer {
     return root;
   }
 
-  int WriteInfo() {
-    const std::string& title = doc_.file_title.empty() ? doc_.title : doc_.file_title;
+  int WriteInfo(const Document& doc) {
+    const std::string& title = doc.file_title.empty() ? doc.title : doc.file_title;
     const int id = NewObject();
     Begin(id);
     out_ += "<<";
@@ -703,8 +865,10 @@ class Writer {
     return id;
   }
 
-  const Document& doc_;
   const PdfSink& sink_;
+  double page_width_ = 0;
+  std::vector<int> pages_;  // the page objects
+  std::vector<int> late_;   // the streams of the pages' late items, in order
   std::string out_;  // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
@@ -718,8 +882,9 @@ class Writer {
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
   std::map<const Bitmap*, int> images_;
 #if R08_PDF_DEFLATE
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
-  std::string packed_;
+  Deflater deflate_;
+  BackgroundDeflate background_;
+  std::string packed_;  // a page stream deflated by background_
 #endif
 };
 
@@ -738,7 +903,10 @@ void CheckWritable(const Document& doc) {
 
 void WritePdf(const Document& doc, const PdfSink& write) {
   CheckWritable(doc);
-  Writer(doc, write).Write();
+  Writer writer(write);
+  writer.Start(doc.page_width, doc.page_height);
+  for (const Page& page : doc.pages) writer.AddPage(page, {});
+  writer.Finish(doc, false);
 }
 
 void WritePdf(const Document& doc, const std::string& path) {
@@ -750,11 +918,42 @@ void WritePdf(const Document& doc, const std::string& path) {
   // Written beside the file and renamed into place: a failure leaves the old file as it was.
   try {
     NewFile file(path);
-    Writer(doc, [&file](std::string_view bytes) { file.Write(bytes); }).Write();
+    WritePdf(doc, [&file](std::string_view bytes) { file.Write(bytes); });
     file.Commit();
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
   }
+}
+
+struct PdfPages::State {
+  explicit State(PdfSink write) : sink(std::move(write)), writer(sink) {}
+  PdfSink sink;
+  Writer writer;
+  bool started = false;
+};
+
+PdfPages::PdfPages(PdfSink write) : state_(std::make_unique<State>(std::move(write))) {}
+
+PdfPages::~PdfPages() = default;
+
+void PdfPages::Add(const Document& so_far, const Page& page, const std::vector<std::size_t>& late) {
+  if (!std::is_sorted(late.begin(), late.end()) || (!late.empty() && late.back() >= page.items.size())) {
+    throw std::runtime_error("late items out of order or beyond the page's items");
+  }
+  if (!state_->started) {
+    state_->writer.Start(so_far.page_width, so_far.page_height);
+    state_->started = true;
+  }
+  state_->writer.AddPage(page, late);
+}
+
+void PdfPages::Finish(const Document& doc) {
+  CheckWritable(doc);
+  if (state_->writer.PageCount() != static_cast<int>(doc.pages.size())) {
+    throw std::runtime_error("the document has " + std::to_string(doc.pages.size()) + " pages, " +
+                             std::to_string(state_->writer.PageCount()) + " were written");
+  }
+  state_->writer.Finish(doc, true);
 }
 
 }  // namespace r08::report
