@@ -241,6 +241,8 @@ int AdvanceUnits(char32_t cp, bool bold) { return Advance(cp, bold); }
 
 int UnitsPerEm() { return kUnitsPerEm; }
 
+double UnitWidth(const Font& font) { return UnitMm(font); }
+
 char32_t DecodeUtf8(std::string_view s, std::size_t& at) { return NextCodePoint(s, at); }
 
 double FontAscent(const Font& font) { return kAscentUnits * UnitMm(font); }

@@ -16,6 +16,8 @@ double TextWidth(const std::string& text, const Font& font);
 // take the width of '?'.
 int AdvanceUnits(char32_t cp, bool bold);
 int UnitsPerEm();
+// Millimetres per font unit in the font: TextWidth is the sum of the advances times this.
+double UnitWidth(const Font& font);
 // Decodes the code point at `at` and moves `at` past it; a malformed sequence yields U+FFFD and
 // skips one byte (as the measuring does).
 char32_t DecodeUtf8(std::string_view s, std::size_t& at);

@@ -154,27 +154,107 @@ class BackgroundDeflate {
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
-// by hand, as the page streams are mostly numbers: the whole part by to_chars, the fraction only
-// when there is one.
-void Num(std::string& out, double v, int decimals = 3) {
-  static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  static constexpr unsigned long long kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  const double scaled = v * kScale[decimals];
+// by hand, as the page streams are mostly numbers (digits from the right; the usual 3 and 6
+// decimals with constant divisors).
+template <unsigned long long kUnit>
+void FixedNum(std::string& out, double v, int decimals) {
+  const double scaled = v * static_cast<double>(kUnit);
   const bool negative = scaled < 0;
   const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
   char buf[48];
-  char* p = buf;
-  if (negative && m != 0) *p++ = '-';
-  p = std::to_chars(p, buf + 32, m / kUnit[decimals]).ptr;
-  unsigned long long fraction = m % kUnit[decimals];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  unsigned long long whole = m / kUnit;
+  unsigned long long fraction = m % kUnit;
   if (fraction) {
     int digits = decimals;
     for (; fraction % 10 == 0; fraction /= 10) --digits;
-    *p++ = '.';
-    for (char* q = p + digits; q != p; fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
-    p += digits;
+    for (; digits > 0; --digits, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
   }
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  if (negative && m != 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+// The digits of 0..999, and the decimals of a fraction 0..999 in thousandths without trailing
+// zeros (".5" for 500, nothing for 0): most numbers of a page are in points with 3 decimals.
+struct ThreeDigits {
+  char text[1000][4];
+  unsigned char size[1000];
+};
+
+constexpr ThreeDigits MakeWholes() {
+  ThreeDigits t{};
+  for (int i = 0; i < 1000; ++i) {
+    int n = 0;
+    if (i >= 100) t.text[i][n++] = static_cast<char>('0' + i / 100);
+    if (i >= 10) t.text[i][n++] = static_cast<char>('0' + i / 10 % 10);
+    t.text[i][n++] = static_cast<char>('0' + i % 10);
+    t.size[i] = static_cast<unsigned char>(n);
+  }
+  return t;
+}
+
+constexpr ThreeDigits MakeThousandths() {
+  ThreeDigits t{};
+  for (int i = 1; i < 1000; ++i) {
+    const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                            static_cast<char>('0' + i % 10)};
+    int n = 3;
+    while (digits[n - 1] == '0') --n;
+    t.text[i][0] = '.';
+    for (int k = 0; k < n; ++k) t.text[i][k + 1] = digits[k];
+    t.size[i] = static_cast<unsigned char>(n + 1);
+  }
+  return t;
+}
+
+constexpr ThreeDigits kWholes = MakeWholes();
+constexpr ThreeDigits kThousandths = MakeThousandths();
+
+void Num(std::string& out, double v, int decimals = 3) {
+  if (decimals == 3) {
+    const double scaled = v * 1000;
+    const bool negative = scaled < 0;
+    const double magnitude = negative ? 0.5 - scaled : scaled + 0.5;  // half away from 0
+    if (magnitude < 1e9) {
+      const auto m = static_cast<std::uint32_t>(magnitude);
+      const std::uint32_t whole = m / 1000, fraction = m % 1000;
+      char buf[24];
+      char* p = buf;
+      if (negative && m != 0) *p++ = '-';
+      if (whole < 1000) {
+        std::memcpy(p, kWholes.text[whole], 4);
+        p += kWholes.size[whole];
+      } else {
+        p = std::to_chars(p, buf + 12, whole).ptr;
+      }
+      std::memcpy(p, kThousandths.text[fraction], 4);
+      p += kThousandths.size[fraction];
+      out.append(buf, static_cast<std::size_t>(p - buf));
+      return;
+    }
+  }
+  switch (decimals) {
+    case 3:
+      return FixedNum<1000>(out, v, 3);
+    case 6:
+      return FixedNum<1000000>(out, v, 6);
+    case 0:
+      return FixedNum<1>(out, v, 0);
+    case 1:
+      return FixedNum<10>(out, v, 1);
+    case 2:
+      return FixedNum<100>(out, v, 2);
+    case 4:
+      return FixedNum<10000>(out, v, 4);
+    default:
+      return FixedNum<100000>(out, v, 5);
+  }
 }
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
@@ -471,7 +551,10 @@ class Writer {
 
   void Draw(const TextRun& t) {
     if (t.text.empty() || t.width <= 0 || t.height <= 0) return;
-    const double width = TextWidth(t.text, t.font);
+    EmbeddedFont& font = FontFor(t.font);
+    // The glyphs first: their advances give the width (as TextWidth measures it) for the place.
+    const long units = Glyphs(font, t.text);
+    const double width = static_cast<double>(units) * UnitWidth(t.font);
     double x = t.x;
     if (t.align == Align::Center) x += (t.width - width) / 2;
     if (t.align == Align::Right) x += t.width - width;
@@ -487,7 +570,6 @@ class Writer {
       c_ += " W n\n";
     }
     SetColor(t.color, " rg\n", fill_);
-    EmbeddedFont& font = FontFor(t.font);
     c_ += "BT ";
     if (&font != font_) {
       font_ = &font;
@@ -510,7 +592,7 @@ class Writer {
     c_ += ' ';
     Num(c_, baseline * kPointsPerMm);
     c_ += " Tm ";
-    Glyphs(font, t.text);
+    c_ += glyphs_;
     c_ += " ET\n";
     if (!fits) {
       c_ += "Q\n";
@@ -518,14 +600,20 @@ class Writer {
     }
   }
 
-  // The text as glyph ids; where a glyph's width in the file differs from this character's
-  // advance (two characters drawn with one glyph), a position adjustment makes up the difference.
-  void Glyphs(EmbeddedFont& font, const std::string& text) {
-    const std::size_t start = c_.size();
-    c_ += '(';
+  // The text as glyph ids, in glyphs_; where a glyph's width in the file differs from this
+  // character's advance (two characters drawn with one glyph), a position adjustment makes up the
+  // difference. Returns the sum of the characters' advances as TextWidth adds them (a malformed
+  // byte, drawn as '?', is measured as the replacement character).
+  long Glyphs(EmbeddedFont& font, const std::string& text) {
+    std::string& g = glyphs_;
+    g.assign(1, '(');
     bool adjusted = false;
+    long units = 0;
     for (std::size_t at = 0; at < text.size();) {
-      const char32_t cp = NextChar(text, at);
+      const std::size_t begin = at;
+      const char32_t decoded = DecodeUtf8(text, at);
+      char32_t cp = decoded;
+      if (cp == 0xFFFD && !(at - begin == 3 && text.compare(begin, 3, "\xEF\xBF\xBD") == 0)) cp = '?';
       std::uint32_t packed = 0;
       if (cp < 0x10000) {
         packed = font.by_char[cp];
@@ -535,34 +623,36 @@ class Writer {
       }
       const std::uint32_t glyph = packed & 0xFFFF;
       const int advance = static_cast<int>((packed >> 16) & 0x7FFF);
+      units += decoded == cp ? advance : AdvanceUnits(decoded, font.bold);
       if (font.advance[glyph] < 0) {
         font.advance[glyph] = advance;
         font.unicode[glyph] = cp;
       }
       for (const unsigned b : {glyph >> 8, glyph & 0xFF}) {
         if (b == '(' || b == ')' || b == '\\') {
-          c_ += '\\';
-          c_ += static_cast<char>(b);
+          g += '\\';
+          g += static_cast<char>(b);
         } else if (b == '\r') {
-          c_ += "\\r";
+          g += "\\r";
         } else {
-          c_ += static_cast<char>(b);
+          g += static_cast<char>(b);
         }
       }
       if (font.advance[glyph] != advance) {
         adjusted = true;
-        c_ += ") ";
-        Num(c_, -(advance - font.advance[glyph]) * 1000.0 / UnitsPerEm());
-        c_ += " (";
+        g += ") ";
+        Num(g, -(advance - font.advance[glyph]) * 1000.0 / UnitsPerEm());
+        g += " (";
       }
     }
-    c_ += ')';
+    g += ')';
     if (adjusted) {
-      c_.insert(start, 1, '[');
-      c_ += "] TJ";
+      g.insert(0, 1, '[');
+      g += "] TJ";
     } else {
-      c_ += " Tj";
+      g += " Tj";
     }
+    return units;
   }
 
   static std::uint32_t Look(const EmbeddedFont& font, char32_t cp) {
@@ -874,6 +964,7 @@ class Writer {
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
   std::string c_;       // the page being drawn
+  std::string glyphs_;  // the text run being drawn, as glyphs
   std::string matrix_;  // the text matrix's size part for matrix_size_
   double matrix_size_ = 0;
   long long fill_ = -1, stroke_ = -1;
