@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/base/datetime.h"
 #include "platform/report/column_breaks.h"
@@ -73,8 +74,16 @@ T* As(Component* c) {
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
 
-std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero) {
-  int index = ds.FieldIndex(field);
+// `cached`: where the field was found the last time, kept by the item; used while the field there
+// still has that name (a reopened data set with other fields is looked up again).
+std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero,
+                      int& cached) {
+  const std::vector<db::FieldDef>& fields = ds.field_defs();
+  if (cached < 0 || static_cast<std::size_t>(cached) >= fields.size() ||
+      fields[static_cast<std::size_t>(cached)].name != field) {
+    cached = ds.FieldIndex(field);
+  }
+  const int index = cached;
   if (index < 0 || ds.RecordCount() == 0) return {};
   const db::Value& v = ds.CurrentValue(index);
   if (v.IsNull()) return {};
@@ -637,10 +646,8 @@ class Engine {
       for (std::size_t i = 0; i < size_; ++i) {
         if (list_[i].item == c) return list_[i].placed;
       }
-      Entry& added = list_[size_++];
-      added.item = c;
-      added.placed = Placed{};
-      return added.placed;
+      Entry* added = new (&list_[size_++]) Entry{c, Placed{}};
+      return added->placed;
     }
 
    private:
@@ -649,7 +656,9 @@ class Engine {
       Placed placed;
     };
     static constexpr std::size_t kInline = 64;
-    Entry inline_[kInline];
+    // Raw room: an entry is written when it is added, so the room is not cleared per band.
+    alignas(Entry) unsigned char inline_room_[kInline * sizeof(Entry)];
+    Entry* const inline_ = reinterpret_cast<Entry*>(inline_room_);
     std::vector<Entry> heap_;
     Entry* list_ = inline_;
     std::size_t size_ = 0;
@@ -723,7 +732,7 @@ class Engine {
   // The item's height as printed; fills `drawn` for items laid out while measuring.
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
     if (auto* text = As<DBText>(&item); text && text->memo) {
-      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero, text->field_index) : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
       const double lh = LineHeight(text->font);
@@ -751,14 +760,14 @@ class Engine {
       if (text->memo) {
         Append(out, std::move(drawn), x, top);
       } else {
-        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero, text->field_index) : "";
         Font font = text->font;
         if (text->shrink_to_fit) {
           font = ShrunkToFit(value, font, text->width - kShrinkClearance);
         } else {
-          value = FitText(value, font, text->width);
+          FitTextInPlace(value, font, text->width);
         }
-        out.push_back(TextRun{x, top, text->width, height, value, font, text->color, text->align});
+        out.push_back(TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
       }
     } else if (auto* shape = As<Shape>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
@@ -774,11 +783,11 @@ class Engine {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
-      out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
+      out.push_back(TextRun{x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align});
     } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
-      value = FitText(value, calc->font, calc->width);
-      out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
+      FitTextInPlace(value, calc->font, calc->width);
+      out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
     } else if (As<SubReport>(&item)) {
       Append(out, std::move(drawn), x, top);
     }

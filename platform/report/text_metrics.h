@@ -37,5 +37,7 @@ std::vector<std::string> WrapText(const std::string& text, const Font& font, dou
 // The text as one line within the width: whole when it fits, else cut at its end with "…"
 // (only "…", or nothing, when not even that fits).
 std::string FitText(const std::string& text, const Font& font, double width);
+// The same in place: a text that fits is left as it is (not copied).
+void FitTextInPlace(std::string& text, const Font& font, double width);
 
 }  // namespace r08::report
