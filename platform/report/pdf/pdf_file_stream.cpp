@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -20,11 +21,12 @@ struct PdfFileStream::State {
   };
 
   explicit State(const std::string& target)
-      : path(target), file(target), pdf([this](std::string_view bytes) { file.Write(bytes); }) {}
+      : path(target), pdf([this](std::string_view bytes) { file->Write(bytes); }) {}
 
-  // The writing thread: pages in the order they came, each freed once written. After a failure
-  // the rest is only freed.
+  // The writing thread: the fonts read ahead, then pages in the order they came, each freed once
+  // written. After a failure the rest is only freed.
   void Run() {
+    pdf.ReadFonts();
     for (;;) {
       Job job;
       {
@@ -58,7 +60,7 @@ struct PdfFileStream::State {
   }
 
   std::string path;
-  NewFile file;
+  std::optional<NewFile> file;  // from the first page on
   PdfPages pdf;
   Document size;  // the page size, for the writer (the layout's document changes meanwhile)
   std::mutex mutex;
@@ -69,12 +71,9 @@ struct PdfFileStream::State {
   std::thread thread;
 };
 
-PdfFileStream::PdfFileStream(const std::string& path) {
-  try {
-    state_ = std::make_unique<State>(path);
-  } catch (const std::exception& e) {
-    throw std::runtime_error("cannot write PDF file '" + path + "': " + e.what());
-  }
+PdfFileStream::PdfFileStream(const std::string& path) : state_(std::make_unique<State>(path)) {
+  State& s = *state_;
+  s.thread = std::thread([&s] { s.Run(); });
 }
 
 PdfFileStream::~PdfFileStream() {
@@ -92,10 +91,14 @@ void PdfFileStream::Add(const Document& so_far, Page&& page, const std::vector<s
         s.Fail(e);
       }
     }
-    if (!s.thread.joinable()) {
+    if (!s.file) {
+      try {
+        s.file.emplace(s.path);
+      } catch (const std::exception& e) {
+        s.Fail(e);
+      }
       s.size.page_width = so_far.page_width;
       s.size.page_height = so_far.page_height;
-      s.thread = std::thread([&s] { s.Run(); });
     }
     s.queue.push_back(State::Job{std::move(page), late});
   }
@@ -108,7 +111,7 @@ void PdfFileStream::Finish(const Document& laid_out) {
   try {
     if (s.failure) std::rethrow_exception(s.failure);
     s.pdf.Finish(laid_out);
-    s.file.Commit();
+    s.file->Commit();
   } catch (const std::exception& e) {
     s.Fail(e);
   }

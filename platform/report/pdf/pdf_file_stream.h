@@ -1,7 +1,8 @@
 // A PDF file written while its pages are laid out, on a thread of its own: the layout hands each
 // page over as it is finished (engine.h's PageTaken) and goes on with the next one while this
-// thread draws, compresses and writes the page and then frees it. The file is written beside its
-// target and renamed into place by Finish, so a failure leaves the old file as it was.
+// thread draws, compresses and writes the page and then frees it. The thread starts at once and
+// reads the font files while the report's data is read. The file is created with the first page,
+// beside its target, and renamed into place by Finish, so a failure leaves the old file as it was.
 #pragma once
 
 #include <cstddef>

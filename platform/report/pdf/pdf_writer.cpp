@@ -424,6 +424,18 @@ class Writer {
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
 
+  // Reads the regular and bold faces ahead of their first text; one that cannot be read is left
+  // for its first text to fail on.
+  void ReadFonts() {
+    for (const std::size_t key : {std::size_t{0}, std::size_t{1}}) {
+      if (fonts_[key] || read_[key]) continue;
+      try {
+        read_[key] = std::make_unique<TrueTypeFont>(LoadReportFont(key & 1, key & 2));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+
  private:
   // ---- file and objects ------------------------------------------------------------------------
   std::size_t Offset() const { return written_ + out_.size(); }
@@ -665,7 +677,9 @@ class Writer {
     std::unique_ptr<EmbeddedFont>& slot = fonts_[key];
     if (!slot) {
       auto font = std::make_unique<EmbeddedFont>();
-      font->ttf = LoadReportFont(f.bold, f.italic);
+      std::unique_ptr<TrueTypeFont>& read = read_[key];
+      font->ttf = read ? std::move(*read) : LoadReportFont(f.bold, f.italic);
+      read.reset();
       font->bold = f.bold;
       font->italic = f.italic;
       font->object = NewObject();
@@ -971,6 +985,7 @@ class Writer {
   double line_width_ = -1;
   const EmbeddedFont* font_ = nullptr;
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
+  std::array<std::unique_ptr<TrueTypeFont>, 4> read_;  // faces read ahead, not embedded yet
   std::map<const Bitmap*, int> images_;
 #if R08_PDF_DEFLATE
   Deflater deflate_;
@@ -1037,6 +1052,8 @@ void PdfPages::Add(const Document& so_far, const Page& page, const std::vector<s
   }
   state_->writer.AddPage(page, late);
 }
+
+void PdfPages::ReadFonts() { state_->writer.ReadFonts(); }
 
 void PdfPages::Finish(const Document& doc) {
   CheckWritable(doc);

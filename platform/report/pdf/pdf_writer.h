@@ -38,6 +38,9 @@ class PdfPages {
 
   void Add(const Document& so_far, const Page& page, const std::vector<std::size_t>& late);
   void Finish(const Document& laid_out);
+  // Reads the font files ahead (while there is nothing to write yet); a file that cannot be read
+  // fails later, with the text that needs it.
+  void ReadFonts();
 
  private:
   struct State;
