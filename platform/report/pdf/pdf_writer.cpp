@@ -153,11 +153,74 @@ class BackgroundDeflate {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// A page's drawing as it is written: appends of a few bytes each, inline, into room that grows
+// by doubling (std::string's appends are calls that check and measure each piece).
+class Bytes {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  std::string_view view() const { return std::string_view(room_.data(), size_); }
+
+  // Inline at every call, so that a piece of known length is copied without a call.
+  [[gnu::always_inline]] void append(const char* s, std::size_t n) {
+    if (n > room_.size() - size_) Grow(n);
+    std::memcpy(room_.data() + size_, s, n);
+    size_ += n;
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] Bytes& operator+=(const char (&s)[N]) {
+    append(s, N - 1);
+    return *this;
+  }
+  Bytes& operator+=(std::string_view s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  Bytes& operator+=(const Bytes& b) {
+    append(b.room_.data(), b.size_);
+    return *this;
+  }
+  [[gnu::always_inline]] Bytes& operator+=(char c) {
+    if (size_ == room_.size()) Grow(1);
+    room_[size_++] = c;
+    return *this;
+  }
+  template <std::size_t N>
+  void assign(const char (&s)[N]) {
+    clear();
+    append(s, N - 1);
+  }
+  void Prepend(char c) {
+    *this += c;
+    std::memmove(room_.data() + 1, room_.data(), size_ - 1);
+    room_[0] = c;
+  }
+  // The bytes as a string (no copy); this is left empty, with as much room as they took.
+  std::string Take() {
+    const std::size_t taken = size_;
+    room_.resize(size_);
+    std::string out = std::move(room_);
+    room_ = std::string();
+    room_.resize(taken);
+    size_ = 0;
+    return out;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    room_.resize(std::max<std::size_t>({64, room_.size() * 2, size_ + n}));
+  }
+
+  std::string room_;  // the bytes and the room after them
+  std::size_t size_ = 0;
+};
+
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
 // by hand, as the page streams are mostly numbers (digits from the right; the usual 3 and 6
 // decimals with constant divisors).
-template <unsigned long long kUnit>
-void FixedNum(std::string& out, double v, int decimals) {
+template <unsigned long long kUnit, class Out>
+void FixedNum(Out& out, double v, int decimals) {
   const double scaled = v * static_cast<double>(kUnit);
   const bool negative = scaled < 0;
   const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
@@ -216,7 +279,8 @@ constexpr ThreeDigits MakeThousandths() {
 constexpr ThreeDigits kWholes = MakeWholes();
 constexpr ThreeDigits kThousandths = MakeThousandths();
 
-void Num(std::string& out, double v, int decimals = 3) {
+template <class Out>
+void Num(Out& out, double v, int decimals = 3) {
   if (decimals == 3) {
     const double scaled = v * 1000;
     const bool negative = scaled < 0;
@@ -241,19 +305,19 @@ void Num(std::string& out, double v, int decimals = 3) {
   }
   switch (decimals) {
     case 3:
-      return FixedNum<1000>(out, v, 3);
+      return FixedNum<1000, Out>(out, v, 3);
     case 6:
-      return FixedNum<1000000>(out, v, 6);
+      return FixedNum<1000000, Out>(out, v, 6);
     case 0:
-      return FixedNum<1>(out, v, 0);
+      return FixedNum<1, Out>(out, v, 0);
     case 1:
-      return FixedNum<10>(out, v, 1);
+      return FixedNum<10, Out>(out, v, 1);
     case 2:
-      return FixedNum<100>(out, v, 2);
+      return FixedNum<100, Out>(out, v, 2);
     case 4:
-      return FixedNum<10000>(out, v, 4);
+      return FixedNum<10000, Out>(out, v, 4);
     default:
-      return FixedNum<100000>(out, v, 5);
+      return FixedNum<100000, Out>(out, v, 5);
   }
 }
 
@@ -261,18 +325,21 @@ void Num(std::string& out, double v, int decimals = 3) {
 // pixels as in the pages the report has always had.
 double Snap(double pt) { return std::round(pt * 256) / 256; }
 
-void Int(std::string& out, long long v) {
+template <class Out>
+void Int(Out& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void Hex4(std::string& out, unsigned v) {
+template <class Out>
+void Hex4(Out& out, unsigned v) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
-void Utf16Hex(std::string& out, char32_t cp) {
+template <class Out>
+void Utf16Hex(Out& out, char32_t cp) {
   if (cp >= 0x10000) {
     cp -= 0x10000;
     Hex4(out, 0xD800 + static_cast<unsigned>(cp >> 10));
@@ -380,7 +447,7 @@ class Writer {
           ResetState();
           std::visit([this](const auto& p) { Draw(p); }, item);
           c_ += "Q\n";
-          Stream(late_[next++], "", c_);
+          Stream(late_[next++], "", c_.view());
         }
       }
       if (next != late_.size()) throw std::runtime_error("fewer late items than their places in the pages");
@@ -464,7 +531,7 @@ class Writer {
   }
 
 #if R08_PDF_DEFLATE
-  void Stream(int id, const std::string& dict, const std::string& data) { Deflated(id, dict, deflate_(data)); }
+  void Stream(int id, const std::string& dict, std::string_view data) { Deflated(id, dict, deflate_(data)); }
 
   void Deflated(int id, const std::string& dict, std::string_view packed) {
     Begin(id);
@@ -480,7 +547,7 @@ class Writer {
 #else
   // A stream object as it is (no deflate library in this build); `dict` holds the entries
   // besides its length.
-  void Stream(int id, const std::string& dict, const std::string& data) {
+  void Stream(int id, const std::string& dict, std::string_view data) {
     Begin(id);
     out_ += "<< ";
     out_ += dict;
@@ -500,11 +567,10 @@ class Writer {
     const int part = NewObject();
     contents.push_back(part);
 #if R08_PDF_DEFLATE
-    background_.Push(part, std::move(c_));
-    c_ = std::string();
+    background_.Push(part, c_.Take());
     Collect(false);
 #else
-    Stream(part, "", c_);
+    Stream(part, "", c_.view());
     c_.clear();
 #endif
   }
@@ -526,7 +592,7 @@ class Writer {
     font_ = nullptr;
   }
 
-  void SetColor(Color c, const char* op, long long& current) {
+  void SetColor(Color c, std::string_view op, long long& current) {
     if (current == static_cast<long long>(c)) return;
     current = c;
     Num(c_, ((c >> 16) & 0xFF) / 255.0);
@@ -617,8 +683,9 @@ class Writer {
   // difference. Returns the sum of the characters' advances as TextWidth adds them (a malformed
   // byte, drawn as '?', is measured as the replacement character).
   long Glyphs(EmbeddedFont& font, const std::string& text) {
-    std::string& g = glyphs_;
-    g.assign(1, '(');
+    Bytes& g = glyphs_;
+    g.clear();
+    g += '(';
     bool adjusted = false;
     long units = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -659,7 +726,7 @@ class Writer {
     }
     g += ')';
     if (adjusted) {
-      g.insert(0, 1, '[');
+      g.Prepend('[');
       g += "] TJ";
     } else {
       g += " Tj";
@@ -977,9 +1044,9 @@ class Writer {
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
-  std::string c_;       // the page being drawn
-  std::string glyphs_;  // the text run being drawn, as glyphs
-  std::string matrix_;  // the text matrix's size part for matrix_size_
+  Bytes c_;       // the page being drawn
+  Bytes glyphs_;  // the text run being drawn, as glyphs
+  Bytes matrix_;  // the text matrix's size part for matrix_size_
   double matrix_size_ = 0;
   long long fill_ = -1, stroke_ = -1;
   double line_width_ = -1;
