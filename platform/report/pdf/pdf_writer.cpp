@@ -531,7 +531,24 @@ class Writer {
   }
 
 #if R08_PDF_DEFLATE
-  void Stream(int id, const std::string& dict, std::string_view data) { Deflated(id, dict, deflate_(data)); }
+  void Stream(int id, const std::string& dict, std::string_view data) {
+    // A few bytes (a page description's own stream) gain nothing by deflating, and each deflate
+    // costs its set-up: they go as they are.
+    if (data.size() < kSmallStream) {
+      Begin(id);
+      out_ += "<< ";
+      out_ += dict;
+      out_ += " /Length ";
+      Int(out_, static_cast<long long>(data.size()));
+      out_ += " >>\nstream\n";
+      out_ += data;
+      out_ += "\nendstream\n";
+      End();
+      return;
+    }
+    Deflated(id, dict, deflate_(data));
+  }
+  static constexpr std::size_t kSmallStream = 256;
 
   void Deflated(int id, const std::string& dict, std::string_view packed) {
     Begin(id);
