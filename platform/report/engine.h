@@ -32,7 +32,8 @@ Document Fill(Report& report, double print_time, const PageDone& page_done);
 // whose text waits for the page count (the page descriptions: in the page handed over they hold
 // no final text yet). The document returned keeps the page count, the outline and, as the items
 // of each page, only those late items (in that order), with their final text.
-using PageTaken = std::function<void(const Document& so_far, int index, Page&& page, const std::vector<std::size_t>& late)>;
+using PageTaken =
+    std::function<void(const Document& so_far, int index, Page&& page, const std::vector<std::size_t>& late)>;
 Document Fill(Report& report, double print_time, const PageTaken& take);
 
 // The page description ("Página %d de %d"): the first %d takes the page, the second the count,

@@ -83,12 +83,13 @@ struct Handed {
 };
 Handed LayOutHandingOver(Report& report) {
   Handed h;
-  h.kept = Fill(report, kPrintTime, [&](const Document& so_far, int index, Page&& page, const std::vector<std::size_t>& late) {
-    EXPECT_EQ(index, static_cast<int>(h.pages.size()));
-    EXPECT_EQ(so_far.pages.size(), h.pages.size() + 1);
-    h.pages.push_back(std::move(page));
-    h.late.push_back(late);
-  });
+  h.kept = Fill(report, kPrintTime,
+                [&](const Document& so_far, int index, Page&& page, const std::vector<std::size_t>& late) {
+                  EXPECT_EQ(index, static_cast<int>(h.pages.size()));
+                  EXPECT_EQ(so_far.pages.size(), h.pages.size() + 1);
+                  h.pages.push_back(std::move(page));
+                  h.late.push_back(late);
+                });
   return h;
 }
 
@@ -137,10 +138,10 @@ TEST_F(PagesAsLaidOutPdf, WrittenWhileLaidOutShowsTheSameWordsInTheSamePlaces) {
   const Document whole = Fill(laid.report(), kPrintTime);
   WritePdf(whole, whole_pdf);
   PdfFileStream stream(streamed_pdf);
-  const Document kept =
-      Fill(laid.report(), kPrintTime, [&](const Document& so_far, int, Page&& page, const std::vector<std::size_t>& late) {
-        stream.Add(so_far, std::move(page), late);
-      });
+  const Document kept = Fill(laid.report(), kPrintTime,
+                             [&](const Document& so_far, int, Page&& page, const std::vector<std::size_t>& late) {
+                               stream.Add(so_far, std::move(page), late);
+                             });
   stream.Finish(kept);
   const std::string words = Words(streamed_pdf);
   EXPECT_EQ(words, Words(whole_pdf));

@@ -21,8 +21,8 @@
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/report/cairo/cairo_renderer.h"
-#include "platform/report/pdf/pdf_file_stream.h"
 #include "platform/report/document_io.h"
+#include "platform/report/pdf/pdf_file_stream.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
@@ -311,11 +311,9 @@ void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamento
   if (pdf_stream) {
     // Each page is written (on a second thread) and freed while the next one is laid out.
     report::PdfFileStream& pdf = *pdf_stream;
-    const report::Document doc =
-        window.ppRel->Prepare(NowLocal(), [&pdf](const report::Document& so_far, int, report::Page&& laid_out,
-                                                 const std::vector<std::size_t>& late) {
-          pdf.Add(so_far, std::move(laid_out), late);
-        });
+    const report::Document doc = window.ppRel->Prepare(
+        NowLocal(), [&pdf](const report::Document& so_far, int, report::Page&& laid_out,
+                           const std::vector<std::size_t>& late) { pdf.Add(so_far, std::move(laid_out), late); });
     pdf.Finish(doc);
     std::cout << o.out << ": " << doc.pages.size() << " pages\n";
     return;

@@ -208,9 +208,7 @@ class Bytes {
   }
 
  private:
-  [[gnu::noinline]] void Grow(std::size_t n) {
-    room_.resize(std::max<std::size_t>({64, room_.size() * 2, size_ + n}));
-  }
+  [[gnu::noinline]] void Grow(std::size_t n) { room_.resize(std::max<std::size_t>({64, room_.size() * 2, size_ + n})); }
 
   std::string room_;  // the bytes and the room after them
   std::size_t size_ = 0;
@@ -1057,7 +1055,7 @@ class Writer {
   double page_width_ = 0;
   std::vector<int> pages_;  // the page objects
   std::vector<int> late_;   // the streams of the pages' late items, in order
-  std::string out_;  // written to the file in large pieces
+  std::string out_;         // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
