@@ -74,16 +74,26 @@ T* As(Component* c) {
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
 
-// `cached`: where the field was found the last time, kept by the item; used while the field there
-// still has that name (a reopened data set with other fields is looked up again).
-std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero,
-                      int& cached) {
+// Where `field` is in the data set: `cached` is where it was found the last time, used while the
+// field there still has that name (a reopened data set with other fields is looked up again).
+int CachedFieldIndex(const db::DataSet& ds, const std::string& field, int& cached) {
   const std::vector<db::FieldDef>& fields = ds.field_defs();
   if (cached < 0 || static_cast<std::size_t>(cached) >= fields.size() ||
       fields[static_cast<std::size_t>(cached)].name != field) {
     cached = ds.FieldIndex(field);
   }
-  const int index = cached;
+  return cached;
+}
+
+// The current row's value of a field that must exist (as FieldByName, which names it when not).
+const db::Value& CurrentField(db::DataSet& ds, const std::string& field, int& cached) {
+  const int index = CachedFieldIndex(ds, field, cached);
+  return index < 0 ? ds.FieldByName(field).value() : ds.CurrentValue(index);
+}
+
+std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero,
+                      int& cached) {
+  const int index = CachedFieldIndex(ds, field, cached);
   if (index < 0 || ds.RecordCount() == 0) return {};
   const db::Value& v = ds.CurrentValue(index);
   if (v.IsNull()) return {};
@@ -451,13 +461,15 @@ class Engine {
     if (c.keep_together) units.BeginKept();
     if (c.title.visible) units.Lead(LayBand(c.title, width));
     std::vector<std::string> current(c.groups.size());
+    std::vector<int> group_fields(c.groups.size(), -1);  // where each group's field is, found once
+    std::vector<bool> ends(c.groups.size(), false);
     bool first = true;
     std::size_t kept_group = c.groups.size();  // the group whose rows are being kept together
     for (ds.First(); !ds.Eof(); ds.Next()) {
       for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        std::string value = ds.FieldByName(c.groups[g].field).AsString();
+        std::string value = CurrentField(ds, c.groups[g].field, group_fields[g]).AsString();
         if (first || value != current[g]) {
-          current[g] = value;
+          current[g] = std::move(value);
           for (Calc* calc : c.groups[g].resets) calc->value = 0;
           if (c.groups[g].keep_together && !c.keep_together && kept_group == c.groups.size()) {
             kept_group = g;
@@ -475,9 +487,9 @@ class Engine {
       // Group footers when the next row starts another group.
       db::DataSet::Bookmark mark = ds.GetBookmark();
       ds.Next();
-      std::vector<bool> ends(c.groups.size(), false);
       for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        ends[g] = ds.Eof() || ds.FieldByName(c.groups[g].field).AsString() != current[g] || (g > 0 && ends[g - 1]);
+        ends[g] = ds.Eof() || CurrentField(ds, c.groups[g].field, group_fields[g]).AsString() != current[g] ||
+                  (g > 0 && ends[g - 1]);
       }
       ds.GotoBookmark(mark);
       for (std::size_t g = c.groups.size(); g-- > 0;) {
