@@ -744,7 +744,9 @@ class Engine {
   // The item's height as printed; fills `drawn` for items laid out while measuring.
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
     if (auto* text = As<DBText>(&item); text && text->memo) {
-      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero, text->field_index) : "";
+      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero,
+                                                     text->field_index)
+                                         : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
       const double lh = LineHeight(text->font);
@@ -772,14 +774,17 @@ class Engine {
       if (text->memo) {
         Append(out, std::move(drawn), x, top);
       } else {
-        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero, text->field_index) : "";
+        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format,
+                                                       text->blank_when_zero, text->field_index)
+                                           : "";
         Font font = text->font;
         if (text->shrink_to_fit) {
           font = ShrunkToFit(value, font, text->width - kShrinkClearance);
         } else {
           FitTextInPlace(value, font, text->width);
         }
-        out.push_back(TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
+        out.push_back(
+            TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
       }
     } else if (auto* shape = As<Shape>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
