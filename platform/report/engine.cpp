@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/base/datetime.h"
 #include "platform/report/column_breaks.h"
@@ -73,8 +74,26 @@ T* As(Component* c) {
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
 
-std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero) {
-  int index = ds.FieldIndex(field);
+// Where `field` is in the data set: `cached` is where it was found the last time, used while the
+// field there still has that name (a reopened data set with other fields is looked up again).
+int CachedFieldIndex(const db::DataSet& ds, const std::string& field, int& cached) {
+  const std::vector<db::FieldDef>& fields = ds.field_defs();
+  if (cached < 0 || static_cast<std::size_t>(cached) >= fields.size() ||
+      fields[static_cast<std::size_t>(cached)].name != field) {
+    cached = ds.FieldIndex(field);
+  }
+  return cached;
+}
+
+// The current row's value of a field that must exist (as FieldByName, which names it when not).
+const db::Value& CurrentField(db::DataSet& ds, const std::string& field, int& cached) {
+  const int index = CachedFieldIndex(ds, field, cached);
+  return index < 0 ? ds.FieldByName(field).value() : ds.CurrentValue(index);
+}
+
+std::string FieldText(db::DataSet& ds, const std::string& field, const std::string& format, bool blank_when_zero,
+                      int& cached) {
+  const int index = CachedFieldIndex(ds, field, cached);
   if (index < 0 || ds.RecordCount() == 0) return {};
   const db::Value& v = ds.CurrentValue(index);
   if (v.IsNull()) return {};
@@ -93,8 +112,8 @@ std::string FieldText(db::DataSet& ds, const std::string& field, const std::stri
 
 class Engine {
  public:
-  Engine(Report& report, double print_time, const PageDone* page_done = nullptr)
-      : r_(report), print_time_(print_time), page_done_(page_done) {}
+  Engine(Report& report, double print_time, const PageDone* page_done = nullptr, const PageTaken* take = nullptr)
+      : r_(report), print_time_(print_time), page_done_(page_done), take_(take) {}
 
   Document Run() {
     doc_.page_width = r_.page_width;
@@ -174,9 +193,6 @@ class Engine {
 
   void NewPage() {
     if (!doc_.pages.empty()) FinishPage();
-    // A page holds about as much as the fullest one before it: reserved so that its items are not
-    // moved again and again as it fills.
-    if (!doc_.pages.empty()) most_items_ = std::max(most_items_, doc_.pages.back().items.size());
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(most_items_);
     y_ = r_.margins.top;
@@ -230,7 +246,32 @@ class Engine {
         page_descs_.push_back(PageDescAt{index, i});
       }
     }
-    if (page_done_ && *page_done_) Publish(first);
+    // A page holds about as much as the fullest one before it: the next one reserves that much,
+    // so that its items are not moved again and again as it fills.
+    most_items_ = std::max(most_items_, items.size());
+    if (take_ && *take_) {
+      Hand(first);
+    } else if (page_done_ && *page_done_) {
+      Publish(first);
+    }
+  }
+
+  // Hands the finished page over; the document keeps only its late items (the page descriptions,
+  // given their text at the end).
+  void Hand(std::size_t first_desc) {
+    const std::size_t index = doc_.pages.size() - 1;
+    Page page = std::move(doc_.pages.back());
+    Page& kept = doc_.pages.back();
+    kept.items = {};
+    std::vector<std::size_t> late;
+    late.reserve(page_descs_.size() - first_desc);
+    kept.items.reserve(page_descs_.size() - first_desc);
+    for (std::size_t d = first_desc; d < page_descs_.size(); ++d) {
+      late.push_back(page_descs_[d].item);
+      kept.items.push_back(page.items[page_descs_[d].item]);
+      page_descs_[d].item = kept.items.size() - 1;
+    }
+    (*take_)(doc_, static_cast<int>(index), std::move(page), late);
   }
 
   // Hands the finished page on (the page itself, not a copy), its page descriptions showing "?"
@@ -420,13 +461,15 @@ class Engine {
     if (c.keep_together) units.BeginKept();
     if (c.title.visible) units.Lead(LayBand(c.title, width));
     std::vector<std::string> current(c.groups.size());
+    std::vector<int> group_fields(c.groups.size(), -1);  // where each group's field is, found once
+    std::vector<bool> ends(c.groups.size(), false);
     bool first = true;
     std::size_t kept_group = c.groups.size();  // the group whose rows are being kept together
     for (ds.First(); !ds.Eof(); ds.Next()) {
       for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        std::string value = ds.FieldByName(c.groups[g].field).AsString();
+        std::string value = CurrentField(ds, c.groups[g].field, group_fields[g]).AsString();
         if (first || value != current[g]) {
-          current[g] = value;
+          current[g] = std::move(value);
           for (Calc* calc : c.groups[g].resets) calc->value = 0;
           if (c.groups[g].keep_together && !c.keep_together && kept_group == c.groups.size()) {
             kept_group = g;
@@ -444,9 +487,9 @@ class Engine {
       // Group footers when the next row starts another group.
       db::DataSet::Bookmark mark = ds.GetBookmark();
       ds.Next();
-      std::vector<bool> ends(c.groups.size(), false);
       for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        ends[g] = ds.Eof() || ds.FieldByName(c.groups[g].field).AsString() != current[g] || (g > 0 && ends[g - 1]);
+        ends[g] = ds.Eof() || CurrentField(ds, c.groups[g].field, group_fields[g]).AsString() != current[g] ||
+                  (g > 0 && ends[g - 1]);
       }
       ds.GotoBookmark(mark);
       for (std::size_t g = c.groups.size(); g-- > 0;) {
@@ -615,10 +658,8 @@ class Engine {
       for (std::size_t i = 0; i < size_; ++i) {
         if (list_[i].item == c) return list_[i].placed;
       }
-      Entry& added = list_[size_++];
-      added.item = c;
-      added.placed = Placed{};
-      return added.placed;
+      Entry* added = new (&list_[size_++]) Entry{c, Placed{}};
+      return added->placed;
     }
 
    private:
@@ -627,7 +668,9 @@ class Engine {
       Placed placed;
     };
     static constexpr std::size_t kInline = 64;
-    Entry inline_[kInline];
+    // Raw room: an entry is written when it is added, so the room is not cleared per band.
+    alignas(Entry) unsigned char inline_room_[kInline * sizeof(Entry)];
+    Entry* const inline_ = reinterpret_cast<Entry*>(inline_room_);
     std::vector<Entry> heap_;
     Entry* list_ = inline_;
     std::size_t size_ = 0;
@@ -701,7 +744,9 @@ class Engine {
   // The item's height as printed; fills `drawn` for items laid out while measuring.
   double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
     if (auto* text = As<DBText>(&item); text && text->memo) {
-      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+      std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero,
+                                                     text->field_index)
+                                         : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
       std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
       const double lh = LineHeight(text->font);
@@ -729,14 +774,17 @@ class Engine {
       if (text->memo) {
         Append(out, std::move(drawn), x, top);
       } else {
-        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero) : "";
+        std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format,
+                                                       text->blank_when_zero, text->field_index)
+                                           : "";
         Font font = text->font;
         if (text->shrink_to_fit) {
           font = ShrunkToFit(value, font, text->width - kShrinkClearance);
         } else {
-          value = FitText(value, font, text->width);
+          FitTextInPlace(value, font, text->width);
         }
-        out.push_back(TextRun{x, top, text->width, height, value, font, text->color, text->align});
+        out.push_back(
+            TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
       }
     } else if (auto* shape = As<Shape>(&item)) {
       out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
@@ -752,11 +800,11 @@ class Engine {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
-      out.push_back(TextRun{x, top, sys->width, height, value, sys->font, kBlack, sys->align});
+      out.push_back(TextRun{x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align});
     } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
-      value = FitText(value, calc->font, calc->width);
-      out.push_back(TextRun{x, top, calc->width, height, value, calc->font, kBlack, calc->align});
+      FitTextInPlace(value, calc->font, calc->width);
+      out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
     } else if (As<SubReport>(&item)) {
       Append(out, std::move(drawn), x, top);
     }
@@ -809,6 +857,7 @@ class Engine {
   Report& r_;
   double print_time_;
   const PageDone* page_done_;
+  const PageTaken* take_;
   Document doc_;
   double y_ = 0, body_top_ = 0, body_left_ = 0, body_width_ = 0;
   bool page_has_content_ = false;
@@ -873,6 +922,10 @@ Document Fill(Report& report, double print_time) { return Engine(report, print_t
 
 Document Fill(Report& report, double print_time, const PageDone& page_done) {
   return Engine(report, print_time, &page_done).Run();
+}
+
+Document Fill(Report& report, double print_time, const PageTaken& take) {
+  return Engine(report, print_time, nullptr, &take).Run();
 }
 
 }  // namespace r08::report

@@ -8,7 +8,9 @@
 // single line cut with "…", page X of Y.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "platform/report/prepared.h"
 #include "platform/report/template.h"
@@ -24,6 +26,15 @@ Document Fill(Report& report, double print_time);
 // this page or earlier ones). An exception thrown here ends the layout with it.
 using PageDone = std::function<void(const Document& so_far, int index, const Page& page)>;
 Document Fill(Report& report, double print_time, const PageDone& page_done);
+
+// For an output that writes pages as they come and lets them go: each page is handed over (moved
+// out of the document) as soon as it is laid out. `late` lists, in order, the indexes of its items
+// whose text waits for the page count (the page descriptions: in the page handed over they hold
+// no final text yet). The document returned keeps the page count, the outline and, as the items
+// of each page, only those late items (in that order), with their final text.
+using PageTaken =
+    std::function<void(const Document& so_far, int index, Page&& page, const std::vector<std::size_t>& late)>;
+Document Fill(Report& report, double print_time, const PageTaken& take);
 
 // The page description ("Página %d de %d"): the first %d takes the page, the second the count,
 // "?" when the count is below 0; %% is a percent sign.

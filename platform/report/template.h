@@ -67,6 +67,8 @@ struct DBText : Component {
   // One line: printed in a smaller size when it is too wide for its box, so it stays whole
   // (numbers in a narrow grid). Other single-line texts too wide are cut at their end with "…".
   bool shrink_to_fit = false;
+  // Where the engine found `field` in the pipeline the last time (-1: not yet).
+  int field_index = -1;
 };
 
 struct Shape : Component {

@@ -116,6 +116,7 @@ class ParagraphWrapper {
  public:
   ParagraphWrapper(std::string_view text, bool bold, double max_units, std::vector<std::string>& out)
       : text_(text), max_units_(max_units), out_(out) {
+    glyphs_.reserve(text.size());  // a character a byte at most
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t begin = at;
       const char32_t cp = NextCodePoint(text, at);
@@ -241,6 +242,8 @@ int AdvanceUnits(char32_t cp, bool bold) { return Advance(cp, bold); }
 
 int UnitsPerEm() { return kUnitsPerEm; }
 
+double UnitWidth(const Font& font) { return UnitMm(font); }
+
 char32_t DecodeUtf8(std::string_view s, std::size_t& at) { return NextCodePoint(s, at); }
 
 double FontAscent(const Font& font) { return kAscentUnits * UnitMm(font); }
@@ -252,9 +255,16 @@ std::vector<std::string> WrapText(const std::string& text, const Font& font, dou
   return WrapText(text, font, width, by_words ? WrapMode::Words : WrapMode::AnyCharacter);
 }
 
+// A text over its box by less than this (a rounding in the design) prints whole.
+constexpr double kFitSlack = 0.05;
+
+void FitTextInPlace(std::string& text, const Font& font, double width) {
+  if (TextWidth(text, font) <= width + kFitSlack) return;
+  text = FitText(text, font, width);
+}
+
 std::string FitText(const std::string& text, const Font& font, double width) {
-  // A text over its box by less than this (a rounding in the design) prints whole.
-  constexpr double slack = 0.05;
+  constexpr double slack = kFitSlack;
   if (TextWidth(text, font) <= width + slack) return text;
   static const std::string kEllipsis = "\u2026";
   const double room = width - TextWidth(kEllipsis, font) + slack;

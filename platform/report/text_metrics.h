@@ -16,6 +16,8 @@ double TextWidth(const std::string& text, const Font& font);
 // take the width of '?'.
 int AdvanceUnits(char32_t cp, bool bold);
 int UnitsPerEm();
+// Millimetres per font unit in the font: TextWidth is the sum of the advances times this.
+double UnitWidth(const Font& font);
 // Decodes the code point at `at` and moves `at` past it; a malformed sequence yields U+FFFD and
 // skips one byte (as the measuring does).
 char32_t DecodeUtf8(std::string_view s, std::size_t& at);
@@ -35,5 +37,7 @@ std::vector<std::string> WrapText(const std::string& text, const Font& font, dou
 // The text as one line within the width: whole when it fits, else cut at its end with "…"
 // (only "…", or nothing, when not even that fits).
 std::string FitText(const std::string& text, const Font& font, double width);
+// The same in place: a text that fits is left as it is (not copied).
+void FitTextInPlace(std::string& text, const Font& font, double width);
 
 }  // namespace r08::report

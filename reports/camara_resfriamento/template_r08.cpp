@@ -409,6 +409,16 @@ void TemplateR08::Build() {
 report::Document TemplateR08::Prepare(double print_time) { return Prepare(print_time, report::PageDone()); }
 
 report::Document TemplateR08::Prepare(double print_time, const report::PageDone& page_done) {
+  return PrepareWith([&](report::Report& r) {
+    return page_done ? report::Fill(r, print_time, page_done) : report::Fill(r, print_time);
+  });
+}
+
+report::Document TemplateR08::Prepare(double print_time, const report::PageTaken& take) {
+  return PrepareWith([&](report::Report& r) { return report::Fill(r, print_time, take); });
+}
+
+report::Document TemplateR08::PrepareWith(const std::function<report::Document(report::Report&)>& fill) {
   // What a file of the report says it is: the report, its line and its slaughter date (as the
   // page header shows them).
   db::DataSet& main = window_.cds_Relatorio;
@@ -424,7 +434,7 @@ report::Document TemplateR08::Prepare(double print_time, const report::PageDone&
     if (!date.IsNull()) file_title += " - " + FormatPattern(date.AsDateTime(), "dd/mm/yyyy");
     if (!date.IsNull()) file_name += " - " + FormatPattern(date.AsDateTime(), "dd-mm-yyyy");
   }
-  report::Document doc = page_done ? report::Fill(report_, print_time, page_done) : report::Fill(report_, print_time);
+  report::Document doc = fill(report_);
   doc.file_title = file_title;
   doc.file_name = file_name;
   return doc;

@@ -27,6 +27,9 @@ class TemplateR08 {
   // The same, handing each page on as soon as it is laid out (the preview shows the first
   // while the rest is laid out).
   report::Document Prepare(double print_time, const report::PageDone& page_done);
+  // The same, handing each page over as soon as it is laid out, for an output that writes pages
+  // as they come (the document returned keeps only what waited for the page count).
+  report::Document Prepare(double print_time, const report::PageTaken& take);
 
   // Items the band events and the window's switches reach by name.
   report::Picture* ppImageLogo = nullptr;
@@ -48,6 +51,8 @@ class TemplateR08 {
   report::ChildReport* ppSubReport3 = nullptr;  // the "Conforme Para" legend
 
  private:
+  // Lays out with `fill` (one of the engine's Fill), the file's title and name added.
+  report::Document PrepareWith(const std::function<report::Document(report::Report&)>& fill);
   void Build();
   std::function<void()> Event(const std::string& name);
 

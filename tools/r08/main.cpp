@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,8 +21,8 @@
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/report/cairo/cairo_renderer.h"
-#include "platform/report/pdf/pdf_writer.h"
 #include "platform/report/document_io.h"
+#include "platform/report/pdf/pdf_file_stream.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
 #include "suite/suite_database.h"
@@ -303,11 +304,22 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
+// `pdf`: the PDF's writer, for a PDF (made before the data steps, so that it reads its fonts
+// meanwhile).
+void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamentoCamaraResfriamentoV6& window,
+                 report::PdfFileStream* pdf_stream) {
+  if (pdf_stream) {
+    // Each page is written (on a second thread) and freed while the next one is laid out.
+    report::PdfFileStream& pdf = *pdf_stream;
+    const report::Document doc = window.ppRel->Prepare(
+        NowLocal(), [&pdf](const report::Document& so_far, int, report::Page&& laid_out,
+                           const std::vector<std::size_t>& late) { pdf.Add(so_far, std::move(laid_out), late); });
+    pdf.Finish(doc);
+    std::cout << o.out << ": " << doc.pages.size() << " pages\n";
+    return;
+  }
   report::Document doc = window.ppRel->Prepare(NowLocal());
-  if (EndsWith(o.out, ".pdf")) {
-    report::WritePdf(doc, o.out);
-  } else if (EndsWith(o.out, ".png")) {
+  if (EndsWith(o.out, ".png")) {
     if (page < 1 || page > static_cast<int>(doc.pages.size())) {
       throw std::runtime_error("--page must be between 1 and " + std::to_string(doc.pages.size()));
     }
@@ -341,8 +353,11 @@ int Render(const Options& o) {
   if (!o.page.empty()) page = static_cast<int>(WholeNumber(o.page, "--page"));
   if (!o.dpi.empty()) dpi = static_cast<double>(WholeNumber(o.dpi, "--dpi"));
   if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
-  return WithReportWindow(
-      o, TraceRequested(), [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window); });
+  std::unique_ptr<report::PdfFileStream> pdf;
+  if (EndsWith(o.out, ".pdf")) pdf = std::make_unique<report::PdfFileStream>(o.out);
+  return WithReportWindow(o, TraceRequested(), [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
+    WriteReport(o, page, dpi, window, pdf.get());
+  });
 }
 
 }  // namespace

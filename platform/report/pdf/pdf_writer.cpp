@@ -5,6 +5,12 @@
 
 #if R08_PDF_DEFLATE
 #include <libdeflate.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #endif
 
 #include <algorithm>
@@ -43,50 +49,295 @@ constexpr int kDeflateLevel = 1;
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+
+// Data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
+class Deflater {
+ public:
+  std::string_view operator()(std::string_view data) {
+    if (!compressor_) {
+      compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+      if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
+    if (packed_.size() < bound) packed_.resize(bound);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
+    if (size == 0) throw std::runtime_error("cannot compress a stream");
+    return std::string_view(packed_.data(), size);
+  }
+
+ private:
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::string packed_;
+};
+
+// The page streams deflated on a thread of its own while the next ones are drawn (deflating
+// costs about as much as drawing); they come back in the order they went in.
+class BackgroundDeflate {
+ public:
+  ~BackgroundDeflate() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    todo_ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Push(int id, std::string data) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo_.push_back(Job{id, std::move(data), {}, nullptr});
+      ++outstanding_;
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    todo_ready_.notify_one();
+  }
+
+  // The next stream deflated, if one is (with `wait`, the next one at all); false when there is
+  // none. Throws what deflating it threw.
+  bool Next(bool wait, int& id, std::string& packed) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wait) done_ready_.wait(lock, [this] { return !done_.empty() || outstanding_ == 0; });
+    if (done_.empty()) return false;
+    Job job = std::move(done_.front());
+    done_.pop_front();
+    --outstanding_;
+    lock.unlock();
+    if (job.error) std::rethrow_exception(job.error);
+    id = job.id;
+    packed = std::move(job.packed);
+    return true;
+  }
+
+ private:
+  struct Job {
+    int id;
+    std::string data, packed;
+    std::exception_ptr error;
+  };
+
+  void Run() {
+    Deflater deflate;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        todo_ready_.wait(lock, [this] { return !todo_.empty() || closed_; });
+        if (todo_.empty()) return;
+        job = std::move(todo_.front());
+        todo_.pop_front();
+      }
+      try {
+        job.packed = deflate(job.data);
+      } catch (...) {
+        job.error = std::current_exception();
+      }
+      job.data = std::string();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.push_back(std::move(job));
+      }
+      done_ready_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable todo_ready_, done_ready_;
+  std::deque<Job> todo_, done_;
+  std::size_t outstanding_ = 0;  // pushed and not yet taken back
+  bool closed_ = false;
+  std::thread thread_;
+};
 #endif
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// A page's drawing as it is written: appends of a few bytes each, inline, into room that grows
+// by doubling (std::string's appends are calls that check and measure each piece).
+class Bytes {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  std::string_view view() const { return std::string_view(room_.data(), size_); }
+
+  // Inline at every call, so that a piece of known length is copied without a call.
+  [[gnu::always_inline]] void append(const char* s, std::size_t n) {
+    if (n > room_.size() - size_) Grow(n);
+    std::memcpy(room_.data() + size_, s, n);
+    size_ += n;
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] Bytes& operator+=(const char (&s)[N]) {
+    append(s, N - 1);
+    return *this;
+  }
+  Bytes& operator+=(std::string_view s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  Bytes& operator+=(const Bytes& b) {
+    append(b.room_.data(), b.size_);
+    return *this;
+  }
+  [[gnu::always_inline]] Bytes& operator+=(char c) {
+    if (size_ == room_.size()) Grow(1);
+    room_[size_++] = c;
+    return *this;
+  }
+  template <std::size_t N>
+  void assign(const char (&s)[N]) {
+    clear();
+    append(s, N - 1);
+  }
+  void Prepend(char c) {
+    *this += c;
+    std::memmove(room_.data() + 1, room_.data(), size_ - 1);
+    room_[0] = c;
+  }
+  // The bytes as a string (no copy); this is left empty, with as much room as they took.
+  std::string Take() {
+    const std::size_t taken = size_;
+    room_.resize(size_);
+    std::string out = std::move(room_);
+    room_ = std::string();
+    room_.resize(taken);
+    size_ = 0;
+    return out;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t n) { room_.resize(std::max<std::size_t>({64, room_.size() * 2, size_ + n})); }
+
+  std::string room_;  // the bytes and the room after them
+  std::size_t size_ = 0;
+};
+
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
-// by hand, as the page streams are mostly numbers: the whole part by to_chars, the fraction only
-// when there is one.
-void Num(std::string& out, double v, int decimals = 3) {
-  static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  static constexpr unsigned long long kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  const double scaled = v * kScale[decimals];
+// by hand, as the page streams are mostly numbers (digits from the right; the usual 3 and 6
+// decimals with constant divisors).
+template <unsigned long long kUnit, class Out>
+void FixedNum(Out& out, double v, int decimals) {
+  const double scaled = v * static_cast<double>(kUnit);
   const bool negative = scaled < 0;
   const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
   char buf[48];
-  char* p = buf;
-  if (negative && m != 0) *p++ = '-';
-  p = std::to_chars(p, buf + 32, m / kUnit[decimals]).ptr;
-  unsigned long long fraction = m % kUnit[decimals];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  unsigned long long whole = m / kUnit;
+  unsigned long long fraction = m % kUnit;
   if (fraction) {
     int digits = decimals;
     for (; fraction % 10 == 0; fraction /= 10) --digits;
-    *p++ = '.';
-    for (char* q = p + digits; q != p; fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
-    p += digits;
+    for (; digits > 0; --digits, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
   }
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  if (negative && m != 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+// The digits of 0..999, and the decimals of a fraction 0..999 in thousandths without trailing
+// zeros (".5" for 500, nothing for 0): most numbers of a page are in points with 3 decimals.
+struct ThreeDigits {
+  char text[1000][4];
+  unsigned char size[1000];
+};
+
+constexpr ThreeDigits MakeWholes() {
+  ThreeDigits t{};
+  for (int i = 0; i < 1000; ++i) {
+    int n = 0;
+    if (i >= 100) t.text[i][n++] = static_cast<char>('0' + i / 100);
+    if (i >= 10) t.text[i][n++] = static_cast<char>('0' + i / 10 % 10);
+    t.text[i][n++] = static_cast<char>('0' + i % 10);
+    t.size[i] = static_cast<unsigned char>(n);
+  }
+  return t;
+}
+
+constexpr ThreeDigits MakeThousandths() {
+  ThreeDigits t{};
+  for (int i = 1; i < 1000; ++i) {
+    const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                            static_cast<char>('0' + i % 10)};
+    int n = 3;
+    while (digits[n - 1] == '0') --n;
+    t.text[i][0] = '.';
+    for (int k = 0; k < n; ++k) t.text[i][k + 1] = digits[k];
+    t.size[i] = static_cast<unsigned char>(n + 1);
+  }
+  return t;
+}
+
+constexpr ThreeDigits kWholes = MakeWholes();
+constexpr ThreeDigits kThousandths = MakeThousandths();
+
+template <class Out>
+void Num(Out& out, double v, int decimals = 3) {
+  if (decimals == 3) {
+    const double scaled = v * 1000;
+    const bool negative = scaled < 0;
+    const double magnitude = negative ? 0.5 - scaled : scaled + 0.5;  // half away from 0
+    if (magnitude < 1e9) {
+      const auto m = static_cast<std::uint32_t>(magnitude);
+      const std::uint32_t whole = m / 1000, fraction = m % 1000;
+      char buf[24];
+      char* p = buf;
+      if (negative && m != 0) *p++ = '-';
+      if (whole < 1000) {
+        std::memcpy(p, kWholes.text[whole], 4);
+        p += kWholes.size[whole];
+      } else {
+        p = std::to_chars(p, buf + 12, whole).ptr;
+      }
+      std::memcpy(p, kThousandths.text[fraction], 4);
+      p += kThousandths.size[fraction];
+      out.append(buf, static_cast<std::size_t>(p - buf));
+      return;
+    }
+  }
+  switch (decimals) {
+    case 3:
+      return FixedNum<1000, Out>(out, v, 3);
+    case 6:
+      return FixedNum<1000000, Out>(out, v, 6);
+    case 0:
+      return FixedNum<1, Out>(out, v, 0);
+    case 1:
+      return FixedNum<10, Out>(out, v, 1);
+    case 2:
+      return FixedNum<100, Out>(out, v, 2);
+    case 4:
+      return FixedNum<10000, Out>(out, v, 4);
+    default:
+      return FixedNum<100000, Out>(out, v, 5);
+  }
 }
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
 // pixels as in the pages the report has always had.
 double Snap(double pt) { return std::round(pt * 256) / 256; }
 
-void Int(std::string& out, long long v) {
+template <class Out>
+void Int(Out& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void Hex4(std::string& out, unsigned v) {
+template <class Out>
+void Hex4(Out& out, unsigned v) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
-void Utf16Hex(std::string& out, char32_t cp) {
+template <class Out>
+void Utf16Hex(Out& out, char32_t cp) {
   if (cp >= 0x10000) {
     cp -= 0x10000;
     Hex4(out, 0xD800 + static_cast<unsigned>(cp >> 10));
@@ -125,19 +376,85 @@ struct EmbeddedFont {
 
 class Writer {
  public:
-  Writer(const Document& doc, const PdfSink& sink) : doc_(doc), sink_(sink) {}
+  explicit Writer(const PdfSink& sink) : sink_(sink) {}
 
-  void Write() {
-    page_height_pt_ = doc_.page_height * kPointsPerMm;
+  // The file's header; the pages that follow have this size.
+  void Start(double page_width, double page_height) {
+    page_width_ = page_width;
+    page_height_pt_ = page_height * kPointsPerMm;
     out_ += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     offsets_.assign(4, 0);  // 0 free, 1 catalog, 2 page tree, 3 resources
-    std::vector<int> pages;
-    for (const Page& page : doc_.pages) pages.push_back(WritePage(page));
+  }
+
+  // A page, drawn now but for its `late` items (indexes, ascending), which wait for Finish: their
+  // places in the page's contents are streams of their own, written then.
+  void AddPage(const Page& page, const std::vector<std::size_t>& late) {
+    std::vector<int> contents;
+    c_.assign("1 0 0 -1 0 ");
+    Num(c_, page_height_pt_, 6);
+    c_ += " cm\n";
+    ResetState();
+    std::size_t next_late = 0;
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+      if (next_late < late.size() && late[next_late] == i) {
+        ++next_late;
+        EndPart(contents);
+        contents.push_back(NewObject());
+        late_.push_back(contents.back());
+        continue;
+      }
+      std::visit([this](const auto& p) { Draw(p); }, page.items[i]);
+    }
+    EndPart(contents);
+    const int id = NewObject();
+    Begin(id);
+    out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    Num(out_, page_width_ * kPointsPerMm);
+    out_ += ' ';
+    Num(out_, page_height_pt_);
+    out_ += "] /Resources 3 0 R /Contents ";
+    if (contents.size() == 1) {
+      Int(out_, contents.front());
+      out_ += " 0 R";
+    } else {
+      out_ += '[';
+      for (int part : contents) {
+        out_ += ' ';
+        Int(out_, part);
+        out_ += " 0 R";
+      }
+      out_ += " ]";
+    }
+    out_ += " >>\n";
+    End();
+    pages_.push_back(id);
+    if (out_.size() > (1u << 18)) Flush();
+  }
+
+  // The rest of the file: the late items of the pages in order (`doc.pages[i].items` when
+  // `late_in_doc`, else none), the fonts, images, page tree, outline and title.
+  void Finish(const Document& doc, bool late_in_doc) {
+    Collect(true);
+    if (late_in_doc) {
+      std::size_t next = 0;
+      for (const Page& page : doc.pages) {
+        for (const Primitive& item : page.items) {
+          if (next == late_.size()) throw std::runtime_error("more late items than their places in the pages");
+          // In a state of its own, so what the page's next part draws finds the state it left.
+          c_.assign("q\n");
+          ResetState();
+          std::visit([this](const auto& p) { Draw(p); }, item);
+          c_ += "Q\n";
+          Stream(late_[next++], "", c_.view());
+        }
+      }
+      if (next != late_.size()) throw std::runtime_error("fewer late items than their places in the pages");
+    }
     WriteFonts();
     WriteResources();
-    WritePageTree(pages);
-    const int outlines = WriteOutline(pages);
-    const int info = WriteInfo();
+    WritePageTree(pages_);
+    const int outlines = WriteOutline(doc, pages_);
+    const int info = WriteInfo(doc);
     Begin(1);
     out_ += "<< /Type /Catalog /Pages 2 0 R";
     if (outlines) {
@@ -170,6 +487,20 @@ class Writer {
     Flush();
   }
 
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+
+  // Reads the regular and bold faces ahead of their first text; one that cannot be read is left
+  // for its first text to fail on.
+  void ReadFonts() {
+    for (const std::size_t key : {std::size_t{0}, std::size_t{1}}) {
+      if (fonts_[key] || read_[key]) continue;
+      try {
+        read_[key] = std::make_unique<TrueTypeFont>(LoadReportFont(key & 1, key & 2));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+
  private:
   // ---- file and objects ------------------------------------------------------------------------
   std::size_t Offset() const { return written_ + out_.size(); }
@@ -198,23 +529,26 @@ class Writer {
   }
 
 #if R08_PDF_DEFLATE
-  // The data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
-  std::string_view Deflate(const std::string& data) {
-    if (!compressor_) {
-      compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
-      if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
+  void Stream(int id, const std::string& dict, std::string_view data) {
+    // A few bytes (a page description's own stream) gain nothing by deflating, and each deflate
+    // costs its set-up: they go as they are.
+    if (data.size() < kSmallStream) {
+      Begin(id);
+      out_ += "<< ";
+      out_ += dict;
+      out_ += " /Length ";
+      Int(out_, static_cast<long long>(data.size()));
+      out_ += " >>\nstream\n";
+      out_ += data;
+      out_ += "\nendstream\n";
+      End();
+      return;
     }
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
-    if (packed_.size() < bound) packed_.resize(bound);
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
-    if (size == 0) throw std::runtime_error("cannot compress a stream");
-    return std::string_view(packed_.data(), size);
+    Deflated(id, dict, deflate_(data));
   }
+  static constexpr std::size_t kSmallStream = 256;
 
-  // A stream object, deflated; `dict` holds the entries besides its length and filter.
-  void Stream(int id, const std::string& dict, const std::string& data) {
-    const std::string_view packed = Deflate(data);
+  void Deflated(int id, const std::string& dict, std::string_view packed) {
     Begin(id);
     out_ += "<< ";
     out_ += dict;
@@ -228,7 +562,7 @@ class Writer {
 #else
   // A stream object as it is (no deflate library in this build); `dict` holds the entries
   // besides its length.
-  void Stream(int id, const std::string& dict, const std::string& data) {
+  void Stream(int id, const std::string& dict, std::string_view data) {
     Begin(id);
     out_ += "<< ";
     out_ += dict;
@@ -242,27 +576,28 @@ class Writer {
 #endif
 
   // ---- pages -------------------------------------------------------------------------------------
-  int WritePage(const Page& page) {
-    c_.assign("1 0 0 -1 0 ");
-    Num(c_, page_height_pt_, 6);
-    c_ += " cm\n";
-    ResetState();
-    for (const Primitive& item : page.items) {
-      std::visit([this](const auto& p) { Draw(p); }, item);
-    }
-    const int contents = NewObject();
-    Stream(contents, "", c_);
-    const int id = NewObject();
-    Begin(id);
-    out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    Num(out_, doc_.page_width * kPointsPerMm);
-    out_ += ' ';
-    Num(out_, page_height_pt_);
-    out_ += "] /Resources 3 0 R /Contents ";
-    Int(out_, contents);
-    out_ += " 0 R >>\n";
-    End();
-    return id;
+  // The page's drawing so far as a stream of its contents (none when it drew nothing).
+  void EndPart(std::vector<int>& contents) {
+    if (c_.empty()) return;
+    const int part = NewObject();
+    contents.push_back(part);
+#if R08_PDF_DEFLATE
+    background_.Push(part, c_.Take());
+    Collect(false);
+#else
+    Stream(part, "", c_.view());
+    c_.clear();
+#endif
+  }
+
+  // Writes the page streams deflated meanwhile (with `wait`, all of them).
+  void Collect(bool wait) {
+#if R08_PDF_DEFLATE
+    int id = 0;
+    while (background_.Next(wait, id, packed_)) Deflated(id, "", packed_);
+#else
+    (void)wait;
+#endif
   }
 
   // Graphics state already set in the page's stream, so it is written only when it changes.
@@ -272,7 +607,7 @@ class Writer {
     font_ = nullptr;
   }
 
-  void SetColor(Color c, const char* op, long long& current) {
+  void SetColor(Color c, std::string_view op, long long& current) {
     if (current == static_cast<long long>(c)) return;
     current = c;
     Num(c_, ((c >> 16) & 0xFF) / 255.0);
@@ -309,7 +644,10 @@ class Writer {
 
   void Draw(const TextRun& t) {
     if (t.text.empty() || t.width <= 0 || t.height <= 0) return;
-    const double width = TextWidth(t.text, t.font);
+    EmbeddedFont& font = FontFor(t.font);
+    // The glyphs first: their advances give the width (as TextWidth measures it) for the place.
+    const long units = Glyphs(font, t.text);
+    const double width = static_cast<double>(units) * UnitWidth(t.font);
     double x = t.x;
     if (t.align == Align::Center) x += (t.width - width) / 2;
     if (t.align == Align::Right) x += t.width - width;
@@ -325,7 +663,6 @@ class Writer {
       c_ += " W n\n";
     }
     SetColor(t.color, " rg\n", fill_);
-    EmbeddedFont& font = FontFor(t.font);
     c_ += "BT ";
     if (&font != font_) {
       font_ = &font;
@@ -348,7 +685,7 @@ class Writer {
     c_ += ' ';
     Num(c_, baseline * kPointsPerMm);
     c_ += " Tm ";
-    Glyphs(font, t.text);
+    c_ += glyphs_;
     c_ += " ET\n";
     if (!fits) {
       c_ += "Q\n";
@@ -356,14 +693,21 @@ class Writer {
     }
   }
 
-  // The text as glyph ids; where a glyph's width in the file differs from this character's
-  // advance (two characters drawn with one glyph), a position adjustment makes up the difference.
-  void Glyphs(EmbeddedFont& font, const std::string& text) {
-    const std::size_t start = c_.size();
-    c_ += '(';
+  // The text as glyph ids, in glyphs_; where a glyph's width in the file differs from this
+  // character's advance (two characters drawn with one glyph), a position adjustment makes up the
+  // difference. Returns the sum of the characters' advances as TextWidth adds them (a malformed
+  // byte, drawn as '?', is measured as the replacement character).
+  long Glyphs(EmbeddedFont& font, const std::string& text) {
+    Bytes& g = glyphs_;
+    g.clear();
+    g += '(';
     bool adjusted = false;
+    long units = 0;
     for (std::size_t at = 0; at < text.size();) {
-      const char32_t cp = NextChar(text, at);
+      const std::size_t begin = at;
+      const char32_t decoded = DecodeUtf8(text, at);
+      char32_t cp = decoded;
+      if (cp == 0xFFFD && !(at - begin == 3 && text.compare(begin, 3, "\xEF\xBF\xBD") == 0)) cp = '?';
       std::uint32_t packed = 0;
       if (cp < 0x10000) {
         packed = font.by_char[cp];
@@ -373,34 +717,36 @@ class Writer {
       }
       const std::uint32_t glyph = packed & 0xFFFF;
       const int advance = static_cast<int>((packed >> 16) & 0x7FFF);
+      units += decoded == cp ? advance : AdvanceUnits(decoded, font.bold);
       if (font.advance[glyph] < 0) {
         font.advance[glyph] = advance;
         font.unicode[glyph] = cp;
       }
       for (const unsigned b : {glyph >> 8, glyph & 0xFF}) {
         if (b == '(' || b == ')' || b == '\\') {
-          c_ += '\\';
-          c_ += static_cast<char>(b);
+          g += '\\';
+          g += static_cast<char>(b);
         } else if (b == '\r') {
-          c_ += "\\r";
+          g += "\\r";
         } else {
-          c_ += static_cast<char>(b);
+          g += static_cast<char>(b);
         }
       }
       if (font.advance[glyph] != advance) {
         adjusted = true;
-        c_ += ") ";
-        Num(c_, -(advance - font.advance[glyph]) * 1000.0 / UnitsPerEm());
-        c_ += " (";
+        g += ") ";
+        Num(g, -(advance - font.advance[glyph]) * 1000.0 / UnitsPerEm());
+        g += " (";
       }
     }
-    c_ += ')';
+    g += ')';
     if (adjusted) {
-      c_.insert(start, 1, '[');
-      c_ += "] TJ";
+      g.Prepend('[');
+      g += "] TJ";
     } else {
-      c_ += " Tj";
+      g += " Tj";
     }
+    return units;
   }
 
   static std::uint32_t Look(const EmbeddedFont& font, char32_t cp) {
@@ -413,7 +759,9 @@ class Writer {
     std::unique_ptr<EmbeddedFont>& slot = fonts_[key];
     if (!slot) {
       auto font = std::make_unique<EmbeddedFont>();
-      font->ttf = LoadReportFont(f.bold, f.italic);
+      std::unique_ptr<TrueTypeFont>& read = read_[key];
+      font->ttf = read ? std::move(*read) : LoadReportFont(f.bold, f.italic);
+      read.reset();
       font->bold = f.bold;
       font->italic = f.italic;
       font->object = NewObject();
@@ -645,13 +993,13 @@ class Writer {
     End();
   }
 
-  int WriteOutline(const std::vector<int>& pages) {
-    if (doc_.outline.empty()) return 0;
+  int WriteOutline(const Document& doc, const std::vector<int>& pages) {
+    if (doc.outline.empty()) return 0;
     const int root = NewObject();
     std::vector<int> items;
-    for (std::size_t i = 0; i < doc_.outline.size(); ++i) items.push_back(NewObject());
+    for (std::size_t i = 0; i < doc.outline.size(); ++i) items.push_back(NewObject());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const OutlineEntry& e = doc_.outline[i];
+      const OutlineEntry& e = doc.outline[i];
       Begin(items[i]);
       out_ += "<< /Title " + TextString(e.title) + " /Parent " + std::to_string(root) + " 0 R";
       if (i > 0) out_ += " /Prev " + std::to_string(items[i - 1]) + " 0 R";
@@ -670,8 +1018,8 @@ class Writer {
     return root;
   }
 
-  int WriteInfo() {
-    const std::string& title = doc_.file_title.empty() ? doc_.title : doc_.file_title;
+  int WriteInfo(const Document& doc) {
+    const std::string& title = doc.file_title.empty() ? doc.title : doc.file_title;
     const int id = NewObject();
     Begin(id);
     out_ += "<<";
@@ -703,23 +1051,28 @@ class Writer {
     return id;
   }
 
-  const Document& doc_;
   const PdfSink& sink_;
-  std::string out_;  // written to the file in large pieces
+  double page_width_ = 0;
+  std::vector<int> pages_;  // the page objects
+  std::vector<int> late_;   // the streams of the pages' late items, in order
+  std::string out_;         // written to the file in large pieces
   std::size_t written_ = 0;
   std::vector<std::size_t> offsets_;
   double page_height_pt_ = 0;
-  std::string c_;       // the page being drawn
-  std::string matrix_;  // the text matrix's size part for matrix_size_
+  Bytes c_;       // the page being drawn
+  Bytes glyphs_;  // the text run being drawn, as glyphs
+  Bytes matrix_;  // the text matrix's size part for matrix_size_
   double matrix_size_ = 0;
   long long fill_ = -1, stroke_ = -1;
   double line_width_ = -1;
   const EmbeddedFont* font_ = nullptr;
   std::array<std::unique_ptr<EmbeddedFont>, 4> fonts_;
+  std::array<std::unique_ptr<TrueTypeFont>, 4> read_;  // faces read ahead, not embedded yet
   std::map<const Bitmap*, int> images_;
 #if R08_PDF_DEFLATE
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
-  std::string packed_;
+  Deflater deflate_;
+  BackgroundDeflate background_;
+  std::string packed_;  // a page stream deflated by background_
 #endif
 };
 
@@ -738,7 +1091,10 @@ void CheckWritable(const Document& doc) {
 
 void WritePdf(const Document& doc, const PdfSink& write) {
   CheckWritable(doc);
-  Writer(doc, write).Write();
+  Writer writer(write);
+  writer.Start(doc.page_width, doc.page_height);
+  for (const Page& page : doc.pages) writer.AddPage(page, {});
+  writer.Finish(doc, false);
 }
 
 void WritePdf(const Document& doc, const std::string& path) {
@@ -750,11 +1106,44 @@ void WritePdf(const Document& doc, const std::string& path) {
   // Written beside the file and renamed into place: a failure leaves the old file as it was.
   try {
     NewFile file(path);
-    Writer(doc, [&file](std::string_view bytes) { file.Write(bytes); }).Write();
+    WritePdf(doc, [&file](std::string_view bytes) { file.Write(bytes); });
     file.Commit();
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write PDF file " + Quoted(path) + ": " + e.what());
   }
+}
+
+struct PdfPages::State {
+  explicit State(PdfSink write) : sink(std::move(write)), writer(sink) {}
+  PdfSink sink;
+  Writer writer;
+  bool started = false;
+};
+
+PdfPages::PdfPages(PdfSink write) : state_(std::make_unique<State>(std::move(write))) {}
+
+PdfPages::~PdfPages() = default;
+
+void PdfPages::Add(const Document& so_far, const Page& page, const std::vector<std::size_t>& late) {
+  if (!std::is_sorted(late.begin(), late.end()) || (!late.empty() && late.back() >= page.items.size())) {
+    throw std::runtime_error("late items out of order or beyond the page's items");
+  }
+  if (!state_->started) {
+    state_->writer.Start(so_far.page_width, so_far.page_height);
+    state_->started = true;
+  }
+  state_->writer.AddPage(page, late);
+}
+
+void PdfPages::ReadFonts() { state_->writer.ReadFonts(); }
+
+void PdfPages::Finish(const Document& doc) {
+  CheckWritable(doc);
+  if (state_->writer.PageCount() != static_cast<int>(doc.pages.size())) {
+    throw std::runtime_error("the document has " + std::to_string(doc.pages.size()) + " pages, " +
+                             std::to_string(state_->writer.PageCount()) + " were written");
+  }
+  state_->writer.Finish(doc, true);
 }
 
 }  // namespace r08::report
