@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bitmap.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
@@ -478,19 +479,18 @@ class Cases {
 
 // ---- company logos: small 24-bit Windows bitmaps drawn here.
 
-struct Colour {
-  unsigned char r, g, b;
-};
+constexpr std::uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
-std::vector<unsigned char> LogoBitmap(Colour ink, bool diamond) {
+std::string LogoBitmap(unsigned r, unsigned g, unsigned b, bool diamond) {
   constexpr int kWidth = 160, kHeight = 60;
-  constexpr int kStride = (kWidth * 3 + 3) / 4 * 4;
-  constexpr int kPixels = kStride * kHeight;
-  const Colour white{255, 255, 255};
-  const Colour pale{static_cast<unsigned char>((ink.r + 510) / 3), static_cast<unsigned char>((ink.g + 510) / 3),
-                    static_cast<unsigned char>((ink.b + 510) / 3)};
-  std::vector<Colour> image(kWidth * kHeight, white);  // top row first
-  auto put = [&](int x, int y, Colour c) { image[y * kWidth + x] = c; };
+  const std::uint32_t ink = Rgb(r, g, b);
+  const std::uint32_t white = Rgb(255, 255, 255);
+  const std::uint32_t pale = Rgb((r + 510) / 3, (g + 510) / 3, (b + 510) / 3);
+  Bitmap image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.pixels.assign(kWidth * kHeight, white);  // top row first
+  auto put = [&](int x, int y, std::uint32_t c) { image.pixels[y * kWidth + x] = c; };
 
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -515,45 +515,7 @@ std::vector<unsigned char> LogoBitmap(Colour ink, bool diamond) {
   for (int y = 42; y < 47; ++y) {
     for (int x = 62; x < 120; ++x) put(x, y, pale);
   }
-
-  std::vector<unsigned char> out;
-  auto u16 = [&](unsigned v) {
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
-    out.push_back(static_cast<unsigned char>(v >> 8 & 0xFF));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  // BITMAPFILEHEADER
-  out.push_back('B');
-  out.push_back('M');
-  u32(14 + 40 + kPixels);
-  u16(0);
-  u16(0);
-  u32(14 + 40);
-  // BITMAPINFOHEADER: bottom-up rows, 24 bits, no compression, 72 dpi.
-  u32(40);
-  u32(kWidth);
-  u32(kHeight);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(kPixels);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Colour c = image[y * kWidth + x];
-      out.push_back(c.b);
-      out.push_back(c.g);
-      out.push_back(c.r);
-    }
-    for (int pad = kWidth * 3; pad < kStride; ++pad) out.push_back(0);
-  }
-  return out;
+  return EncodeBmp24(image);
 }
 
 // ---- writing.
@@ -594,7 +556,7 @@ class Statement {
     }
     return *this;
   }
-  Statement& Blob(int i, const std::vector<unsigned char>& v) {
+  Statement& Blob(int i, const std::string& v) {
     sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
@@ -844,8 +806,8 @@ DemoSummary GenerateSlaughterDay(const std::string& database_path, const DemoOpt
   CheckEmpty(db);
 
   Statement logo(db.handle(), "UPDATE \"TARVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?");
-  logo.Blob(1, LogoBitmap({0x2E, 0x7D, 0x32}, false)).Int(2, 1).Run();
-  logo.Blob(1, LogoBitmap({0x15, 0x65, 0xC0}, true)).Int(2, 2).Run();
+  logo.Blob(1, LogoBitmap(0x2E, 0x7D, 0x32, false)).Int(2, 1).Run();
+  logo.Blob(1, LogoBitmap(0x15, 0x65, 0xC0, true)).Int(2, 2).Run();
 
   DemoSummary summary;
   summary.date = date;
