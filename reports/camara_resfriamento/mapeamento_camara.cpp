@@ -94,58 +94,12 @@ Control Marca(const std::string& name, int top, int width, int tab_order, const 
   return c;
 }
 
-bool IsBlank(const std::string& s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
-
 double Today() { return std::floor(NowLocal()); }
 
 }  // namespace
 
 bool RelogiosProximos(double servidor, double local) {
   return servidor - 0.125 <= local && local <= servidor + 0.125;
-}
-
-std::int32_t StrToInt(const std::string& text) {
-  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= text.size()) throw fail();
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0'
-                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-    if (digit < 0) throw fail();
-    value = value * base + digit;
-    if (value > 0x100000000LL) throw fail();
-  }
-  if (negative) value = -value;
-  if (base == 10 && (value < INT32_MIN || value > INT32_MAX)) throw fail();
-  if (base == 16 && value > 0xFFFFFFFFLL) throw fail();
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 std::string LinhaNaoInteira(const std::string& lista, std::size_t numero, const std::string& texto) {
@@ -182,41 +136,6 @@ constexpr const char* kListaLotes = "Lote";
 
 }  // namespace
 
-std::vector<std::string> SplitItems(const std::string& text) {
-  std::vector<std::string> items;
-  auto space = [&](std::size_t p) { return p < text.size() && static_cast<unsigned char>(text[p]) <= ' '; };
-  std::size_t p = 0;
-  while (space(p)) ++p;
-  while (p < text.size()) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < text.size()) {
-        if (text[p] == '"') {
-          if (p + 1 < text.size() && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
-    }
-    items.push_back(item);
-    while (space(p)) ++p;
-    if (p < text.size() && text[p] == ',') {
-      if (p + 1 == text.size()) items.emplace_back();
-      do {
-        ++p;
-      } while (space(p));
-    }
-  }
-  return items;
-}
 
 ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   ui::Window w = forms::TCF_Print_Form7::Description();
@@ -576,7 +495,7 @@ std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::codigosCamaras() {
   std::set<std::int32_t> seen;
   for (std::size_t i = 0; i < edtCamara.Lines.size(); ++i) {
     const std::string& line = edtCamara.Lines[i];
-    if (Trim(line).empty()) continue;
+    if (IsBlank(line)) continue;
     const std::int32_t code = CodigoDaLinha(kListaCamaras, i, line);
     if (seen.insert(code).second) codes.push_back(code);
   }

@@ -193,17 +193,9 @@ inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito
 // the server's, boundaries included.
 bool RelogiosProximos(double servidor, double local);
 
-// The platform's integer conversion: optional leading blanks, sign, decimal digits (or $hex);
-// anything else raises "'%s' is not a valid integer value".
-std::int32_t StrToInt(const std::string& text);
-
 // The error of a code list's line that is no integer, in the user's language: the list's label,
 // the line's number as the memo shows it (from 1, blank lines counted) and its text between
 // quotes, blanks marked with "·" so that a trailing one can be seen.
 std::string LinhaNaoInteira(const std::string& lista, std::size_t numero, const std::string& texto);
-
-// Splits a comma-separated text into items as a delimited-text reader does: blanks and control
-// characters around an item are dropped, a blank inside ends it, "quoted" items keep commas.
-std::vector<std::string> SplitItems(const std::string& text);
 
 }  // namespace r08::reports
