@@ -394,7 +394,9 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
   db::Connection::Command comando(connection_);
   if (!linhasLidas_) CarregarLinhas();  // the look-ups read the company of the chosen line
   Memo& memo = which == Pesquisa::Destinos ? edtDestinos : which == Pesquisa::Camaras ? edtCamara : edtLote;
-  const int key = which == Pesquisa::Destinos ? 3 : which == Pesquisa::Camaras ? 1 : 4;
+  const FilterKey key = which == Pesquisa::Destinos ? kFilterQualifications
+                        : which == Pesquisa::Camaras ? kFilterChambers
+                                                      : kFilterLots;
   ExigirClausulaInDaSessao();
   lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
   if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
@@ -442,7 +444,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {
-  data::ApagarClausulaIn(3);
+  data::ApagarClausulaIn(kFilterQualifications);
   filtrarProcedencia = 0;
   listaProcedenciaFiltro.clear();
   std::vector<db::Value> valores;
@@ -452,12 +454,12 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {
     filtrarProcedencia = 1;
     listaProcedenciaFiltro += (IsBlank(listaProcedenciaFiltro) ? "" : ", ") + line;
   }
-  data::InserirClausulaIn(3, valores);
+  data::InserirClausulaIn(kFilterQualifications, valores);
   if (IsBlank(listaProcedenciaFiltro)) listaProcedenciaFiltro = "<Todas>";
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
-  data::ApagarClausulaIn(4);
+  data::ApagarClausulaIn(kFilterLots);
   filtrarLote = 0;
   listaLoteFiltro.clear();
   std::vector<db::Value> valores;
@@ -470,10 +472,10 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
       listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
     }
   } catch (const std::exception&) {
-    data::InserirClausulaIn(4, valores);  // the lots before the bad text are written, as typed
+    data::InserirClausulaIn(kFilterLots, valores);  // the lots before the bad text are written, as typed
     throw;
   }
-  data::InserirClausulaIn(4, valores);
+  data::InserirClausulaIn(kFilterLots, valores);
   if (IsBlank(listaLoteFiltro)) listaLoteFiltro = "<Todas>";
 }
 
@@ -548,9 +550,9 @@ void TF_RMapeamentoCamaraResfriamentoV6::abrirLegendas() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
-  data::ApagarClausulaIn(5);
-  data::ApagarClausulaIn(6);
-  data::ApagarClausulaIn(7);
+  data::ApagarClausulaIn(kLegendQualifications);
+  data::ApagarClausulaIn(kLegendAnomalies);
+  data::ApagarClausulaIn(kLegendStatus);
   // The keys' values are gathered and written one request per key.
   std::vector<db::Value> rastreabilidade, anomalias, status;
   for (cds_Resumo.First(); !cds_Resumo.Eof(); cds_Resumo.Next()) {
@@ -570,11 +572,11 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
       }
     }
   }
-  data::InserirClausulaIn(5, rastreabilidade);
+  data::InserirClausulaIn(kLegendQualifications, rastreabilidade);
   // A value whose insert fails is skipped: the failures are collected and left aside.
   std::vector<std::string> ignoradas;
-  data::InserirClausulaIn(6, anomalias, &ignoradas);
-  data::InserirClausulaIn(7, status, &ignoradas);
+  data::InserirClausulaIn(kLegendAnomalies, anomalias, &ignoradas);
+  data::InserirClausulaIn(kLegendStatus, status, &ignoradas);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::ExigirClausulaInDaSessao() {
@@ -590,7 +592,7 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   ExigirClausulaInDaSessao();
   carregarFiltroProcedencia();
   carregarFiltroLote();
-  data::ApagarClausulaIn(1);
+  data::ApagarClausulaIn(kFilterChambers);
   ppRel->ppRegionAssinatura->visible = chkExibirAssinatura.Checked;
   std::vector<db::Value> camaras;
   try {
@@ -600,10 +602,10 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
       camaras.push_back(db::Value::Int32(CodigoDaLinha(kListaCamaras, i, line)));
     }
   } catch (const std::exception&) {
-    data::InserirClausulaIn(1, camaras);  // the chambers before the bad text are written
+    data::InserirClausulaIn(kFilterChambers, camaras);  // the chambers before the bad text are written
     throw;
   }
-  data::InserirClausulaIn(1, camaras);
+  data::InserirClausulaIn(kFilterChambers, camaras);
   {
     // The slaughter floor keeps writing while the report reads: the main, detail, lots and
     // summary data sets read one snapshot, so the totals agree with the side rows. The legends'

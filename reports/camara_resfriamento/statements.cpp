@@ -5,6 +5,9 @@
 namespace r08::reports {
 namespace {
 
+// A filter list's key as the statements write it.
+std::string Key(FilterKey key) { return std::to_string(static_cast<std::int32_t>(key)); }
+
 enum class Side { A, B };
 
 // Band code of a side: "A" or "AB" for the first side by the company parameter, "B" for the second.
@@ -38,9 +41,9 @@ SqlLines CommonFilter() {
       "   AND LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO",
       "   AND R.DATA_ABATE = :DATA_ABATE",
       "   AND ( :FILTRARPROCEDENCIA = 0",
-      "         OR DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 ) )",
+      "         OR DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterQualifications) + " ) )",
       "   AND ( :FILTRARLOTE = 0",
-      "         OR L.SEQUENCIA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 ) )",
+      "         OR L.SEQUENCIA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterLots) + " ) )",
   };
 }
 
@@ -161,7 +164,7 @@ SqlLines RelatorioBranch(Side side) {
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER (ORDER BY D.NUMERO) - 1 FIM,",
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER () - 1 TAMANHO",
       "                        FROM ( SELECT DISTINCT CI.NUMERO FROM TARVO.CLAUSULA_IN CI",
-      "                                WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL ) D ) K",
+      "                                WHERE CI.CHAVE = " + Key(kFilterChambers) + " AND CI.NUMERO IS NOT NULL ) D ) K",
       "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kFiltroCamaraLength) + " THEN " +
           std::to_string(kFiltroCamaraLength) + " ELSE " + std::to_string(kFiltroCamaraLength - 1) +
           " END ), '<Todas>') DESCRICAOFILTROCAMARA",
@@ -177,8 +180,8 @@ SqlLines RelatorioBranch(Side side) {
       "  LEFT JOIN TARVO_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_CAMARA = C.ID_CAMARA AND H.DATA_ABATE = :DATA_ABATE",
       " WHERE C.ATIVO = 1",
       "   AND C.TIPO_CAMARA = 'C'",
-      "   AND ( C.CODIGO_CAMARA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 )",
-      "         OR NOT EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 ) )",
+      "   AND ( C.CODIGO_CAMARA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " )",
+      "         OR NOT EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " ) )",
   };
 }
 
@@ -291,7 +294,7 @@ SqlLines SqlLegenda() {
       "                DA.PRIORIDADE",
       "           FROM TARVO_PEC.DESTINO_ABATE DA",
       "          WHERE DA.TIPO_DESTINO = 'P'",
-      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 5 ) ) X",
+      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendQualifications) + " ) ) X",
       " GROUP BY X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
       " ORDER BY MIN(X.PRIORIDADE), X.CLASSIFICACAO_RASTREABILIDADE",
   };
@@ -301,7 +304,7 @@ SqlLines SqlLegendaAnomalias() {
   return {
       "SELECT M.CODIGO, M.CODIGO || ' - ' || M.DESCRICAO DESCRICAO",
       "  FROM TARVO_PEC.MOTIVO_DESCLASSIFICACAO M",
-      " WHERE M.CODIGO IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 6 )",
+      " WHERE M.CODIGO IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendAnomalies) + " )",
       " ORDER BY M.CODIGO",
   };
 }
@@ -313,11 +316,11 @@ SqlLines SqlConformePara() {
       "  FROM ( SELECT DISTINCT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO,",
       "                1 ORDEM",
       "           FROM TARVO_PEC.DESTINO_ABATE DA",
-      "          WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 )",
+      "          WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendStatus) + " )",
       "         UNION ALL",
       "         SELECT 'GRAX' CLASSIFICACAO_RASTREABILIDADE, 'GRAX' || ' - ' || 'GRAXARIA' DESCRICAO, 2 ORDEM",
       "           FROM DUAL",
-      "          WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 AND CI.CARACTER = 'GRAX' ) ) X",
+      "          WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendStatus) + " AND CI.CARACTER = 'GRAX' ) ) X",
       " ORDER BY X.ORDEM, X.CLASSIFICACAO_RASTREABILIDADE",
   };
 }
@@ -351,7 +354,7 @@ std::string SqlPesquisaDestinos() {
   return "SELECT 0 SEL, DA.SIGLA \"Destino\", DA.DESCRICAO \"Descrição\", DA.ATIVO"
          " FROM TARVO_PEC.DESTINO_ABATE DA"
          " WHERE DA.TIPO_DESTINO = 'P'"
-         " AND DA.SIGLA NOT IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 AND CI.CARACTER IS NOT NULL )"
+         " AND DA.SIGLA NOT IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterQualifications) + " AND CI.CARACTER IS NOT NULL )"
          " ORDER BY DA.PRIORIDADE";
 }
 
@@ -360,7 +363,7 @@ std::string SqlPesquisaCamaras(long long codigo_empresa, const std::string& data
   return "SELECT 0 SEL, C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.ATIVO"
          " FROM TARVO_MAT.CAMARA C"
          " WHERE C.TIPO_CAMARA = 'C'"
-         " AND C.CODIGO_CAMARA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL )"
+         " AND C.CODIGO_CAMARA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " AND CI.NUMERO IS NOT NULL )"
          " AND EXISTS ( SELECT 1 FROM TARVO_MAT.ENDERECO_ALMOXARIFADO E"
          " JOIN TARVO_MAT.ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO"
          " WHERE E.ID_CAMARA = C.ID_CAMARA AND A.CODIGO_EMPRESA = " + empresa + " )"
@@ -378,7 +381,7 @@ std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data) 
          " JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"
          " WHERE OC.CODIGO_EMPRESA = " + empresa +
          " AND L.DATA = TO_DATE('" + data + "', 'DD/MM/YYYY')"
-         " AND L.SEQUENCIA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 AND CI.NUMERO IS NOT NULL )"
+         " AND L.SEQUENCIA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterLots) + " AND CI.NUMERO IS NOT NULL )"
          " ORDER BY L.SEQUENCIA";
 }
 

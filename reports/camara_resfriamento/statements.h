@@ -9,6 +9,17 @@ namespace r08::reports {
 
 using SqlLines = std::vector<std::string>;
 
+// The lists of the filter-value table (TARVO.CLAUSULA_IN, one list a CHAVE) that the window fills
+// and its statements read.
+enum FilterKey : std::int32_t {
+  kFilterChambers = 1,        // chamber codes typed in the chamber list (integers)
+  kFilterQualifications = 3,  // qualification codes chosen (texts)
+  kFilterLots = 4,            // lot numbers chosen (integers)
+  kLegendQualifications = 5,  // qualification codes found in the summary (texts)
+  kLegendAnomalies = 6,       // anomaly codes found in the summary (integers)
+  kLegendStatus = 7,          // "Conforme Para" items found in the summary (texts)
+};
+
 // The marker of the summary statement where the chamber filter goes.
 constexpr const char* kFiltroIdCamaras = "/*FILTRO_ID_CAMARAS*/";
 
