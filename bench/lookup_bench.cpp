@@ -24,7 +24,7 @@
 #include "lookup/pesquisa_global7.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "platform/db/sqlite/sqlite_backend.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 namespace {
@@ -131,19 +131,15 @@ int main(int argc, char** argv) {
   for (int rows : sizes) {
     const std::string path = (folder / ("lookup-" + std::to_string(rows) + ".db")).string();
     std::filesystem::remove(path);
-    suite::SuiteCredentials credentials;
-    credentials.users.push_back({"BENCH", "bench-password", {1, 2}});
-    credentials.role_password = suite::RandomRolePassword();
-    suite::CreateSuiteDatabase(path, credentials);
+    const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "BENCH", "bench-password", std::nullopt);
     AddQualifications(path, rows);
 
     data::TGlobal_Library library;
     data::ModuleSettings settings;
-    settings.role_password = credentials.role_password;
+    settings.role_password = demo.role_password;
     library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + path + "\r\nUSER NAME=BENCH\r\nPASSWORD=bench-password"),
-        library.DBXConnection.Params());
+    data::ApplyConnectionSettings(data::ParseConnectionSettings(data::ConnectionSettingsText(path, demo.user, demo.password)),
+                                  library.DBXConnection.Params());
     library.DBXConnection.Open();
     data::Global_Library = &library;
 

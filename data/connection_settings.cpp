@@ -1,4 +1,4 @@
-// Parsing of the host's connection-settings text.
+// The host's connection-settings text: parsing, and writing it for tests and tools.
 #include "data/connection_settings.h"
 
 #include <cctype>
@@ -10,6 +10,13 @@
 namespace r08::data {
 
 db::ParamList ParseConnectionSettings(std::string_view text) { return db::ParamList(SplitLines(text)); }
+
+std::string ConnectionSettingsText(const std::string& server, const std::string& user, const std::string& password,
+                                   const std::string& default_company) {
+  std::string text = "SERVER NAME=" + server + "\r\nUSER NAME=" + user + "\r\nPASSWORD=" + password;
+  if (!default_company.empty()) text += "\r\nDEFAULT COMPANY=" + default_company;
+  return text;
+}
 
 void ApplyConnectionSettings(const db::ParamList& settings, db::ParamList& connection) {
   connection.Set("Database", settings.Get("SERVER NAME"));

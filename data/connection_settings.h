@@ -13,6 +13,11 @@ namespace r08::data {
 // line of a name wins, values untrimmed, lines without '=' ignored. The text is UTF-8 here.
 db::ParamList ParseConnectionSettings(std::string_view text);
 
+// The text a host hands over for a server, user and password, in CR LF lines; "DEFAULT COMPANY"
+// only when a company is given.
+std::string ConnectionSettingsText(const std::string& server, const std::string& user, const std::string& password,
+                                   const std::string& default_company = "");
+
 // Copies "SERVER NAME", "USER NAME", "PASSWORD" and "DEFAULT COMPANY" into the connection's
 // Database, User_Name, Password and "DEFAULT COMPANY" parameters; an absent or empty company
 // removes that parameter.

@@ -16,8 +16,7 @@ void LookupTest::SetUp() {
   settings.role_password = suite_.role_password;
   library_.Configure(settings);
   data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
-                                    "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
+      data::ParseConnectionSettings(data::ConnectionSettingsText(suite_.path, suite_.user, suite_.password, "1")),
       library_.DBXConnection.Params());
   library_.DBXConnection.Open();
   library_.DBXConnection.SetTrace(trace_);

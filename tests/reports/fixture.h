@@ -61,8 +61,7 @@ inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& 
   settings.role_password = suite.role_password;
   library.Configure(settings);
   data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
-                                    "\r\nPASSWORD=" + suite.password + "\r\nDEFAULT COMPANY=1"),
+      data::ParseConnectionSettings(data::ConnectionSettingsText(suite.path, suite.user, suite.password, "1")),
       library.DBXConnection.Params());
   library.DBXConnection.Open();
 }

@@ -32,8 +32,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/form_window.h"
 #include "reports/camara_resfriamento/statements.h"
-#include "suite/demo_data.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 // After <windows.h>, which the headers above bring in.
@@ -48,6 +47,9 @@ using win32::Application;
 Application* g_app = nullptr;
 std::string g_database;
 double g_day = 0;
+constexpr const char* kUser = "TESTER";
+constexpr const char* kPassword = "s3cret-Pass";
+constexpr const char* kRolePassword = "ROLEPASSWORD0123456789ABCDEFG";
 
 // Real input, waits and screenshots: real_input.h.
 
@@ -801,13 +803,9 @@ std::filesystem::path PrepareDatabase() {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   g_database = (folder / "suite.db").string();
-  suite::SuiteCredentials c;
-  c.users.push_back(suite::SuiteUser{"TESTER", "s3cret-Pass", {1, 2}});
-  c.role_password = "ROLEPASSWORD0123456789ABCDEFG";
-  suite::CreateSuiteDatabase(g_database, c);
   suite::DemoOptions options;
   options.animals = 600;
-  g_day = suite::GenerateSlaughterDay(g_database, options).date;
+  g_day = suite::CreateDemoDatabase(g_database, kUser, kPassword, options, kRolePassword).day.date;
   sqlite3* db = nullptr;
   sqlite3_open(g_database.c_str(), &db);
   char* error = nullptr;
@@ -954,11 +952,10 @@ int wmain(int argc, wchar_t** argv) {
     db::sqlite::RegisterEmbeddedServer(suite::SuiteSessionSetup());
     data::TGlobal_Library library;
     data::ModuleSettings settings;
-    settings.role_password = "ROLEPASSWORD0123456789ABCDEFG";
+    settings.role_password = kRolePassword;
     library.Configure(settings);
     data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + g_database +
-                                      "\r\nUSER NAME=TESTER\r\nPASSWORD=s3cret-Pass\r\nDEFAULT COMPANY=1"),
+        data::ParseConnectionSettings(data::ConnectionSettingsText(g_database, kUser, kPassword, "1")),
         library.DBXConnection.Params());
     library.DBXConnection.Open();
     std::string program = (folder / "program").string() + "\\";
