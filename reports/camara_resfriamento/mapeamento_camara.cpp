@@ -14,6 +14,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "platform/ui/control_builders.h"
 #include "reports/camara_resfriamento/statements.h"
 
 namespace r08::reports {
@@ -51,28 +52,14 @@ Control RotuloValor(const std::string& name, int left, int top) {
 }
 
 Control ListaCodigos(const std::string& name, int top, int tab_order, const std::string& handlers) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::Memo;
-  c.left = 115;
-  c.top = top;
-  c.width = 81;
-  c.height = 72;
-  c.tab_order = tab_order;
-  c.tab_stop = true;
+  Control c = ui::PlacedControl(name, ControlKind::Memo, 115, top, 81, 72, tab_order);
   c.events["OnExit"] = handlers + "Exit";
   c.events["OnKeyDown"] = handlers + "KeyDown";
   return c;
 }
 
 Control BotaoPesquisa(const std::string& name, int left, int top, int height, const std::string& on_click) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::SpeedButton;
-  c.left = left;
-  c.top = top;
-  c.width = 23;
-  c.height = height;
+  Control c = ui::PlacedControl(name, ControlKind::SpeedButton, left, top, 23, height);
   c.flat = true;
   c.properties["Glyph"] = "Find";
   c.events["OnClick"] = on_click;
@@ -80,15 +67,7 @@ Control BotaoPesquisa(const std::string& name, int left, int top, int height, co
 }
 
 Control Marca(const std::string& name, int top, int width, int tab_order, const std::string& caption, bool checked) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::CheckBox;
-  c.left = 115;
-  c.top = top;
-  c.width = width;
-  c.height = 17;
-  c.tab_order = tab_order;
-  c.tab_stop = true;
+  Control c = ui::PlacedControl(name, ControlKind::CheckBox, 115, top, width, 17, tab_order);
   c.caption = caption;
   c.checked = checked;
   return c;
@@ -146,29 +125,13 @@ ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   w.events["OnShow"] = "FormShow";
   w.At("ToolBar1").width = 508;
 
-  Control linha;
-  linha.name = "DBLookupComboBoxLinha";
-  linha.kind = ControlKind::LookupCombo;
-  linha.left = 115;
-  linha.top = 74;
-  linha.width = 353;
-  linha.height = 21;
-  linha.tab_order = 1;
-  linha.tab_stop = true;
+  Control linha = ui::PlacedControl("DBLookupComboBoxLinha", ControlKind::LookupCombo, 115, 74, 353, 21, 1);
   linha.properties["ListSource"] = "ds_LinhaProducao";
   linha.properties["KeyField"] = "ID_LINHA_PRODUCAO";
   linha.properties["ListField"] = "DESCRICAO";
   linha.events["OnCloseUp"] = "DBLookupComboBoxLinhaCloseUp";
 
-  Control data;
-  data.name = "cxDateEditDataAbate";
-  data.kind = ControlKind::DateEdit;
-  data.left = 115;
-  data.top = 100;
-  data.width = 105;
-  data.height = 21;
-  data.tab_order = 2;
-  data.tab_stop = true;
+  Control data = ui::PlacedControl("cxDateEditDataAbate", ControlKind::DateEdit, 115, 100, 105, 21, 2);
   data.properties["FieldName"] = kCampoData;
 
   w.controls.push_back(Rotulo("Label1", 36, 77, "Linha Produção"));
