@@ -88,6 +88,19 @@ TEST(DateTime, ParseDateRejectsImpossibleDates) {
   }
 }
 
+TEST(DaysInMonth, GregorianLeapYears) {
+  struct Case {
+    int year, month, days;
+  } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2100, 2, 28},
+               {2023, 1, 31}, {2023, 4, 30}, {2023, 12, 31}, {1600, 2, 29}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+    if (c.month == 2) {
+      EXPECT_EQ(IsLeapYear(c.year), c.days == 29) << c.year;
+    }
+  }
+}
+
 TEST(StrToInt, AcceptsWhatTheStandardConversionAccepts) {
   struct Case {
     const char* text;
