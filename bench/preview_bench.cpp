@@ -96,7 +96,7 @@ Figures RunOnce(data::TGlobal_Library& library, const std::string& png) {
   SilentMessages messages;
   reports::TF_RMapeamentoCamaraResfriamentoV6 window(library.DBXConnection, messages);
   window.FormShow();
-  window.SelecionarLinha(10);
+  window.PickLine(10);
   window.cxDateEditDataAbate_Date = kDay;
   if (!window.B_VisualizaClick(reports::ReportCommand::Visualiza)) {
     std::fprintf(stderr, "no mapping for the demo day\n");

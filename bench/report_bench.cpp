@@ -140,7 +140,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   SilentMessages messages;
   reports::TF_RMapeamentoCamaraResfriamentoV6 window(library.DBXConnection, messages);
   window.FormShow();
-  window.SelecionarLinha(10);
+  window.PickLine(10);
   window.cxDateEditDataAbate_Date = kDay;
   bool ok = window.B_VisualizaClick(reports::ReportCommand::Visualiza);
   auto data_done = std::chrono::steady_clock::now();

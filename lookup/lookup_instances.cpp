@@ -6,7 +6,7 @@
 
 namespace r08::lookup {
 
-void CriarDialogosPesquisa(data::TGlobal_Library& library) {
+void CreateSearchDialogs(data::TGlobal_Library& library) {
   if (!F_PesquisaGlobal7) F_PesquisaGlobal7 = new TF_PesquisaGlobal7(library);
   if (!F_PesquisaGlobal7Report) F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(library);
 }

@@ -132,7 +132,7 @@ JanelaPesquisa::JanelaPesquisa(win32::Application& app, SearchWindow& dialog, TF
                                TF_PesquisaGlobal7* unica)
     : app_(app), dialog_(dialog), multipla_(multipla), unica_(unica) {
   RegistrarGrade();
-  ui::Window description = multipla ? DescricaoPesquisaGlobal7Report() : DescricaoPesquisaGlobal7();
+  ui::Window description = multipla ? PesquisaGlobal7ReportDescription() : PesquisaGlobal7Description();
   grade_ = multipla ? "cxGrid1" : "DBGrid1";
   ChavesAoDialogo(description.controls);
   auto form = std::make_unique<FormPesquisa>(std::move(description), this);
@@ -375,7 +375,7 @@ void JanelaPesquisa::Disposicao() {
   ui::Window d = window_->form().description();
   d.At("Panel1").visible = dialog_.Panel1.Visible;
   if (multipla_) d.At("pnlMultiplasSelecao").visible = multipla_->pnlMultiplasSelecao.Visible;
-  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  d = Resized(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
   // Parents come before their children, so each control is placed in its parent's new place.
   for (const ui::Placement& p : ui::Layout(d)) {
     HWND control = window_->Control(p.name);

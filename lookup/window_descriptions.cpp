@@ -95,7 +95,7 @@ Window BaseWindow(const std::string& class_name, int width, int height) {
 
 }  // namespace
 
-Window DescricaoPesquisaGlobal7Report() {
+Window PesquisaGlobal7ReportDescription() {
   Window w = BaseWindow("TF_PesquisaGlobal7Report", 526, 380);
   Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 526, 57);
   search.align = Align::Top;
@@ -149,7 +149,7 @@ Window DescricaoPesquisaGlobal7Report() {
   return w;
 }
 
-Window DescricaoPesquisaGlobal7() {
+Window PesquisaGlobal7Description() {
   Window w = BaseWindow("TF_PesquisaGlobal7", 506, 360);
   Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 506, 54);
   search.align = Align::Top;
@@ -168,26 +168,26 @@ Window DescricaoPesquisaGlobal7() {
   return w;
 }
 
-ui::Window Redimensionada(ui::Window w, int client_width, int client_height) {
-  const std::vector<Placement> antes = Layout(w);
+ui::Window Resized(ui::Window w, int client_width, int client_height) {
+  const std::vector<Placement> before = Layout(w);
   w.client_width = client_width;
   w.client_height = client_height;
-  const std::vector<Placement> depois = Layout(w);
-  auto largura = [](const std::vector<Placement>& ps, const std::string& name) {
+  const std::vector<Placement> after = Layout(w);
+  auto width_of = [](const std::vector<Placement>& ps, const std::string& name) {
     for (const Placement& p : ps)
       if (p.name == name) return p.width;
     return 0;
   };
   // Controls anchored right keep their distance to their parent's right edge (the aligned
   // parents have been laid out again above; their width is all that moved).
-  auto ancorar = [&](auto& self, std::vector<Control>& controls, const Control* parent) -> void {
+  auto anchor = [&](auto& self, std::vector<Control>& controls, const Control* parent) -> void {
     for (Control& c : controls) {
       if (parent && c.align == Align::None && c.Property("Anchors") == "Right")
-        c.left += largura(depois, parent->name) - largura(antes, parent->name);
+        c.left += width_of(after, parent->name) - width_of(before, parent->name);
       self(self, c.children, &c);
     }
   };
-  ancorar(ancorar, w.controls, nullptr);
+  anchor(anchor, w.controls, nullptr);
   return w;
 }
 

@@ -79,7 +79,7 @@ void StartUp(HINSTANCE instance) {
   Global_Library = new r08::data::TGlobal_Library();
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
   // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
-  r08::lookup::CriarDialogosPesquisa(*Global_Library);
+  r08::lookup::CreateSearchDialogs(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
 

@@ -494,11 +494,11 @@ TEST_F(PesquisaReportTest, ASelFieldThatIsNoNumberStopsTheListItBegan) {
 TEST_F(PesquisaReportTest, TheModuleWideDialogsLiveFromStartUpToLibExit) {
   ASSERT_EQ(F_PesquisaGlobal7, nullptr);
   ASSERT_EQ(F_PesquisaGlobal7Report, nullptr);
-  CriarDialogosPesquisa(library_);
+  CreateSearchDialogs(library_);
   ASSERT_NE(F_PesquisaGlobal7, nullptr);
   ASSERT_NE(F_PesquisaGlobal7Report, nullptr);
   TF_PesquisaGlobal7Report* multipla = F_PesquisaGlobal7Report;
-  CriarDialogosPesquisa(library_);  // kept
+  CreateSearchDialogs(library_);  // kept
   EXPECT_EQ(F_PesquisaGlobal7Report, multipla);
   EXPECT_EQ(F_PesquisaGlobal7Report->parametrosPesquisa.DefaultOperator.AsInteger(), 3);  // FormCreate reset
   LiberarDialogosPesquisa();

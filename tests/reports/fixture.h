@@ -121,7 +121,7 @@ class ReportData : public ::testing::Test {
 
   bool Run(double line, std::vector<std::string> destinos = {}, std::vector<std::string> lotes = {},
            std::vector<std::string> camaras = {}) {
-    window_->SelecionarLinha(line);
+    window_->PickLine(line);
     window_->edtDestinos.Lines = std::move(destinos);
     window_->edtLote.Lines = std::move(lotes);
     window_->edtCamara.Lines = std::move(camaras);

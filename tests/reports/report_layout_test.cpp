@@ -176,7 +176,7 @@ TEST_F(ReportLayout, SignatureBlockOnlyWhenAsked) {
 
 TEST_F(ReportLayout, CompanyWithoutEmissionDateAndWholeCarcassCaption) {
   window_->considerar_carcaca_A_AB = 0;
-  window_->SelecionarLinha(20);
+  window_->PickLine(20);
   Document doc = Render(20);
   EXPECT_EQ(Count(doc, "Emissão:"), 0);
   EXPECT_EQ(Count(doc, "05/03/2024 18:30"), 0);
@@ -230,7 +230,7 @@ class RecordingDevice : public ReportDevice {
 TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
   RecordingDevice device;
   window_->device = &device;
-  window_->SelecionarLinha(10);
+  window_->PickLine(10);
   ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
   EXPECT_EQ(window_->DeviceType, "Screen");
   ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Imprime));

@@ -422,7 +422,7 @@ TEST(ReportEntryClock, WithinAnEighthOfADayBoundariesIncluded) {
   const Case cases[] = {{100.0, 100.0, true},      {100.0, 100.125, true},  {100.0, 99.875, true},
                         {100.0, 100.1251, false},  {100.0, 99.8749, false}, {100.0, 100 + 4.0 / 24, false},
                         {100.0, 100 - 2.9 / 24, true}};
-  for (const Case& c : cases) EXPECT_EQ(RelogiosProximos(c.server, c.local), c.near) << c.local;
+  for (const Case& c : cases) EXPECT_EQ(ClocksAgree(c.server, c.local), c.near) << c.local;
 }
 
 // The embedded server's clock can be set away from the machine's (for the clock rule's tests).
@@ -436,7 +436,7 @@ TEST(ServerClock, OffsetHoursMoveSysdate) {
   const double server = data::DataHoraServidor();
   data::Global_Library = nullptr;
   EXPECT_NEAR(server - NowLocal(), 4.0 / 24, 5.0 / 86400);
-  EXPECT_FALSE(RelogiosProximos(server, NowLocal()));
+  EXPECT_FALSE(ClocksAgree(server, NowLocal()));
 }
 
 }  // namespace

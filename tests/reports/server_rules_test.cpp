@@ -96,7 +96,7 @@ TEST_F(ServerRules, AFilterTableThatIsNotPrivateToTheSessionRefusesTheReport) {
     SCOPED_TRACE(c.kind);
     Reconnect(c.file);
     if (!c.refusal) {
-      EXPECT_EQ(data::ProblemaClausulaIn(), "");
+      EXPECT_EQ(data::FilterTableProblem(), "");
       EXPECT_TRUE(Run(10, {}, {}, {"101"}));
       continue;
     }

@@ -962,7 +962,7 @@ int wmain(int argc, wchar_t** argv) {
     std::filesystem::create_directories(folder / "program");
     library.program_folder = [program] { return program; };
     data::Global_Library = &library;
-    lookup::CriarDialogosPesquisa(library);
+    lookup::CreateSearchDialogs(library);
     {
       Application app(GetModuleHandleW(nullptr));
       g_app = &app;

@@ -111,7 +111,7 @@ struct DemoDay {
   void Reopen() {
     window = std::make_unique<reports::TF_RMapeamentoCamaraResfriamentoV6>(library.DBXConnection, messages);
     window->FormShow();
-    window->SelecionarLinha(10);
+    window->PickLine(10);
     window->cxDateEditDataAbate_Date = kDay;
     if (!window->B_VisualizaClick(reports::ReportCommand::Visualiza))
       throw std::runtime_error("no mapping for the demo day");
