@@ -11,7 +11,7 @@ void CreateSearchDialogs(data::TGlobal_Library& library) {
   if (!F_PesquisaGlobal7Report) F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(library);
 }
 
-void LiberarDialogosPesquisa() noexcept {
+void FreeSearchDialogs() noexcept {
   TF_PesquisaGlobal7* unica = F_PesquisaGlobal7;
   F_PesquisaGlobal7 = nullptr;
   delete unica;

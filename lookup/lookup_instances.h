@@ -15,6 +15,6 @@ void CreateSearchDialogs(data::TGlobal_Library& library);
 
 // LibExit: F_PesquisaGlobal7, then F_PesquisaGlobal7Report; each variable is emptied before its
 // object is freed. A second call does nothing.
-void LiberarDialogosPesquisa() noexcept;
+void FreeSearchDialogs() noexcept;
 
 }  // namespace r08::lookup

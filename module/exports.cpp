@@ -140,7 +140,7 @@ void LibExit(void) {
     // before the data module they run on.
     r08::lookup::LiberarJanelasPesquisa();
     if (g_application) g_application->DestroyHandle();
-    r08::lookup::LiberarDialogosPesquisa();
+    r08::lookup::FreeSearchDialogs();
     r08::data::TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;

@@ -389,7 +389,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
   dialog->parametrosPesquisa.Sql = which == LookupList::Qualifications ? SqlPesquisaDestinos()
                                    : which == LookupList::Chambers ? SqlPesquisaCamaras(empresa, data)
                                                                 : SqlPesquisaLotes(empresa, data);
-  dialog->parametrosPesquisa.ordenacao = which == LookupList::Qualifications ? OrdemPesquisaDestinos()
+  dialog->parametrosPesquisa.outer_order = which == LookupList::Qualifications ? OrdemPesquisaDestinos()
                                          : which == LookupList::Chambers ? OrdemPesquisaCamaras()
                                                                       : OrdemPesquisaLotes();
   dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;

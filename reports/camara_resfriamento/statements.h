@@ -54,7 +54,7 @@ std::string SqlFiltroCamaras(const std::vector<std::int32_t>& codes);
 std::string SqlPesquisaDestinos();
 std::string SqlPesquisaCamaras(long long codigo_empresa, const std::string& data_ddmmyyyy);
 std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data_ddmmyyyy);
-// The outer order of each look-up (TParametrosPesquisa::ordenacao), the order its statement's
+// The outer order of each look-up (TParametrosPesquisa::outer_order), the order its statement's
 // inner ORDER BY gives: qualifications by priority, chambers by code, lots by number.
 std::string OrdemPesquisaDestinos();
 std::string OrdemPesquisaCamaras();

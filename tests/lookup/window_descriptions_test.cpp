@@ -59,7 +59,7 @@ TEST(LookupWindowDescription, MultiSelectionControlsAtTheirPlaces) {
   EXPECT_FALSE(w.At("B_Localiza").enabled);
   EXPECT_EQ(w.At("B_Localiza").hint, "Localiza um registro");
   EXPECT_EQ(w.At("b_InverterSelecao").hint, "Inverter Seleção");
-  EXPECT_EQ(w.At("ComboBox2").items, Operadores());
+  EXPECT_EQ(w.At("ComboBox2").items, Operators());
 }
 
 TEST(LookupWindowDescription, SingleSelectionControlsAtTheirPlaces) {

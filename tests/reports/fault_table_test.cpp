@@ -74,7 +74,7 @@ class SilentLookup : public lookup::LookupView {
     if (dialog_.ModalResult == lookup::TModalResult::mrNone) dialog_.B_CancelaClick();
   }
   void Refresh() override {}
-  void SetFocus(lookup::Foco) override {}
+  void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string& text) override { shown.push_back("I:" + text); }
   void ShowError(const std::string& text) override { shown.push_back("E:" + text); }

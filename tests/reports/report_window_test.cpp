@@ -33,7 +33,7 @@ class ScriptedLookup : public lookup::LookupView {
     if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   }
   void Refresh() override {}
-  void SetFocus(lookup::Foco) override {}
+  void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string&) override {}
   void ShowError(const std::string&) override {}

@@ -980,7 +980,7 @@ int wmain(int argc, wchar_t** argv) {
       }
       g_unica = g_multipla = nullptr;
     }
-    lookup::LiberarDialogosPesquisa();
+    lookup::FreeSearchDialogs();
     data::Global_Library = nullptr;
   } catch (const std::exception& e) {
     std::printf("set-up failed: %s\n", e.what());
