@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/base/datetime.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
+#include "suite/demo_data.h"
 #include "tests/support/temp_suite.h"
 
 namespace r08::reports {
@@ -72,6 +74,25 @@ class Messages : public MessageDialogs {
   void Warning(const std::string& text) override { shown.push_back("W:" + text); }
   std::vector<std::string> shown;
 };
+
+// A demo day of that many animals on kDay in the suite, the data module connected to it as the
+// module's, and the report window with its data sets open for the first line, as Visualiza
+// leaves them. Raises std::runtime_error when the day has no mapping.
+inline std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> OpenDemoDayReport(const testing::TempSuite& suite,
+                                                                             data::TGlobal_Library& library,
+                                                                             MessageDialogs& messages, int animals) {
+  suite::DemoOptions options;
+  options.animals = animals;
+  options.date = kDay;
+  suite::GenerateSlaughterDay(suite.path, options);
+  ConnectTo(library, suite);
+  data::Global_Library = &library;
+  auto window = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library.DBXConnection, messages);
+  window->FormShow();
+  window->cxDateEditDataAbate_Date = kDay;
+  if (!window->B_VisualizaClick(ReportCommand::Visualiza)) throw std::runtime_error("no mapping on the demo day");
+  return window;
+}
 
 // One text per row: the named columns joined with '|' (null as "~").
 inline std::vector<std::string> Rows(db::DataSet& ds, const std::vector<std::string>& columns) {

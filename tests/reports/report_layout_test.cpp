@@ -245,7 +245,6 @@ TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
 }  // namespace
 }  // namespace r08::reports
 
-#include "suite/demo_data.h"
 
 namespace r08::reports {
 namespace {
@@ -254,16 +253,7 @@ namespace {
 class DemoDayLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite::DemoOptions options;
-    options.animals = 600;
-    options.date = kDay;
-    suite::GenerateSlaughterDay(suite_.path, options);
-    ConnectTo(library_, suite_);
-    data::Global_Library = &library_;
-    window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
-    window_->FormShow();
-    window_->cxDateEditDataAbate_Date = kDay;
-    ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
+    window_ = OpenDemoDayReport(suite_, library_, messages_, 600);
     doc_ = window_->ppRel->Prepare(kDay);
   }
   void TearDown() override { data::Global_Library = nullptr; }
