@@ -245,7 +245,6 @@ TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
 }  // namespace
 }  // namespace r08::reports
 
-
 namespace r08::reports {
 namespace {
 
