@@ -823,33 +823,6 @@ std::filesystem::path PrepareDatabase() {
 
 // ---- the benchmark -------------------------------------------------------------------------------
 
-// Qualification rows 1000 + 1 .. 1000 + n of type 'B' in place of the last run's: every seventh
-// mentions China, every tenth is inactive.
-void FillQualifications(int n) {
-  sqlite3* db = nullptr;
-  sqlite3_open(g_database.c_str(), &db);
-  sqlite3_exec(db, "BEGIN; DELETE FROM \"TARVO_PEC.DESTINO_ABATE\" WHERE TIPO_DESTINO = 'B'", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-                     "PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'B', ?, ?)",
-                     -1, &insert, nullptr);
-  for (int i = 1; i <= n; ++i) {
-    const std::string sigla = "Q" + std::to_string(i);
-    const std::string descricao = "Habilitação número " + std::to_string(i) + (i % 7 == 0 ? " (exportação China)" : "");
-    sqlite3_bind_int(insert, 1, 100000 + i);
-    sqlite3_bind_text(insert, 2, sigla.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, descricao.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 4, i);
-    sqlite3_bind_int(insert, 5, i % 10 != 0);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
-
 struct BenchFigures {
   double shown = 0, painted = 0, search = 0;
   int rows = 0, found = 0;
@@ -910,7 +883,13 @@ int Bench(const std::vector<int>& sizes) {
   std::printf("%-31s %-7s %-7s %-7s %-12s %-14s %-10s\n", "dialog", "rows", "shown", "found", "shown ms",
               "first paint ms", "search ms");
   for (int n : sizes) {
-    FillQualifications(n);
+    // Qualification rows of type 'B' in place of the last run's.
+    suite::QualificationRows qualifications;
+    qualifications.count = n;
+    qualifications.first_id = 100000;
+    qualifications.type = "B";
+    qualifications.replace_type = true;
+    suite::AddQualificationRows(g_database, qualifications);
     for (const std::string* sql : {&narrow, &wide}) {
       std::vector<BenchFigures> runs;
       for (int i = 0; i < 3; ++i) {
