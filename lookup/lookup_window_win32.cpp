@@ -633,7 +633,7 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
         if (multipla_) {
           colours = multipla_->cxGrid1DBTableView1CustomDrawCell(row);
         } else if (row == dialog_.CurrentRow()) {
-          colours = {clWhite, kCorLinhaSelecionada};
+          colours = {clWhite, kSelectedRowColour};
         }
         // The dialog's colours, not the list view's own selection colours.
         draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);

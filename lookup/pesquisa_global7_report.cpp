@@ -253,7 +253,7 @@ void TF_PesquisaGlobal7Report::cxGrid1DBTableView1DblClick() {
 }
 
 CellColours TF_PesquisaGlobal7Report::cxGrid1DBTableView1CustomDrawCell(int row) const {
-  if (row == CurrentRow()) return {clWhite, kCorLinhaSelecionada};
+  if (row == CurrentRow()) return {clWhite, kSelectedRowColour};
   if (!pnlAtivo.Visible || CellText(row, grdAtivo) == "1") return {clBlack, std::nullopt};
   return {clRed, std::nullopt};
 }

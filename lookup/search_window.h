@@ -25,17 +25,17 @@ enum class pgStyle { pgSingle = 0, pgWordSearch = 1 };
 enum class TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // Colours as the platform stores them: 0x00BBGGRR.
-using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor kCorLinhaSelecionada = 6956042;  // red 10, green 36, blue 106
+using BgrColour = std::uint32_t;
+constexpr BgrColour clBlack = 0x000000;
+constexpr BgrColour clWhite = 0xFFFFFF;
+constexpr BgrColour clRed = 0x0000FF;
+constexpr BgrColour kSelectedRowColour = 6956042;  // red 10, green 36, blue 106
 
 // Colours of one data cell: text, and the background the cell is filled with (none: the grid's
 // own window colour).
 struct CellColours {
-  TColor Text = clBlack;
-  std::optional<TColor> Background;
+  BgrColour Text = clBlack;
+  std::optional<BgrColour> Background;
   friend bool operator==(const CellColours&, const CellColours&) = default;
 };
 

@@ -298,7 +298,7 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     ASSERT_EQ(d.RowCount(), 12);
     EXPECT_EQ(ColumnTexts(d, 1)[5], "RUS");
     d.SelectRow(1);
-    EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(1), (CellColours{clWhite, kCorLinhaSelecionada}));
+    EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(1), (CellColours{clWhite, kSelectedRowColour}));
     EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(0), (CellColours{clBlack, std::nullopt}));
     EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(5), (CellColours{clRed, std::nullopt}));
     // Only the inactive ones: one row, and a box click does not confirm it.
