@@ -114,10 +114,7 @@ int main(int argc, char** argv) {
     data::TGlobal_Library library;
     data::ModuleSettings settings;
     settings.role_password = demo.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(data::ParseConnectionSettings(data::ConnectionSettingsText(path, demo.user, demo.password)),
-                                  library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password));
     data::Global_Library = &library;
 
     for (const std::string* sql : {&narrow, &wide}) {

@@ -138,11 +138,7 @@ int main(int argc, char** argv) {
     data::TGlobal_Library library;
     data::ModuleSettings settings;
     settings.role_password = demo.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings(data::ConnectionSettingsText(path, demo.user, demo.password, "1")),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password, "1"));
     data::Global_Library = &library;
     std::vector<Figures> runs;
     for (int run = 0; run < kRuns; ++run) runs.push_back(RunOnce(library, (folder / "first.png").string()));

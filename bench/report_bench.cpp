@@ -127,11 +127,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   data::TGlobal_Library library;
   data::ModuleSettings settings;
   settings.role_password = role;
-  library.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings(data::ConnectionSettingsText(path, "BENCH", password, "1")),
-      library.DBXConnection.Params());
-  library.DBXConnection.Open();
+  data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, "BENCH", password, "1"));
   auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(library.DBXConnection.backend());
   if (!backend) return 1;
   auto trace = std::make_shared<StepTrace>(backend);

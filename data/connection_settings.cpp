@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/global_library.h"
 #include "platform/base/text.h"
 
 namespace r08::data {
@@ -28,6 +29,12 @@ void ApplyConnectionSettings(const db::ParamList& settings, db::ParamList& conne
   } else {
     connection.Set("DEFAULT COMPANY", company);
   }
+}
+
+void ConnectWithSettingsText(TGlobal_Library& library, const ModuleSettings& settings, std::string_view text) {
+  library.Configure(settings);
+  ApplyConnectionSettings(ParseConnectionSettings(text), library.DBXConnection.Params());
+  library.DBXConnection.Open();
 }
 
 double CompanyFromText(const std::string& text, char decimal_separator) {

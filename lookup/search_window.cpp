@@ -67,7 +67,7 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 SearchLine BuildSearchLine(const std::string& coluna, const std::string& operador, const std::string& palavra,
-                                  LetterCase caixa) {
+                           LetterCase caixa) {
   if (coluna.empty()) throw std::invalid_argument("No column chosen for the search");
   std::string expressao = QuotedName(coluna);
   std::string valor = TrimBlanks(palavra);
@@ -191,8 +191,7 @@ void SearchWindow::InsertSearchLine() {
   const int w = LastLineWith(sql, kClausulaWhere);
   const int o = LastLineWith(sql, kClausulaOrderBy);
   if (w < 0 || o < 0) throw std::logic_error("The statement lost its marker lines");
-  const SearchLine linha =
-      BuildSearchLine(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, ChosenLetterCase());
+  const SearchLine linha = BuildSearchLine(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, ChosenLetterCase());
   if (o - w > 0) sql.erase(sql.begin() + w, sql.begin() + o);
   sql.insert(sql.begin() + w, kClausulaWhere);
   sql.insert(sql.begin() + w + 1, linha.Texto);

@@ -136,7 +136,7 @@ struct SearchLine {
   std::string valorPesquisa;
 };
 SearchLine BuildSearchLine(const std::string& coluna, const std::string& operador, const std::string& palavra,
-                                  LetterCase caixa);
+                           LetterCase caixa);
 
 // A name in double quotes, a double quote inside doubled.
 std::string QuotedName(const std::string& nome);

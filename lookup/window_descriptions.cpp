@@ -35,8 +35,8 @@ Control ToolBarPanel(const std::string& bar_name, int width, bool tabela) {
   localiza.hint = "Localiza um registro";
   localiza.enabled = false;
   std::vector<Control> buttons = {ToolBarButton("B_OK", 0, "&OK", "Ok", "B_OKClick"),
-                                  ToolBarButton("B_Cancela", 70, "&Cancela", "Cancel", "B_CancelaClick"), divider,
-                                  line, localiza};
+                                  ToolBarButton("B_Cancela", 70, "&Cancela", "Cancel", "B_CancelaClick"), divider, line,
+                                  localiza};
   if (tabela) {
     Control b = ToolBarButton("B_Tabela", 219, "&Tabela", "", "");
     b.visible = false;

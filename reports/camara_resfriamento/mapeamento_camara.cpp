@@ -66,7 +66,8 @@ Control LookupButton(const std::string& name, int left, int top, int height, con
   return c;
 }
 
-Control CheckBoxControl(const std::string& name, int top, int width, int tab_order, const std::string& caption, bool checked) {
+Control CheckBoxControl(const std::string& name, int top, int width, int tab_order, const std::string& caption,
+                        bool checked) {
   Control c = ui::PlacedControl(name, ControlKind::CheckBox, 115, top, width, 17, tab_order);
   c.caption = caption;
   c.checked = checked;
@@ -77,9 +78,7 @@ double Today() { return std::floor(NowLocal()); }
 
 }  // namespace
 
-bool ClocksAgree(double servidor, double local) {
-  return servidor - 0.125 <= local && local <= servidor + 0.125;
-}
+bool ClocksAgree(double servidor, double local) { return servidor - 0.125 <= local && local <= servidor + 0.125; }
 
 std::string NotAnIntegerLineMessage(const std::string& list_name, std::size_t line_number, const std::string& text) {
   std::string shown;
@@ -114,7 +113,6 @@ constexpr const char* kChamberListName = "Câmara";
 constexpr const char* kLotListName = "Lote";
 
 }  // namespace
-
 
 ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   ui::Window w = forms::TCF_Print_Form7::Description();
@@ -358,8 +356,8 @@ void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
   if (!lines_read_) LoadLines();  // the look-ups read the company of the chosen line
   Memo& memo = which == LookupList::Qualifications ? edtDestinos : which == LookupList::Chambers ? edtCamara : edtLote;
   const FilterKey key = which == LookupList::Qualifications ? kFilterQualifications
-                        : which == LookupList::Chambers ? kFilterChambers
-                                                      : kFilterLots;
+                        : which == LookupList::Chambers     ? kFilterChambers
+                                                            : kFilterLots;
   RequireSessionFilterTable();
   lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
   if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
@@ -373,7 +371,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
       const std::string& line = memo.Lines[i];
       if (IsBlank(line)) continue;
       values.push_back(which == LookupList::Qualifications ? db::Value::Text(line)
-                                                    : db::Value::Int32(CodeOfLine(list_name, i, line)));
+                                                           : db::Value::Int32(CodeOfLine(list_name, i, line)));
     }
   } catch (const std::exception&) {
     data::InserirClausulaIn(key, values);  // the values before the bad text are written
@@ -387,16 +385,18 @@ void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
                                 : 0;
   const std::string data = FormatDate(std::floor(cxDateEditDataAbate_Date));
   dialog->parametrosPesquisa.Sql = which == LookupList::Qualifications ? SqlPesquisaDestinos()
-                                   : which == LookupList::Chambers ? SqlPesquisaCamaras(empresa, data)
-                                                                : SqlPesquisaLotes(empresa, data);
+                                   : which == LookupList::Chambers     ? SqlPesquisaCamaras(empresa, data)
+                                                                       : SqlPesquisaLotes(empresa, data);
   dialog->parametrosPesquisa.outer_order = which == LookupList::Qualifications ? OrdemPesquisaDestinos()
-                                         : which == LookupList::Chambers ? OrdemPesquisaCamaras()
-                                                                      : OrdemPesquisaLotes();
+                                           : which == LookupList::Chambers     ? OrdemPesquisaCamaras()
+                                                                               : OrdemPesquisaLotes();
   dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
   std::optional<std::vector<std::string>> chosen = dialog->Open();
   if (!chosen) return;
   for (const std::string& text : *chosen) memo.Lines.push_back(text);
-  const char* control_name = which == LookupList::Qualifications ? "edtDestinos" : which == LookupList::Chambers ? "edtCamara" : "edtLote";
+  const char* control_name = which == LookupList::Qualifications ? "edtDestinos"
+                             : which == LookupList::Chambers     ? "edtCamara"
+                                                                 : "edtLote";
   if (view()) View().SetActiveControl(control_name);
   if (which == LookupList::Qualifications)
     edtDestinosExit();

@@ -12,8 +12,8 @@ namespace {
 
 std::uint32_t U32At(const std::string& b, std::size_t at) {
   return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3]))
-                                                          << 24;
+         static_cast<std::uint8_t>(b[at + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
 }
 
 Bitmap Pattern(int width, int height) {
@@ -34,14 +34,15 @@ struct Size {
 };
 
 TEST(EncodeBmp24, ReadsBackWithPaddedRowsForEveryWidth) {
-  for (const Size& s : {Size{1, 1, 4}, Size{2, 3, 8}, Size{3, 2, 12}, Size{4, 5, 12}, Size{5, 1, 16}, Size{160, 60, 480}}) {
+  for (const Size& s :
+       {Size{1, 1, 4}, Size{2, 3, 8}, Size{3, 2, 12}, Size{4, 5, 12}, Size{5, 1, 16}, Size{160, 60, 480}}) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
     const Bitmap in = Pattern(s.width, s.height);
     const std::string bytes = EncodeBmp24(in);
     ASSERT_EQ(bytes.size(), 54u + static_cast<std::size_t>(s.stride) * s.height);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(U32At(bytes, 2), bytes.size());
-    EXPECT_EQ(U32At(bytes, 10), 54u);                      // pixels right after the two headers
+    EXPECT_EQ(U32At(bytes, 10), 54u);                                   // pixels right after the two headers
     EXPECT_EQ(U32At(bytes, 22), static_cast<std::uint32_t>(s.height));  // positive: bottom-up rows
     EXPECT_EQ(U32At(bytes, 34), static_cast<std::uint32_t>(s.stride * s.height));
     EXPECT_EQ(U32At(bytes, 38), 2835u);  // 72 dpi

@@ -91,7 +91,7 @@ TEST(DateTime, ParseDateRejectsImpossibleDates) {
 TEST(DaysInMonth, GregorianLeapYears) {
   struct Case {
     int year, month, days;
-  } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2100, 2, 28},
+  } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28},  {2000, 2, 29}, {2100, 2, 28},
                {2023, 1, 31}, {2023, 4, 30}, {2023, 12, 31}, {1600, 2, 29}};
   for (const Case& c : cases) {
     EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
@@ -107,11 +107,23 @@ TEST(StrToInt, AcceptsWhatTheStandardConversionAccepts) {
     bool ok;
     std::int32_t value;
   } cases[] = {
-      {"12", true, 12},          {"  12", true, 12},         {"-7", true, -7},    {"+7", true, 7},
-      {"$1F", true, 31},         {"0x10", true, 16},         {"2147483647", true, 2147483647},
-      {"12 ", false, 0},         {"", false, 0},             {" ", false, 0},     {"1a", false, 0},
-      {"2147483648", false, 0},  {"12.0", false, 0},         {"x1", false, 0},
-      {"-2147483648", true, INT32_MIN}, {"$FFFFFFFF", true, -1}, {"$100000000", false, 0},
+      {"12", true, 12},
+      {"  12", true, 12},
+      {"-7", true, -7},
+      {"+7", true, 7},
+      {"$1F", true, 31},
+      {"0x10", true, 16},
+      {"2147483647", true, 2147483647},
+      {"12 ", false, 0},
+      {"", false, 0},
+      {" ", false, 0},
+      {"1a", false, 0},
+      {"2147483648", false, 0},
+      {"12.0", false, 0},
+      {"x1", false, 0},
+      {"-2147483648", true, INT32_MIN},
+      {"$FFFFFFFF", true, -1},
+      {"$100000000", false, 0},
   };
   for (const Case& c : cases) {
     if (c.ok) {
@@ -134,7 +146,7 @@ TEST(SplitItems, CommasBlanksAndQuotes) {
   } cases[] = {
       {"12, 15", {"12", "15"}},
       {"UE,CHN,EUA", {"UE", "CHN", "EUA"}},
-      {"12 15", {"12", "15"}},              // a blank inside ends the item
+      {"12 15", {"12", "15"}},  // a blank inside ends the item
       {"12,,15", {"12", "", "15"}},
       {"12,", {"12", ""}},
       {"  12  ,  15  ", {"12", "15"}},

@@ -61,11 +61,8 @@ INSERT INTO "TARVO_PEC.HISTORICO_ABERTURA_CAMARA" (ID_HISTORICO_ABERTURA_CAMARA,
 inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& suite,
                       data::ModuleSettings settings = {}) {
   settings.role_password = suite.role_password;
-  library.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings(data::ConnectionSettingsText(suite.path, suite.user, suite.password, "1")),
-      library.DBXConnection.Params());
-  library.DBXConnection.Open();
+  data::ConnectWithSettingsText(library, settings,
+                                data::ConnectionSettingsText(suite.path, suite.user, suite.password, "1"));
 }
 
 class Messages : public MessageDialogs {

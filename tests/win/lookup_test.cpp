@@ -932,11 +932,7 @@ int wmain(int argc, wchar_t** argv) {
     data::TGlobal_Library library;
     data::ModuleSettings settings;
     settings.role_password = kRolePassword;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings(data::ConnectionSettingsText(g_database, kUser, kPassword, "1")),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(g_database, kUser, kPassword, "1"));
     std::string program = (folder / "program").string() + "\\";
     std::filesystem::create_directories(folder / "program");
     library.program_folder = [program] { return program; };

@@ -99,11 +99,7 @@ struct DemoDay {
     const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "TESTE", "teste-senha", options);
     data::ModuleSettings settings;
     settings.role_password = demo.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings(data::ConnectionSettingsText(path, demo.user, demo.password, "1")),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password, "1"));
     data::Global_Library = &library;
     Reopen();
   }
