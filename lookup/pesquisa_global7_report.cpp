@@ -165,7 +165,7 @@ void TF_PesquisaGlobal7Report::FormCloseQuery() {
 void TF_PesquisaGlobal7Report::RunSearch() {
   // 1.
   if (pnlAtivo.Visible && !chkAtivos.Checked && !chkInativos.Checked) {
-    RequireView().ShowInformation(kMensagemSituacao);
+    RequireView().ShowInformation(kChooseActiveStateMessage);
     return;
   }
   // 2. Every search starts from the caller's statement.
@@ -194,15 +194,15 @@ void TF_PesquisaGlobal7Report::RunSearch() {
   if (!vAtualizandoCheck_) ConfirmSingleRow();
 }
 
-void TF_PesquisaGlobal7Report::ClicarSituacao() {
+void TF_PesquisaGlobal7Report::ActiveStateClicked() {
   vAtualizandoCheck_ = true;
   B_LocalizaClick();
   vAtualizandoCheck_ = false;
 }
 
-void TF_PesquisaGlobal7Report::chkAtivosClick() { ClicarSituacao(); }
+void TF_PesquisaGlobal7Report::chkAtivosClick() { ActiveStateClicked(); }
 
-void TF_PesquisaGlobal7Report::chkInativosClick() { ClicarSituacao(); }
+void TF_PesquisaGlobal7Report::chkInativosClick() { ActiveStateClicked(); }
 
 void TF_PesquisaGlobal7Report::ChangeTicks(TickChange marca) {
   Guarded([&] {

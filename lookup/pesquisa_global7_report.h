@@ -27,7 +27,7 @@ struct TParametrosPesquisa {
   std::string outer_order;
 };
 
-inline constexpr const char* kMensagemSituacao = "Informe uma das situações, \"Ativo\" ou \"Inativo\" !";
+inline constexpr const char* kChooseActiveStateMessage = "Informe uma das situações, \"Ativo\" ou \"Inativo\" !";
 
 class TF_PesquisaGlobal7Report : public SearchWindow {
  public:
@@ -79,7 +79,7 @@ class TF_PesquisaGlobal7Report : public SearchWindow {
   void LimparParametros();
   void MontarConsulta();
   void ChangeTicks(TickChange marca);
-  void ClicarSituacao();
+  void ActiveStateClicked();
   void RegistrarFalha(const std::string& message);
 
   bool vAtualizandoCheck_ = false;

@@ -359,7 +359,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
                         : which == LookupList::Chambers     ? kFilterChambers
                                                             : kFilterLots;
   RequireSessionFilterTable();
-  lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
+  lookup::TF_PesquisaGlobal7Report* dialog = search_dialog ? search_dialog : lookup::F_PesquisaGlobal7Report;
   if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
 
   // The values already listed are left out of the look-up.

@@ -121,7 +121,7 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   using forms::TCF_Print_Form7::B_VisualizaClick;
 
   // The multi-selection dialog of the look-ups; unset, the module-wide one.
-  lookup::TF_PesquisaGlobal7Report* pesquisa = nullptr;
+  lookup::TF_PesquisaGlobal7Report* search_dialog = nullptr;
   // The real controls, when the window has a view.
   void SetControles(ControlesRelatorio* controles) { controles_ = controles; }
   // How often the line list was read: a view shows the list again when this changes.

@@ -97,7 +97,7 @@ SqlLines ClassificadoBranch(Side side, bool conforming) {
   return s;
 }
 
-SqlLines LotesBranch(Side side, bool exported) {
+SqlLines LotsBranch(Side side, bool exported) {
   SqlLines s = {"SELECT E.ID_CAMARA, L.SEQUENCIA LOTE"};
   Append(s, SlaughterJoins(side, false));
   s.push_back(" WHERE 1 = 1");
@@ -135,7 +135,7 @@ SqlLines ResumoBranch(Side side, bool conforming) {
 // that leaves room for "…", and "…" follows it. Only the codes that fit are aggregated, so the
 // list stays far below the 4000 bytes at which LISTAGG fails (ORA-01489) however many lines were
 // typed, without ON OVERFLOW, which the server has only from 12.2 on.
-constexpr int kFiltroCamaraLength = 160;
+constexpr int kChamberFilterTextLength = 160;
 
 // Main statement branch: side A, or side B reaching the chamber of its own address or, without
 // one, of side A's. No typification and no company-parameter condition.
@@ -159,14 +159,14 @@ SqlLines RelatorioBranch(Side side) {
       "       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') DESC_MATURACAO,",
       "       TRIM(USER) USUARIO,",
       "       NVL(( SELECT LISTAGG(TO_CHAR(K.NUMERO), ',') WITHIN GROUP (ORDER BY K.NUMERO) ||",
-      "                    CASE WHEN MAX(K.TAMANHO) > " + std::to_string(kFiltroCamaraLength) + " THEN '…' END",
+      "                    CASE WHEN MAX(K.TAMANHO) > " + std::to_string(kChamberFilterTextLength) + " THEN '…' END",
       "               FROM ( SELECT D.NUMERO,",
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER (ORDER BY D.NUMERO) - 1 FIM,",
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER () - 1 TAMANHO",
       "                        FROM ( SELECT DISTINCT CI.NUMERO FROM TARVO.CLAUSULA_IN CI",
       "                                WHERE CI.CHAVE = " + Key(kFilterChambers) + " AND CI.NUMERO IS NOT NULL ) D ) K",
-      "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kFiltroCamaraLength) + " THEN " +
-          std::to_string(kFiltroCamaraLength) + " ELSE " + std::to_string(kFiltroCamaraLength - 1) +
+      "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kChamberFilterTextLength) + " THEN " +
+          std::to_string(kChamberFilterTextLength) + " ELSE " + std::to_string(kChamberFilterTextLength - 1) +
           " END ), '<Todas>') DESCRICAOFILTROCAMARA",
       "  FROM TARVO_PCP.LINHA_PRODUCAO LP",
       "  JOIN TARVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
@@ -187,14 +187,14 @@ SqlLines RelatorioBranch(Side side) {
 
 }  // namespace
 
-std::string SqlListaCortada(const std::string& lista, int limite) {
+std::string SqlCutList(const std::string& lista, int limite) {
   const std::string n = std::to_string(limite - 1);
   const std::string prefixo = "SUBSTR(" + lista + ", 1, " + n + ")";
   // RTRIM drops from the right every character the prefix holds other than commas, so it stops
   // just after the last comma. A NULL list stays NULL (its length is no number: last branch).
   return "CASE WHEN LENGTH(" + lista + ") > " + std::to_string(limite) + " THEN CASE WHEN INSTR(" + prefixo +
          ", ',') > 0 THEN RTRIM(" + prefixo + ", REPLACE(" + prefixo + ", ',', '')) ELSE " + prefixo + " END || '" +
-         kMarcaCorte + "' ELSE " + lista + " END";
+         kCutMark + "' ELSE " + lista + " END";
 }
 
 SqlLines SqlLinhaProducao() {
@@ -229,8 +229,8 @@ SqlLines SqlRelatorio() {
 SqlLines SqlClassificado() {
   SqlLines s = {
       "SELECT /*PRG# 8425*/ X.BANDA, X.SEQUENCIA_ABATE, X.SEQ_LOTE, X.NUMERO_DIA, X.CLASSIFICACAO,",
-      "       " + SqlListaCortada("X.STATUS", kStatusLength) + " STATUS,",
-      "       " + SqlListaCortada("X.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "       " + SqlCutList("X.STATUS", kStatusLength) + " STATUS,",
+      "       " + SqlCutList("X.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
       "       X.GRAXARIA, X.ID_CAMARA, COUNT(*) OVER (PARTITION BY X.ID_CAMARA) TOTAL_CAMARA",
       "  FROM (",
   };
@@ -248,13 +248,13 @@ SqlLines SqlClassificado() {
 
 SqlLines SqlLotes() {
   SqlLines s = {"SELECT X.ID_CAMARA, X.LOTE", "  FROM ("};
-  Append(s, LotesBranch(Side::A, true));
+  Append(s, LotsBranch(Side::A, true));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::A, false));
+  Append(s, LotsBranch(Side::A, false));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::B, true));
+  Append(s, LotsBranch(Side::B, true));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::B, false));
+  Append(s, LotsBranch(Side::B, false));
   s.push_back("       ) X");
   s.push_back(" ORDER BY X.ID_CAMARA, X.LOTE");
   return s;
@@ -267,8 +267,8 @@ SqlLines SqlResumo() {
       "       SUM(X.CLASSIFICADOS) + SUM(X.DESCLASSIFICADOS) TOTAL_CAMARA",
       // The lists are cut before grouping, so sides whose cut texts agree share a row.
       "  FROM ( SELECT Y.NUMERO_CAMARA_ORDEM, Y.CAMARA, Y.CLASSIFICACAO_RASTREABILIDADE,",
-      "                " + SqlListaCortada("Y.STATUS", kStatusLength) + " STATUS,",
-      "                " + SqlListaCortada("Y.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "                " + SqlCutList("Y.STATUS", kStatusLength) + " STATUS,",
+      "                " + SqlCutList("Y.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
       "                Y.CLASSIFICADOS, Y.DESCLASSIFICADOS",
       "           FROM (",
   };

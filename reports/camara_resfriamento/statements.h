@@ -29,9 +29,9 @@ constexpr const char* kFiltroIdCamaras = "/*FILTRO_ID_CAMARAS*/";
 // last code. A text without a comma there is cut at the budget less one, before the mark.
 constexpr int kAnomaliasLength = 40;
 constexpr int kStatusLength = 100;
-constexpr const char* kMarcaCorte = "…";
+constexpr const char* kCutMark = "…";
 // The SQL expression of that cut over a column (valid on the server and the embedded engine).
-std::string SqlListaCortada(const std::string& lista, int limite);
+std::string SqlCutList(const std::string& lista, int limite);
 
 SqlLines SqlLinhaProducao();
 SqlLines SqlRelatorio();

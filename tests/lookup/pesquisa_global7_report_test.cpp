@@ -313,7 +313,7 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     EXPECT_FALSE(d.vAtualizandoCheck());
     d.B_OKClick();
   });
-  EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kMensagemSituacao)});
+  EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kChooseActiveStateMessage)});
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"RUS"});  // the one row, returned although it is not ticked
 

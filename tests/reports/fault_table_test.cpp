@@ -219,7 +219,7 @@ class Bench {
 // A window of the bench with its look-up and its device.
 struct Window {
   explicit Window(Bench& bench) : window(bench.library.DBXConnection, messages), dialog(bench.library) {
-    window.pesquisa = &dialog;
+    window.search_dialog = &dialog;
     window.device = &device;
   }
   Messages messages;

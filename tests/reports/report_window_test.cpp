@@ -82,7 +82,7 @@ class ReportWindow : public ReportData {
  protected:
   void SetUp() override {
     ReportData::SetUp();
-    window_->pesquisa = &dialog_;
+    window_->search_dialog = &dialog_;
   }
   std::vector<std::string> CodesOfColumn1(lookup::TF_PesquisaGlobal7Report& d) {
     std::vector<std::string> codes;
