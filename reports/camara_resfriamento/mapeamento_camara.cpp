@@ -78,7 +78,7 @@ double Today() { return std::floor(NowLocal()); }
 
 }  // namespace
 
-bool ClocksAgree(double servidor, double local) { return servidor - 0.125 <= local && local <= servidor + 0.125; }
+bool ClocksAgree(double server, double local) { return server - 0.125 <= local && local <= server + 0.125; }
 
 std::string NotAnIntegerLineMessage(const std::string& list_name, std::size_t line_number, const std::string& text) {
   std::string shown;

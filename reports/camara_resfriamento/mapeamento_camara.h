@@ -191,7 +191,7 @@ inline constexpr const char* kClockDiffersMessage = "Data/hora do servidor é mu
 
 // The report entry's clock rule for a modal window: the machine's time lies within 0.125 day of
 // the server's, boundaries included.
-bool ClocksAgree(double servidor, double local);
+bool ClocksAgree(double server, double local);
 
 // The error of a code list's line that is no integer, in the user's language: the list's label,
 // the line's number as the memo shows it (from 1, blank lines counted) and its text between
