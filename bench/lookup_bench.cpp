@@ -5,7 +5,6 @@
 // search is followed by a title click. "cells" is the time to read every visible cell's text and
 // colour once, what a grid that is not virtual would do on opening. Never fails on a figure.
 // Usage: lookup_bench [ROWS...]   (default 1000 10000 50000)
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,7 +23,7 @@
 #include "lookup/pesquisa_global7.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "platform/db/sqlite/sqlite_backend.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 namespace {
@@ -58,7 +57,7 @@ class TimingView : public lookup::LookupView {
     dialog_.B_CancelaClick();
   }
   void Refresh() override {}
-  void SetFocus(lookup::Foco) override {}
+  void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string&) override {}
   void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
@@ -67,31 +66,6 @@ class TimingView : public lookup::LookupView {
  private:
   Dialog& dialog_;
 };
-
-void AddQualifications(const std::string& path, int rows) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-                     "PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'P', ?, ?)",
-                     -1, &insert, nullptr);
-  for (int i = 1; i <= rows; ++i) {
-    const std::string sigla = "Q" + std::to_string(i);
-    const std::string descricao = "Habilitação número " + std::to_string(i) + (i % 7 == 0 ? " (exportação China)" : "");
-    sqlite3_bind_int(insert, 1, 1000 + i);
-    sqlite3_bind_text(insert, 2, sigla.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, descricao.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 4, 100 + i % 9000);
-    sqlite3_bind_int(insert, 5, i % 10 != 0);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
 
 struct Figures {
   double open = 0, search = 0, close = 0, open_cpu = 0, search_cpu = 0, cells = 0;
@@ -131,20 +105,16 @@ int main(int argc, char** argv) {
   for (int rows : sizes) {
     const std::string path = (folder / ("lookup-" + std::to_string(rows) + ".db")).string();
     std::filesystem::remove(path);
-    suite::SuiteCredentials credentials;
-    credentials.users.push_back({"BENCH", "bench-password", {1, 2}});
-    credentials.role_password = suite::RandomRolePassword();
-    suite::CreateSuiteDatabase(path, credentials);
-    AddQualifications(path, rows);
+    const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "BENCH", "bench-password", std::nullopt);
+    suite::QualificationRows qualifications;
+    qualifications.count = rows;
+    qualifications.priority = [](int n) { return 100 + n % 9000; };
+    suite::AddQualificationRows(path, qualifications);
 
     data::TGlobal_Library library;
     data::ModuleSettings settings;
-    settings.role_password = credentials.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + path + "\r\nUSER NAME=BENCH\r\nPASSWORD=bench-password"),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    settings.role_password = demo.role_password;
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password));
     data::Global_Library = &library;
 
     for (const std::string* sql : {&narrow, &wide}) {

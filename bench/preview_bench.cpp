@@ -19,8 +19,7 @@
 #include "forms/preview/cf_preview7.h"
 #include "platform/report/cairo/cairo_renderer.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
-#include "suite/demo_data.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 namespace {
@@ -97,7 +96,7 @@ Figures RunOnce(data::TGlobal_Library& library, const std::string& png) {
   SilentMessages messages;
   reports::TF_RMapeamentoCamaraResfriamentoV6 window(library.DBXConnection, messages);
   window.FormShow();
-  window.SelecionarLinha(10);
+  window.PickLine(10);
   window.cxDateEditDataAbate_Date = kDay;
   if (!window.B_VisualizaClick(reports::ReportCommand::Visualiza)) {
     std::fprintf(stderr, "no mapping for the demo day\n");
@@ -131,24 +130,15 @@ int main(int argc, char** argv) {
               "first as PNG", "last page ms", "longest gap ms");
   for (int animals : sizes) {
     const std::string path = (folder / ("bench-" + std::to_string(animals) + ".db")).string();
-    suite::SuiteCredentials credentials;
-    credentials.users.push_back({"BENCH", "bench-password", {1, 2}});
-    credentials.role_password = suite::RandomRolePassword();
-    suite::CreateSuiteDatabase(path, credentials);
     suite::DemoOptions options;
     options.animals = animals;
     options.date = kDay;
-    suite::GenerateSlaughterDay(path, options);
+    const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "BENCH", "bench-password", options);
 
     data::TGlobal_Library library;
     data::ModuleSettings settings;
-    settings.role_password = credentials.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(data::ParseConnectionSettings("SERVER NAME=" + path +
-                                                                "\r\nUSER NAME=BENCH\r\nPASSWORD=bench-password"
-                                                                "\r\nDEFAULT COMPANY=1"),
-                                  library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    settings.role_password = demo.role_password;
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password, "1"));
     data::Global_Library = &library;
     std::vector<Figures> runs;
     for (int run = 0; run < kRuns; ++run) runs.push_back(RunOnce(library, (folder / "first.png").string()));

@@ -29,8 +29,7 @@
 #include "platform/base/datetime.h"
 #include "platform/report/pdf/pdf_writer.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
-#include "suite/demo_data.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 namespace {
@@ -128,11 +127,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   data::TGlobal_Library library;
   data::ModuleSettings settings;
   settings.role_password = role;
-  library.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + path + "\r\nUSER NAME=BENCH\r\nPASSWORD=" + password + "\r\nDEFAULT COMPANY=1"),
-      library.DBXConnection.Params());
-  library.DBXConnection.Open();
+  data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, "BENCH", password, "1"));
   auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(library.DBXConnection.backend());
   if (!backend) return 1;
   auto trace = std::make_shared<StepTrace>(backend);
@@ -141,7 +136,7 @@ int RunOnce(const std::string& path, const std::string& password, const std::str
   SilentMessages messages;
   reports::TF_RMapeamentoCamaraResfriamentoV6 window(library.DBXConnection, messages);
   window.FormShow();
-  window.SelecionarLinha(10);
+  window.PickLine(10);
   window.cxDateEditDataAbate_Date = kDay;
   bool ok = window.B_VisualizaClick(reports::ReportCommand::Visualiza);
   auto data_done = std::chrono::steady_clock::now();
@@ -195,14 +190,10 @@ int main(int argc, char** argv) {
   for (int animals : sizes) {
     const std::string path = (folder / ("bench-" + std::to_string(animals) + ".db")).string();
     std::filesystem::remove(path);
-    suite::SuiteCredentials credentials;
-    credentials.users.push_back({"BENCH", "bench-password", {1, 2}});
-    credentials.role_password = suite::RandomRolePassword();
-    suite::CreateSuiteDatabase(path, credentials);
     suite::DemoOptions options;
     options.animals = animals;
     options.date = kDay;
-    suite::GenerateSlaughterDay(path, options);
+    const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "BENCH", "bench-password", options);
 
     std::vector<Figures> runs;
     long peak_kb = 0;
@@ -213,7 +204,7 @@ int main(int argc, char** argv) {
       if (child == 0) {
         close(pipe_fd[0]);
         Figures f;
-        int rc = RunOnce(path, "bench-password", credentials.role_password, &f);
+        int rc = RunOnce(path, demo.password, demo.role_password, &f);
         dprintf(pipe_fd[1], "%.9f %.9f %.9f %.9f %.9f %.9f %d %d %d %lld\n", f.data, f.layout, f.pdf, f.data_cpu,
                 f.layout_cpu, f.pdf_cpu, f.pages, f.sides, f.statements, f.server_queries);
         for (const Step& step : f.steps) {

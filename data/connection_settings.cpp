@@ -1,15 +1,23 @@
-// Parsing of the host's connection-settings text.
+// The host's connection-settings text: parsing, and writing it for tests and tools.
 #include "data/connection_settings.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "data/global_library.h"
 #include "platform/base/text.h"
 
 namespace r08::data {
 
 db::ParamList ParseConnectionSettings(std::string_view text) { return db::ParamList(SplitLines(text)); }
+
+std::string ConnectionSettingsText(const std::string& server, const std::string& user, const std::string& password,
+                                   const std::string& default_company) {
+  std::string text = "SERVER NAME=" + server + "\r\nUSER NAME=" + user + "\r\nPASSWORD=" + password;
+  if (!default_company.empty()) text += "\r\nDEFAULT COMPANY=" + default_company;
+  return text;
+}
 
 void ApplyConnectionSettings(const db::ParamList& settings, db::ParamList& connection) {
   connection.Set("Database", settings.Get("SERVER NAME"));
@@ -21,6 +29,12 @@ void ApplyConnectionSettings(const db::ParamList& settings, db::ParamList& conne
   } else {
     connection.Set("DEFAULT COMPANY", company);
   }
+}
+
+void ConnectWithSettingsText(TGlobal_Library& library, const ModuleSettings& settings, std::string_view text) {
+  library.Configure(settings);
+  ApplyConnectionSettings(ParseConnectionSettings(text), library.DBXConnection.Params());
+  library.DBXConnection.Open();
 }
 
 double CompanyFromText(const std::string& text, char decimal_separator) {

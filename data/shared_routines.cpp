@@ -100,7 +100,7 @@ void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados, 
   if (!errors && !first_error.empty()) throw db::DbError(first_error);
 }
 
-std::string ProblemaClausulaIn() {
+std::string FilterTableProblem() {
   db::Query query(MainConnection());
   query.SetSQL({"SELECT TEMPORARY, DURATION FROM ALL_TABLES WHERE OWNER = 'TARVO' AND TABLE_NAME = 'CLAUSULA_IN'"});
   query.Open();

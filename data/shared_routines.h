@@ -38,7 +38,7 @@ void InserirClausulaIn(std::int32_t chave, const std::vector<db::Value>& dados,
 // DURATION of TARVO.CLAUSULA_IN): empty when it is a global temporary table whose rows last for
 // the session, as the report needs; otherwise the message that refuses to run a report on it,
 // naming the table, what it is and what the schema must make of it. Database errors propagate.
-std::string ProblemaClausulaIn();
+std::string FilterTableProblem();
 
 // Replaces the marker in every line of the query's SQL text.
 void SubstituirMarcadorSQL(db::Query& query, const std::string& marcador, const std::string& substituto);

@@ -18,12 +18,6 @@ const char* const kMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsSeparatorKey(char16_t c) { return c == u'/' || c == u'.' || c == u'-'; }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysInMonth(int y, int m) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && LeapYear(y) ? 29 : days[m - 1];
-}
-
 int Number(const std::u16string& text, int from, int count) {
   int n = 0;
   for (int i = from; i < from + count; ++i) n = n * 10 + (text[static_cast<std::size_t>(i)] - u'0');

@@ -1,6 +1,8 @@
 // TCF_Global_Form7: its description, the Enter rule and the provider-flag services.
 #include "forms/global_form.h"
 
+#include "platform/ui/control_builders.h"
+
 namespace r08::forms {
 
 using namespace ui;
@@ -18,57 +20,12 @@ Window TCF_Global_Form7::Description() {
   w.position = Position::ScreenCenter;
   w.events["OnKeyPress"] = "FormKeyPress";
 
-  Control tool_bar_panel;
-  tool_bar_panel.name = "Panel_ToolBar";
-  tool_bar_panel.kind = ControlKind::Panel;
-  tool_bar_panel.align = Align::Top;
-  tool_bar_panel.height = 37;
-  tool_bar_panel.color = kWhite;
-
-  Control bevel;
-  bevel.name = "Bevel_Panel";
-  bevel.kind = ControlKind::Bevel;
-  bevel.align = Align::Bottom;
-  bevel.height = 3;
-  bevel.properties["Shape"] = "BottomLine";
-
-  Control top_margin;
-  top_margin.name = "Panel_TopToolBar";
-  top_margin.kind = ControlKind::Panel;
-  top_margin.align = Align::Top;
-  top_margin.height = 5;
-  top_margin.color = kWhite;
-
-  Control tool_bar;
-  tool_bar.name = "ToolBar1";
-  tool_bar.kind = ControlKind::ToolBar;
-  tool_bar.align = Align::Top;  // under the 5-pixel margin: at top 5
-  tool_bar.top = 5;
-  tool_bar.width = 615;
-  tool_bar.height = 30;
-  tool_bar.color = kWhite;
-  tool_bar.properties["ButtonWidth"] = "70";
-  tool_bar.properties["ButtonHeight"] = "26";
-
-  Control separator;
-  separator.name = "Template_Separator1";
-  separator.kind = ControlKind::ToolButton;
-  separator.width = 4;
-  separator.height = 26;
+  Control separator = PlacedControl("Template_Separator1", ControlKind::ToolButton, 0, 0, 4, 26);
   separator.caption = "Template_Separator1";
   separator.properties["Style"] = "Separator";
-
-  Control separator_panel;
-  separator_panel.name = "Panel_Separator_1";
-  separator_panel.kind = ControlKind::Panel;
-  separator_panel.left = 4;
-  separator_panel.width = 1;
-  separator_panel.height = 26;
+  Control separator_panel = PlacedControl("Panel_Separator_1", ControlKind::Panel, 4, 0, 1, 26);
   separator_panel.color = kWhite;
-
-  tool_bar.children = {separator, separator_panel};
-  tool_bar_panel.children = {bevel, top_margin, tool_bar};
-  w.controls.push_back(tool_bar_panel);
+  w.controls.push_back(ToolBarStrip("ToolBar1", 615, {separator, separator_panel}));
   return w;
 }
 

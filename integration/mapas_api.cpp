@@ -20,16 +20,16 @@ TDadosParaJSONList* MapaLadoCarcaca = nullptr;
 
 namespace {
 
-struct Linha {
-  const char* ColunaDataSet;
-  TJSONTipoCampo Tipo;
-  const char* CampoAPI;
+struct MapRow {
+  const char* dataset_column;
+  TJSONTipoCampo type;
+  const char* api_field;
 };
 
 using enum TJSONTipoCampo;
 
 // A blank key (" ") marks an API field that no data-set column feeds.
-constexpr Linha kEscalaAbate[] = {
+constexpr MapRow kEscalaAbate[] = {
     {"NUMERO_ORDEM_PRODUCAO", tpString, "nr_op"},
     {"DATA_ABATE", tpDate, "dt_abate"},
     {"CNPJ_FRIGORIFICO", tpString, "cnpj_emp_destino"},
@@ -68,13 +68,13 @@ constexpr Linha kEscalaAbate[] = {
     {"NUMERO_MONITORAMENTO_TAC", tpString, "id_monitoramento"},
 };
 
-constexpr Linha kNotaFiscalProdutor[] = {
+constexpr MapRow kNotaFiscalProdutor[] = {
     {"CHAVE_ACESSO", tpString, "chave"},
     {"NUMERO_NOTA_FISCAL_PRODUTOR", tpString, "numero"},
     {"SERIE", tpString, "serie"},
 };
 
-constexpr Linha kTipificacaoCarcaca[] = {
+constexpr MapRow kTipificacaoCarcaca[] = {
     {"id_acabamento", tpInteger, "in_id_acabamento"},
     {"id_conformacao", tpInteger, "in_id_conformacao"},
     {"id_contusao", tpInteger, "in_flag_contusao"},
@@ -100,7 +100,7 @@ constexpr Linha kTipificacaoCarcaca[] = {
     {"cod_barra_ind", tpString, "in_cod_barra_ind"},
 };
 
-constexpr Linha kPesagemCarcacaLote[] = {
+constexpr MapRow kPesagemCarcacaLote[] = {
     {"DATA_ABATE", tpDate, "in_dt_abate"},
     {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
     {"CARCACA", tpInteger, "in_nr_banda"},
@@ -108,21 +108,21 @@ constexpr Linha kPesagemCarcacaLote[] = {
     {"ID_LOTE_ECOTRACE", tpString, "in_nr_lote_abate"},
 };
 
-constexpr Linha kPesagemCarcaca[] = {
+constexpr MapRow kPesagemCarcaca[] = {
     {"DATA_ABATE", tpDate, "in_dt_abate"},
     {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
     {"CARCACA", tpInteger, "in_nr_banda"},
     {"PESO", tpNumeric, "in_peso"},
 };
 
-constexpr Linha kCarcacaLote[] = {
+constexpr MapRow kCarcacaLote[] = {
     {"DATA_ABATE", tpDate, "in_dt_abate"},
     {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
     {"CARCACA", tpInteger, "in_nr_banda"},
     {"ID_LOTE_ECOTRACE", tpString, "in_nr_lote_abate"},
 };
 
-constexpr Linha kConsultaAbateFornecedor[] = {
+constexpr MapRow kConsultaAbateFornecedor[] = {
     {"data_abate", tpDate, "v_dt_abate"},
     {"st_forn_cpf_cnpj", tpString, "v_forn_cpf_cnpj"},
     {"st_forn_ie", tpString, "v_forn_ie"},
@@ -133,7 +133,7 @@ constexpr Linha kConsultaAbateFornecedor[] = {
     {"id_escala_abate", tpInteger, "v_nr_escala_abate"},
 };
 
-constexpr Linha kLadoCarcaca[] = {
+constexpr MapRow kLadoCarcaca[] = {
     {"dt_abate", tpDate, "in_dt_abate"},
     {"nr_sequencial", tpInteger, "in_nr_sequencial"},
     {"nr_lote_abate", tpString, "in_nr_lote_abate"},
@@ -141,12 +141,12 @@ constexpr Linha kLadoCarcaca[] = {
 };
 
 // Each map, its variable and its rows, in building (and release) order.
-struct Mapa {
-  TDadosParaJSONList** Variavel;
-  std::span<const Linha> Linhas;
+struct MapTable {
+  TDadosParaJSONList** variable;
+  std::span<const MapRow> rows;
 };
 
-constexpr Mapa kMapas[] = {
+constexpr MapTable kMapTables[] = {
     {&MapaEscalaAbate, kEscalaAbate},
     {&MapaNotaFiscalProdutor, kNotaFiscalProdutor},
     {&MapaTipificacaoCarcaca, kTipificacaoCarcaca},
@@ -158,20 +158,20 @@ constexpr Mapa kMapas[] = {
 };
 
 // Creates the empty list, then appends one entry per row, in row order, under its column name.
-std::unique_ptr<TDadosParaJSONList> Construir(std::span<const Linha> linhas) {
-  auto lista = std::make_unique<TDadosParaJSONList>();
-  for (const Linha& linha : linhas) {
-    lista->Add(linha.ColunaDataSet,
-               std::make_unique<TDeDadosParaJSON>(linha.ColunaDataSet, linha.CampoAPI, linha.Tipo));
+std::unique_ptr<TDadosParaJSONList> BuildList(std::span<const MapRow> rows) {
+  auto list = std::make_unique<TDadosParaJSONList>();
+  for (const MapRow& row : rows) {
+    list->Add(row.dataset_column,
+               std::make_unique<TDeDadosParaJSON>(row.dataset_column, row.api_field, row.type));
   }
-  return lista;
+  return list;
 }
 
 // Empties the variable, then frees the entries in list order and the list itself.
-void Liberar(TDadosParaJSONList*& variavel) noexcept {
-  std::unique_ptr<TDadosParaJSONList> lista(variavel);
-  variavel = nullptr;
-  if (lista) lista->Clear();
+void ReleaseList(TDadosParaJSONList*& variable) noexcept {
+  std::unique_ptr<TDadosParaJSONList> list(variable);
+  variable = nullptr;
+  if (list) list->Clear();
 }
 
 }  // namespace
@@ -180,11 +180,11 @@ void InicializarMapasAPI() {
   FinalizarMapasAPI();
   CreateSharedJSONConstants();
   // A variable receives its list only once the list is complete.
-  for (const Mapa& mapa : kMapas) *mapa.Variavel = Construir(mapa.Linhas).release();
+  for (const MapTable& map : kMapTables) *map.variable = BuildList(map.rows).release();
 }
 
 void FinalizarMapasAPI() noexcept {
-  for (const Mapa& mapa : kMapas) Liberar(*mapa.Variavel);
+  for (const MapTable& map : kMapTables) ReleaseList(*map.variable);
   ReleaseSharedJSONConstants();
 }
 

@@ -6,12 +6,12 @@
 
 namespace r08::lookup {
 
-void CriarDialogosPesquisa(data::TGlobal_Library& library) {
+void CreateSearchDialogs(data::TGlobal_Library& library) {
   if (!F_PesquisaGlobal7) F_PesquisaGlobal7 = new TF_PesquisaGlobal7(library);
   if (!F_PesquisaGlobal7Report) F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(library);
 }
 
-void LiberarDialogosPesquisa() noexcept {
+void FreeSearchDialogs() noexcept {
   TF_PesquisaGlobal7* unica = F_PesquisaGlobal7;
   F_PesquisaGlobal7 = nullptr;
   delete unica;

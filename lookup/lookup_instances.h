@@ -11,10 +11,10 @@ namespace r08::lookup {
 
 // Start-up: F_PesquisaGlobal7, then F_PesquisaGlobal7Report, on the library's main connection.
 // Instances that already exist are kept.
-void CriarDialogosPesquisa(data::TGlobal_Library& library);
+void CreateSearchDialogs(data::TGlobal_Library& library);
 
 // LibExit: F_PesquisaGlobal7, then F_PesquisaGlobal7Report; each variable is emptied before its
 // object is freed. A second call does nothing.
-void LiberarDialogosPesquisa() noexcept;
+void FreeSearchDialogs() noexcept;
 
 }  // namespace r08::lookup

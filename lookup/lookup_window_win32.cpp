@@ -44,7 +44,7 @@ class GradeVirtual : public win32::ControlBehaviour {
   bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
     if (msg == WM_KEYDOWN && wp == VK_SPACE && marcas_) {
       *result = 0;
-      return Marcar(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+      return ChangeTicks(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
     }
     if (msg == WM_CHAR && wp == L' ' && marcas_) {
       *result = 0;
@@ -57,7 +57,7 @@ class GradeVirtual : public win32::ControlBehaviour {
       if (marcas_ && row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) && hit.iSubItem == 0) {
         if (GetFocus() != hwnd) ::SetFocus(hwnd);
         Selecionar(hwnd, row);
-        Marcar(row);
+        ChangeTicks(row);
         *result = 0;
         return true;
       }
@@ -72,8 +72,8 @@ class GradeVirtual : public win32::ControlBehaviour {
   bool Notify(NMHDR* header, LRESULT* result) override { return janela_->NotificacaoGrade(header, result); }
 
  private:
-  bool Marcar(int row) {
-    if (row >= 0) janela_->Marcar(row);
+  bool ChangeTicks(int row) {
+    if (row >= 0) janela_->ChangeTicks(row);
     return true;
   }
   static void Selecionar(HWND hwnd, int row) {
@@ -132,7 +132,7 @@ JanelaPesquisa::JanelaPesquisa(win32::Application& app, SearchWindow& dialog, TF
                                TF_PesquisaGlobal7* unica)
     : app_(app), dialog_(dialog), multipla_(multipla), unica_(unica) {
   RegistrarGrade();
-  ui::Window description = multipla ? DescricaoPesquisaGlobal7Report() : DescricaoPesquisaGlobal7();
+  ui::Window description = multipla ? PesquisaGlobal7ReportDescription() : PesquisaGlobal7Description();
   grade_ = multipla ? "cxGrid1" : "DBGrid1";
   ChavesAoDialogo(description.controls);
   auto form = std::make_unique<FormPesquisa>(std::move(description), this);
@@ -221,7 +221,7 @@ void JanelaPesquisa::Publicar(ui::Form& f) {
   on("FormShow", [this](const Sender&, EventArgs&) { AplicarFoco(); });
   on("ControlKeyDown", [this](const Sender& s, EventArgs& a) {
     if (a.ctrl || a.alt || a.shift || atualizando_) return;
-    Foco onde = s == "Word_Search" ? Foco::Word_Search : s == grade_ ? Foco::Grade : Foco::Outro;
+    Focus onde = s == "Word_Search" ? Focus::Word_Search : s == grade_ ? Focus::Grid : Focus::Other;
     bool tomou = false;
     Encaminhar([&] { tomou = dialog_.KeyDown(onde, static_cast<int>(a.key)); });
     if (tomou) a.key = 0;
@@ -254,7 +254,7 @@ void JanelaPesquisa::DuploClique() {
   });
 }
 
-void JanelaPesquisa::Marcar(int row) {
+void JanelaPesquisa::ChangeTicks(int row) {
   if (!multipla_ || atualizando_) return;
   Encaminhar([&] {
     multipla_->SelectRow(row);
@@ -273,7 +273,7 @@ void JanelaPesquisa::ShowModal() {
   ha_foco_pendente_ = false;
 }
 
-void JanelaPesquisa::SetFocus(Foco where) {
+void JanelaPesquisa::SetFocus(Focus where) {
   foco_pendente_ = where;
   ha_foco_pendente_ = true;
   if (window_->hwnd() && IsWindowVisible(window_->hwnd())) AplicarFoco();
@@ -282,14 +282,14 @@ void JanelaPesquisa::SetFocus(Foco where) {
 void JanelaPesquisa::AplicarFoco() {
   if (!ha_foco_pendente_) return;
   ha_foco_pendente_ = false;
-  if (foco_pendente_ == Foco::Word_Search) {
+  if (foco_pendente_ == Focus::Word_Search) {
     if (window_->CanFocus("Word_Search")) {
       window_->SetActiveControl("Word_Search");
       SendMessageW(window_->Control("Word_Search"), EM_SETSEL, 0, -1);
       return;
     }
   }
-  if (foco_pendente_ != Foco::Outro && window_->CanFocus(grade_)) window_->SetActiveControl(grade_);
+  if (foco_pendente_ != Focus::Other && window_->CanFocus(grade_)) window_->SetActiveControl(grade_);
 }
 
 void JanelaPesquisa::SetWaitCursor(bool waiting) {
@@ -375,7 +375,7 @@ void JanelaPesquisa::Disposicao() {
   ui::Window d = window_->form().description();
   d.At("Panel1").visible = dialog_.Panel1.Visible;
   if (multipla_) d.At("pnlMultiplasSelecao").visible = multipla_->pnlMultiplasSelecao.Visible;
-  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  d = Resized(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
   // Parents come before their children, so each control is placed in its parent's new place.
   for (const ui::Placement& p : ui::Layout(d)) {
     HWND control = window_->Control(p.name);
@@ -633,7 +633,7 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
         if (multipla_) {
           colours = multipla_->cxGrid1DBTableView1CustomDrawCell(row);
         } else if (row == dialog_.CurrentRow()) {
-          colours = {clWhite, kCorLinhaSelecionada};
+          colours = {clWhite, kSelectedRowColour};
         }
         // The dialog's colours, not the list view's own selection colours.
         draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);

@@ -37,7 +37,7 @@ class JanelaPesquisa : public LookupView {
   // LookupView
   void ShowModal() override;
   void Refresh() override;
-  void SetFocus(Foco where) override;
+  void SetFocus(Focus where) override;
   void SetWaitCursor(bool waiting) override;
   void ShowInformation(const std::string& text) override;
   void ShowError(const std::string& text) override;
@@ -45,7 +45,7 @@ class JanelaPesquisa : public LookupView {
 
   // The grid's side (called by its list-view behaviour).
   bool NotificacaoGrade(NMHDR* header, LRESULT* result);
-  void Marcar(int row);  // a click or the space bar on a row's tick
+  void ChangeTicks(int row);  // a click or the space bar on a row's tick
   void DuploClique();
 
  private:
@@ -82,7 +82,7 @@ class JanelaPesquisa : public LookupView {
   std::vector<std::vector<std::string>> itens_listas_[2];
   std::wstring texto_celula_;  // the text handed to the list view last
   bool atualizando_ = false;    // a refresh writes the controls: their change events are ours
-  Foco foco_pendente_ = Foco::Outro;
+  Focus foco_pendente_ = Focus::Other;
   bool ha_foco_pendente_ = false;
 };
 

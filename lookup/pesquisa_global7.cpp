@@ -16,7 +16,7 @@ db::Value TF_PesquisaGlobal7::Open(const std::string& SQL, int ResultField, int 
   // 1. The order column is quoted as a title click quotes it.
   cdsMain.Close();
   std::vector<std::string> lines = {"SELECT * FROM (", SQL, ")", kClausulaWhere, kClausulaOrderBy};
-  if (!OrderField.empty()) lines.push_back("ORDER BY " + NomeEntreAspas(Aparar(OrderField)));
+  if (!OrderField.empty()) lines.push_back("ORDER BY " + QuotedName(TrimBlanks(OrderField)));
   query.SetSQL(std::move(lines));
   // 2.
   cdsMain.Open();
@@ -68,14 +68,14 @@ void TF_PesquisaGlobal7::cdsMainAfterOpen() {
 }
 
 void TF_PesquisaGlobal7::FormShow() {
-  if (view_) view_->SetFocus(Tag == 1 ? Foco::Word_Search : Foco::Grade);
+  if (view_) view_->SetFocus(Tag == 1 ? Focus::Word_Search : Focus::Grid);
 }
 
-void TF_PesquisaGlobal7::Pesquisar() {
+void TF_PesquisaGlobal7::RunSearch() {
   WaitCursor wait(view_);
-  InserirLinhaPesquisa();
-  Reabrir();
-  ConfirmarLinhaUnica();
+  InsertSearchLine();
+  Reopen();
+  ConfirmSingleRow();
 }
 
 void TF_PesquisaGlobal7::DBGrid1DblClick() { B_OKClick(); }
@@ -85,11 +85,11 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column) {
     WaitCursor wait(view_);
     const std::string nome = Columns.at(column).FieldName;
     std::vector<std::string>& sql = query.SQL();
-    const int m = UltimaLinhaCom(sql, kClausulaOrderBy);
+    const int m = LastLineWith(sql, kClausulaOrderBy);
     if (m >= 0) sql.erase(sql.begin() + m, sql.end());
     sql.push_back(kClausulaOrderBy);
-    sql.push_back("ORDER BY " + NomeEntreAspas(nome));
-    Reabrir();
+    sql.push_back("ORDER BY " + QuotedName(nome));
+    Reopen();
   });
   if (view_) view_->Refresh();
 }

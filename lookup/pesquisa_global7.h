@@ -29,7 +29,7 @@ class TF_PesquisaGlobal7 : public SearchWindow {
   void cdsMainAfterOpen();
 
  protected:
-  void Pesquisar() override;
+  void RunSearch() override;
   void AfterOpen() override { cdsMainAfterOpen(); }
 };
 

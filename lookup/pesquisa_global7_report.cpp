@@ -35,7 +35,7 @@ void TF_PesquisaGlobal7Report::LimparParametros() { parametrosPesquisa = TParame
 void TF_PesquisaGlobal7Report::MontarConsulta() {
   cdsMain.Close();
   query.SetSQL({"SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ", kClausulaWhere, kClausulaOrderBy});
-  if (!parametrosPesquisa.ordenacao.empty()) query.SQL().push_back("ORDER BY " + parametrosPesquisa.ordenacao);
+  if (!parametrosPesquisa.outer_order.empty()) query.SQL().push_back("ORDER BY " + parametrosPesquisa.outer_order);
   cdsMain.Open();
 }
 
@@ -154,7 +154,7 @@ void TF_PesquisaGlobal7Report::FormShow() {
   vAtualizandoCheck_ = false;
   chkAtivos.Checked = true;
   chkInativos.Checked = false;
-  if (view_) view_->SetFocus(Tag == 1 ? Foco::Word_Search : Foco::Grade);
+  if (view_) view_->SetFocus(Tag == 1 ? Focus::Word_Search : Focus::Grid);
   B_LocalizaClick();
 }
 
@@ -162,10 +162,10 @@ void TF_PesquisaGlobal7Report::FormCloseQuery() {
   if (ModalResult != TModalResult::mrOk) LimparParametros();
 }
 
-void TF_PesquisaGlobal7Report::Pesquisar() {
+void TF_PesquisaGlobal7Report::RunSearch() {
   // 1.
   if (pnlAtivo.Visible && !chkAtivos.Checked && !chkInativos.Checked) {
-    RequireView().ShowInformation(kMensagemSituacao);
+    RequireView().ShowInformation(kChooseActiveStateMessage);
     return;
   }
   // 2. Every search starts from the caller's statement.
@@ -173,13 +173,13 @@ void TF_PesquisaGlobal7Report::Pesquisar() {
   // 3.
   WaitCursor wait(view_);
   // 4 to 6.
-  InserirLinhaPesquisa();
+  InsertSearchLine();
   // 7. The state filter goes right after the ORDER BY marker, so it continues the search line
   // (the outer ORDER BY, when there is one, stays last).
   if (pnlAtivo.Visible) {
     const std::string& campo = parametrosPesquisa.nomeCampoAtivo;
     std::vector<std::string>& sql = query.SQL();
-    const auto depois = sql.begin() + UltimaLinhaCom(sql, kClausulaOrderBy) + 1;
+    const auto depois = sql.begin() + LastLineWith(sql, kClausulaOrderBy) + 1;
     if (chkAtivos.Checked && !chkInativos.Checked) {
       sql.insert(depois, " AND " + campo + " = 1 ");
     } else if (chkInativos.Checked && !chkAtivos.Checked) {
@@ -189,22 +189,22 @@ void TF_PesquisaGlobal7Report::Pesquisar() {
     }
   }
   // 8.
-  Reabrir();
+  Reopen();
   // 9.
-  if (!vAtualizandoCheck_) ConfirmarLinhaUnica();
+  if (!vAtualizandoCheck_) ConfirmSingleRow();
 }
 
-void TF_PesquisaGlobal7Report::ClicarSituacao() {
+void TF_PesquisaGlobal7Report::ActiveStateClicked() {
   vAtualizandoCheck_ = true;
   B_LocalizaClick();
   vAtualizandoCheck_ = false;
 }
 
-void TF_PesquisaGlobal7Report::chkAtivosClick() { ClicarSituacao(); }
+void TF_PesquisaGlobal7Report::chkAtivosClick() { ActiveStateClicked(); }
 
-void TF_PesquisaGlobal7Report::chkInativosClick() { ClicarSituacao(); }
+void TF_PesquisaGlobal7Report::chkInativosClick() { ActiveStateClicked(); }
 
-void TF_PesquisaGlobal7Report::Marcar(Marca marca) {
+void TF_PesquisaGlobal7Report::ChangeTicks(TickChange marca) {
   Guarded([&] {
     if (cdsMain.RecordCount() == 0) return;
     const db::DataSet::Bookmark atual = cdsMain.GetBookmark();
@@ -214,7 +214,7 @@ void TF_PesquisaGlobal7Report::Marcar(Marca marca) {
       cdsMain.SetRecNo(linha + 1);
       db::Field sel = cdsMain.FieldByName("SEL");
       cdsMain.Edit();
-      int novo = marca == Marca::Todos ? 1 : marca == Marca::Nenhum ? 0 : (sel.AsInteger() != 0 ? 0 : 1);
+      int novo = marca == TickChange::All ? 1 : marca == TickChange::None ? 0 : (sel.AsInteger() != 0 ? 0 : 1);
       sel.Set(db::Value::Int32(novo));
       cdsMain.Post();
     }
@@ -223,11 +223,11 @@ void TF_PesquisaGlobal7Report::Marcar(Marca marca) {
   if (view_) view_->Refresh();
 }
 
-void TF_PesquisaGlobal7Report::b_SelecionarTodosClick() { Marcar(Marca::Todos); }
+void TF_PesquisaGlobal7Report::b_SelecionarTodosClick() { ChangeTicks(TickChange::All); }
 
-void TF_PesquisaGlobal7Report::b_DesmarcarTodosClick() { Marcar(Marca::Nenhum); }
+void TF_PesquisaGlobal7Report::b_DesmarcarTodosClick() { ChangeTicks(TickChange::None); }
 
-void TF_PesquisaGlobal7Report::b_InverterSelecaoClick() { Marcar(Marca::Inverter); }
+void TF_PesquisaGlobal7Report::b_InverterSelecaoClick() { ChangeTicks(TickChange::Invert); }
 
 void TF_PesquisaGlobal7Report::ToggleTick(int row) {
   Guarded([&] {
@@ -253,7 +253,7 @@ void TF_PesquisaGlobal7Report::cxGrid1DBTableView1DblClick() {
 }
 
 CellColours TF_PesquisaGlobal7Report::cxGrid1DBTableView1CustomDrawCell(int row) const {
-  if (row == CurrentRow()) return {clWhite, kCorLinhaSelecionada};
+  if (row == CurrentRow()) return {clWhite, kSelectedRowColour};
   if (!pnlAtivo.Visible || CellText(row, grdAtivo) == "1") return {clBlack, std::nullopt};
   return {clRed, std::nullopt};
 }

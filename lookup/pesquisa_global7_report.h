@@ -24,10 +24,10 @@ struct TParametrosPesquisa {
   // The order of the rows shown: the expressions of the ORDER BY that ends the dialog's
   // statement, over the result's columns as T."Column" (the server keeps no order of an inner
   // ORDER BY through the outer query). Empty: no outer order.
-  std::string ordenacao;
+  std::string outer_order;
 };
 
-inline constexpr const char* kMensagemSituacao = "Informe uma das situações, \"Ativo\" ou \"Inativo\" !";
+inline constexpr const char* kChooseActiveStateMessage = "Informe uma das situações, \"Ativo\" ou \"Inativo\" !";
 
 class TF_PesquisaGlobal7Report : public SearchWindow {
  public:
@@ -72,14 +72,14 @@ class TF_PesquisaGlobal7Report : public SearchWindow {
   bool vAtualizandoCheck() const { return vAtualizandoCheck_; }
 
  protected:
-  void Pesquisar() override;
+  void RunSearch() override;
 
  private:
-  enum class Marca { Todos, Nenhum, Inverter };
+  enum class TickChange { All, None, Invert };
   void LimparParametros();
   void MontarConsulta();
-  void Marcar(Marca marca);
-  void ClicarSituacao();
+  void ChangeTicks(TickChange marca);
+  void ActiveStateClicked();
   void RegistrarFalha(const std::string& message);
 
   bool vAtualizandoCheck_ = false;

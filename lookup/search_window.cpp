@@ -34,23 +34,23 @@ void TComboBox::Delete(int index) {
   }
 }
 
-const std::vector<std::string>& Operadores() {
+const std::vector<std::string>& Operators() {
   static const std::vector<std::string> operadores = {"Iniciado", "Finalizado", "Contendo", "=", "<",
                                                       "<=",       ">",          ">=",       "<>"};
   return operadores;
 }
 
-Comparacao Predicado(const std::string& operador, const std::string& palavra) {
+Comparison Predicado(const std::string& operador, const std::string& palavra) {
   if (operador == "Contendo") return {"LIKE :valorPesquisa", "%" + palavra + "%"};
   if (operador == "Iniciado") return {"LIKE :valorPesquisa", palavra + "%"};
   if (operador == "Finalizado") return {"LIKE :valorPesquisa", "%" + palavra};
-  for (const std::string& o : Operadores()) {
+  for (const std::string& o : Operators()) {
     if (o == operador) return {operador + " :valorPesquisa", palavra};
   }
   throw std::invalid_argument("Unknown search operator '" + operador + "'");
 }
 
-std::string NomeEntreAspas(const std::string& nome) {
+std::string QuotedName(const std::string& nome) {
   std::string quoted = "\"";
   for (char c : nome) {
     if (c == '"') quoted += '"';
@@ -59,35 +59,35 @@ std::string NomeEntreAspas(const std::string& nome) {
   return quoted + "\"";
 }
 
-std::string Aparar(std::string_view text) {
+std::string TrimBlanks(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
   return std::string(text.substr(begin, end - begin));
 }
 
-LinhaPesquisa MontarLinhaPesquisa(const std::string& coluna, const std::string& operador, const std::string& palavra,
-                                  Caixa caixa) {
+SearchLine BuildSearchLine(const std::string& coluna, const std::string& operador, const std::string& palavra,
+                           LetterCase caixa) {
   if (coluna.empty()) throw std::invalid_argument("No column chosen for the search");
-  std::string expressao = NomeEntreAspas(coluna);
-  std::string valor = Aparar(palavra);
+  std::string expressao = QuotedName(coluna);
+  std::string valor = TrimBlanks(palavra);
   switch (caixa) {
-    case Caixa::Maiusculas:
+    case LetterCase::Upper:
       expressao = "UPPER(" + expressao + ")";
       valor = UpperText(valor);
       break;
-    case Caixa::Minusculas:
+    case LetterCase::Lower:
       expressao = "LOWER(" + expressao + ")";
       valor = LowerText(valor);
       break;
-    case Caixa::Identico:
+    case LetterCase::Exact:
       break;
   }
-  Comparacao comparacao = Predicado(operador, valor);
+  Comparison comparacao = Predicado(operador, valor);
   return {"WHERE " + expressao + " " + comparacao.Texto, comparacao.valorPesquisa};
 }
 
-int UltimaLinhaCom(const std::vector<std::string>& lines, std::string_view text) {
+int LastLineWith(const std::vector<std::string>& lines, std::string_view text) {
   for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
     if (Contains(lines[i], text)) return i;
   }
@@ -96,7 +96,7 @@ int UltimaLinhaCom(const std::vector<std::string>& lines, std::string_view text)
 
 SearchWindow::SearchWindow(data::TGlobal_Library& library)
     : query(library.DBXConnection), cdsMain(query), library_(library) {
-  ComboBox2.Items = Operadores();
+  ComboBox2.Items = Operators();
 }
 
 LookupView& SearchWindow::RequireView() const {
@@ -111,13 +111,13 @@ void SearchWindow::B_CancelaClick() { ModalResult = TModalResult::mrCancel; }
 void SearchWindow::Close() { ModalResult = TModalResult::mrCancel; }
 
 void SearchWindow::B_LocalizaClick() {
-  Guarded([this] { Pesquisar(); });
+  Guarded([this] { RunSearch(); });
   if (view_) view_->Refresh();
 }
 
 void SearchWindow::Localizar1Click() {
   B_LocalizaClick();
-  if (view_) view_->SetFocus(Foco::Grade);
+  if (view_) view_->SetFocus(Focus::Grid);
 }
 
 void SearchWindow::Word_SearchChange(const std::string& text) {
@@ -130,8 +130,8 @@ void SearchWindow::Word_SearchKeyDown(int key) {
   if (key == kVkReturn) B_LocalizaClick();
 }
 
-bool SearchWindow::KeyDown(Foco where, int key) {
-  if (where == Foco::Word_Search && key == kVkReturn) {  // the search box's own menu
+bool SearchWindow::KeyDown(Focus where, int key) {
+  if (where == Focus::Word_Search && key == kVkReturn) {  // the search box's own menu
     Localizar1Click();
     return true;
   }
@@ -147,7 +147,7 @@ bool SearchWindow::KeyDown(Foco where, int key) {
     Cancela1Click();
     return true;
   }
-  if (where == Foco::Word_Search) Word_SearchKeyDown(key);
+  if (where == Focus::Word_Search) Word_SearchKeyDown(key);
   return false;
 }
 
@@ -166,13 +166,13 @@ std::string SearchWindow::CellText(int row, int column) const {
   return cdsMain.VisibleRow(row).at(field).AsString();
 }
 
-Caixa SearchWindow::CaixaEscolhida() const {
-  if (RadioMaiuscula.Checked) return Caixa::Maiusculas;
-  if (RadioMinuscula.Checked) return Caixa::Minusculas;
-  return Caixa::Identico;
+LetterCase SearchWindow::ChosenLetterCase() const {
+  if (RadioMaiuscula.Checked) return LetterCase::Upper;
+  if (RadioMinuscula.Checked) return LetterCase::Lower;
+  return LetterCase::Exact;
 }
 
-void SearchWindow::Reabrir() {
+void SearchWindow::Reopen() {
   query.Open();
   cdsMain.Load(query.TakeRows());
   AfterOpen();
@@ -186,20 +186,19 @@ SearchWindow::WaitCursor::~WaitCursor() {
   if (view_) view_->SetWaitCursor(false);
 }
 
-void SearchWindow::InserirLinhaPesquisa() {
+void SearchWindow::InsertSearchLine() {
   std::vector<std::string>& sql = query.SQL();
-  const int w = UltimaLinhaCom(sql, kClausulaWhere);
-  const int o = UltimaLinhaCom(sql, kClausulaOrderBy);
+  const int w = LastLineWith(sql, kClausulaWhere);
+  const int o = LastLineWith(sql, kClausulaOrderBy);
   if (w < 0 || o < 0) throw std::logic_error("The statement lost its marker lines");
-  const LinhaPesquisa linha =
-      MontarLinhaPesquisa(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, CaixaEscolhida());
+  const SearchLine linha = BuildSearchLine(ComboBox1.Text(), ComboBox2.Text(), Word_Search.Text, ChosenLetterCase());
   if (o - w > 0) sql.erase(sql.begin() + w, sql.begin() + o);
   sql.insert(sql.begin() + w, kClausulaWhere);
   sql.insert(sql.begin() + w + 1, linha.Texto);
   query.ParamByName("valorPesquisa").AsString(linha.valorPesquisa);
 }
 
-void SearchWindow::ConfirmarLinhaUnica() {
+void SearchWindow::ConfirmSingleRow() {
   const int rows = cdsMain.RecordCount();
   if (rows == 0) return;
   if (rows >= 2) {

@@ -25,17 +25,17 @@ enum class pgStyle { pgSingle = 0, pgWordSearch = 1 };
 enum class TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // Colours as the platform stores them: 0x00BBGGRR.
-using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor kCorLinhaSelecionada = 6956042;  // red 10, green 36, blue 106
+using BgrColour = std::uint32_t;
+constexpr BgrColour clBlack = 0x000000;
+constexpr BgrColour clWhite = 0xFFFFFF;
+constexpr BgrColour clRed = 0x0000FF;
+constexpr BgrColour kSelectedRowColour = 6956042;  // red 10, green 36, blue 106
 
 // Colours of one data cell: text, and the background the cell is filled with (none: the grid's
 // own window colour).
 struct CellColours {
-  TColor Text = clBlack;
-  std::optional<TColor> Background;
+  BgrColour Text = clBlack;
+  std::optional<BgrColour> Background;
   friend bool operator==(const CellColours&, const CellColours&) = default;
 };
 
@@ -45,7 +45,7 @@ constexpr int kVkEscape = 27;
 constexpr int kVkF3 = 114;
 
 // Where the keyboard focus is, as far as the dialogs care.
-enum class Foco { Word_Search, Grade, Outro };
+enum class Focus { Word_Search, Grid, Other };
 
 // Control state that the view shows; the view writes back what the user changes (texts, ticks,
 // the chosen entries) before it calls the handler of the change.
@@ -97,7 +97,7 @@ class LookupView {
   // The dialog's state changed (rows, columns, control states, current row): show it again.
   virtual void Refresh() = 0;
   // Moves the focus; Word_Search gets its text selected.
-  virtual void SetFocus(Foco where) = 0;
+  virtual void SetFocus(Focus where) = 0;
   // The database-wait cursor while a search runs, the default cursor again afterwards.
   virtual void SetWaitCursor(bool waiting) = 0;
   // The platform's information message (one OK button) and standard error box.
@@ -112,38 +112,38 @@ inline constexpr const char* kClausulaWhere = "/* Clausula WHERE */";
 inline constexpr const char* kClausulaOrderBy = "/* Clausula ORDER BY */";
 
 // The operator list, in its order; 3 ("Contendo") is the usual start.
-const std::vector<std::string>& Operadores();
+const std::vector<std::string>& Operators();
 
 // The comparison of the search line for an operator entry and a word: the word travels only as
 // the bound text valorPesquisa. "Contendo", "Iniciado" and "Finalizado" are a LIKE with percent
 // signs around, after and before the word (a % or _ in the word keeps its LIKE meaning); the
 // other entries compare with their own operator. An unknown entry raises.
-struct Comparacao {
+struct Comparison {
   std::string Texto;          // e.g. "LIKE :valorPesquisa"
   std::string valorPesquisa;  // e.g. "%word%"
 };
-Comparacao Predicado(const std::string& operador, const std::string& palavra);
+Comparison Predicado(const std::string& operador, const std::string& palavra);
 
 // The three letter-case modes of the radio buttons.
-enum class Caixa { Maiusculas, Minusculas, Identico };
+enum class LetterCase { Upper, Lower, Exact };
 
 // The search line "WHERE <column expression> <comparison>" and the value bound to it: the
 // column name in double quotes, inside UPPER with the word upper-cased, inside LOWER with the
 // word lower-cased, or bare with the word unchanged. The word is trimmed; its letters change
 // case as the server's UPPER and LOWER change the column (accented letters included).
-struct LinhaPesquisa {
+struct SearchLine {
   std::string Texto;
   std::string valorPesquisa;
 };
-LinhaPesquisa MontarLinhaPesquisa(const std::string& coluna, const std::string& operador, const std::string& palavra,
-                                  Caixa caixa);
+SearchLine BuildSearchLine(const std::string& coluna, const std::string& operador, const std::string& palavra,
+                           LetterCase caixa);
 
 // A name in double quotes, a double quote inside doubled.
-std::string NomeEntreAspas(const std::string& nome);
+std::string QuotedName(const std::string& nome);
 // Leading and trailing blanks and control characters removed.
-std::string Aparar(std::string_view text);
+std::string TrimBlanks(std::string_view text);
 // The index of the last line containing the text, -1 when none does.
-int UltimaLinhaCom(const std::vector<std::string>& lines, std::string_view text);
+int LastLineWith(const std::vector<std::string>& lines, std::string_view text);
 
 // What both dialogs have alike: the data chain on the main connection, the confirm and cancel
 // buttons, the search panel's controls, the keys, and the grid as the view reads it.
@@ -192,7 +192,7 @@ class SearchWindow {
   // A key pressed with the focus at `where`: the shortcuts of the focused control's context menu
   // first (Enter in the search box), then the window's (F3, Enter, Esc), then the search box's
   // own key handler. True when a shortcut took the key.
-  bool KeyDown(Foco where, int key);
+  bool KeyDown(Focus where, int key);
 
   // The grid as the view reads it: rows of the client data set in order, cell texts by grid
   // column (a null shows as an empty text), the current row (0-based, -1 when none).
@@ -202,17 +202,17 @@ class SearchWindow {
   std::string CellText(int row, int column) const;
 
   // The letter-case mode the radio buttons show.
-  Caixa CaixaEscolhida() const;
+  LetterCase ChosenLetterCase() const;
 
  protected:
   // The search itself, run by B_LocalizaClick and its shortcuts.
-  virtual void Pesquisar() = 0;
+  virtual void RunSearch() = 0;
   // Runs a handler's work; a failure goes to the view's error box and the window stays usable.
   template <typename F>
   void Guarded(F&& work);
   // Runs the query again and takes its rows into the client data set; when the statement fails
   // the rows shown so far stay (the window stays usable) and the error propagates.
-  void Reabrir();
+  void Reopen();
   virtual void AfterOpen() {}
   // The database-wait cursor for a scope.
   class WaitCursor {
@@ -225,9 +225,9 @@ class SearchWindow {
   };
   // Replaces the search line of the query's lines (between the WHERE and the ORDER BY markers)
   // with one built from the chooser, the operator list, the word and the letter case.
-  void InserirLinhaPesquisa();
+  void InsertSearchLine();
   // After a search: no row, nothing; two or more, back to the first; exactly one, B_OK.
-  void ConfirmarLinhaUnica();
+  void ConfirmSingleRow();
   LookupView& RequireView() const;
 
   data::TGlobal_Library& library_;

@@ -2,6 +2,9 @@
 #include "lookup/window_descriptions.h"
 
 #include <string>
+#include <utility>
+
+#include "platform/ui/control_builders.h"
 
 namespace r08::lookup {
 
@@ -9,22 +12,9 @@ using namespace ui;
 
 namespace {
 
-Control Make(const std::string& name, ControlKind kind, int left, int top, int width, int height, int tab = -1) {
-  Control c;
-  c.name = name;
-  c.kind = kind;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.tab_order = tab;
-  c.tab_stop = tab >= 0;
-  return c;
-}
-
 Control ToolBarButton(const std::string& name, int left, const std::string& caption, const std::string& glyph,
                       const std::string& on_click) {
-  Control b = Make(name, ControlKind::SpeedButton, left, 0, 70, 26);
+  Control b = PlacedControl(name, ControlKind::SpeedButton, left, 0, 70, 26);
   b.flat = true;
   b.caption = caption;
   if (!glyph.empty()) b.properties["Glyph"] = glyph;
@@ -34,58 +24,45 @@ Control ToolBarButton(const std::string& name, int left, const std::string& capt
   return b;
 }
 
-// The white strip at the top: a 5-pixel margin, the tool bar with OK, Cancela, a divider and
-// Localizar (and, in the single-selection window, the hidden Tabela), a bottom line.
+// The white strip at the top with OK, Cancela, a divider and Localizar (and, in the
+// single-selection window, the hidden Tabela).
 Control ToolBarPanel(const std::string& bar_name, int width, bool tabela) {
-  Control panel = Make("Panel_ToolBar", ControlKind::Panel, 0, 0, width, 37);
-  panel.align = Align::Top;
-  panel.color = kWhite;
-  Control bevel = Make("Bevel_Panel", ControlKind::Bevel, 0, 0, width, 3);
-  bevel.align = Align::Bottom;
-  bevel.properties["Shape"] = "BottomLine";
-  Control margin = Make("Panel_TopToolBar", ControlKind::Panel, 0, 0, width, 5);
-  margin.align = Align::Top;
-  margin.color = kWhite;
-  Control bar = Make(bar_name, ControlKind::ToolBar, 0, 5, width, 30);
-  bar.align = Align::Top;
-  bar.color = kWhite;
-  bar.properties["ButtonWidth"] = "70";
-  bar.properties["ButtonHeight"] = "26";
-  // A small glyph, so that the caption still has its line under it in a 26-pixel button.
-  bar.properties["GlyphSize"] = "12";
-  Control divider = Make("ToolButton2", ControlKind::ToolButton, 140, 0, 8, 26);
+  Control divider = PlacedControl("ToolButton2", ControlKind::ToolButton, 140, 0, 8, 26);
   divider.properties["Style"] = "Divider";
-  Control line = Make("Panel2", ControlKind::Panel, 148, 0, 1, 26);
+  Control line = PlacedControl("Panel2", ControlKind::Panel, 148, 0, 1, 26);
   line.color = kWhite;
   Control localiza = ToolBarButton("B_Localiza", 149, "&Localizar", "Find", "B_LocalizaClick");
   localiza.hint = "Localiza um registro";
   localiza.enabled = false;
-  bar.children = {ToolBarButton("B_OK", 0, "&OK", "Ok", "B_OKClick"),
-                  ToolBarButton("B_Cancela", 70, "&Cancela", "Cancel", "B_CancelaClick"), divider, line, localiza};
+  std::vector<Control> buttons = {ToolBarButton("B_OK", 0, "&OK", "Ok", "B_OKClick"),
+                                  ToolBarButton("B_Cancela", 70, "&Cancela", "Cancel", "B_CancelaClick"), divider, line,
+                                  localiza};
   if (tabela) {
     Control b = ToolBarButton("B_Tabela", 219, "&Tabela", "", "");
     b.visible = false;
-    bar.children.push_back(b);
+    buttons.push_back(b);
   }
-  panel.children = {bevel, margin, bar};
+  Control panel = ToolBarStrip(bar_name, width, std::move(buttons));
+  // A small glyph, so that the caption still has its line under it in a 26-pixel button.
+  panel.children.back().properties["GlyphSize"] = "12";
   return panel;
 }
 
 // The search row: column chooser, operators, the word; every key goes to the dialog's key rules.
 std::vector<Control> SearchRow() {
-  Control chooser = Make("ComboBox1", ControlKind::ComboBox, 8, 8, 145, 21, 0);
+  Control chooser = PlacedControl("ComboBox1", ControlKind::ComboBox, 8, 8, 145, 21, 0);
   chooser.events["OnChange"] = "ComboBox1Change";
-  Control operators = Make("ComboBox2", ControlKind::ComboBox, 157, 8, 81, 21, 1);
+  Control operators = PlacedControl("ComboBox2", ControlKind::ComboBox, 157, 8, 81, 21, 1);
   operators.items = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
   operators.events["OnChange"] = "ComboBox2Change";
-  Control word = Make("Word_Search", ControlKind::Edit, 242, 8, 196, 21, 2);
+  Control word = PlacedControl("Word_Search", ControlKind::Edit, 242, 8, 196, 21, 2);
   word.popup_menu = "PopupMenu2";
   word.events["OnChange"] = "Word_SearchChange";
   return {chooser, operators, word};
 }
 
 Control Radio(const std::string& name, int left, int top, int width, const std::string& caption, int tab) {
-  Control r = Make(name, ControlKind::RadioButton, left, top, width, 15, tab);
+  Control r = PlacedControl(name, ControlKind::RadioButton, left, top, width, 15, tab);
   r.caption = caption;
   r.events["OnClick"] = "RadioClick";
   return r;
@@ -118,20 +95,20 @@ Window BaseWindow(const std::string& class_name, int width, int height) {
 
 }  // namespace
 
-Window DescricaoPesquisaGlobal7Report() {
+Window PesquisaGlobal7ReportDescription() {
   Window w = BaseWindow("TF_PesquisaGlobal7Report", 526, 380);
-  Control search = Make("Panel1", ControlKind::Panel, 0, 37, 526, 57);
+  Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 526, 57);
   search.align = Align::Top;
   search.children = SearchRow();
-  Control state = Make("pnlAtivo", ControlKind::Panel, 8, 32, 230, 22);
+  Control state = PlacedControl("pnlAtivo", ControlKind::Panel, 8, 32, 230, 22);
   // Reading order: the search row, then Ativos and Inativos under it, then the case options at
   // the right (one stop, the arrows inside), then the grid.
   state.tab_order = 3;
-  Control ativos = Make("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
+  Control ativos = PlacedControl("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
   ativos.caption = "Ativos";
   ativos.checked = true;
   ativos.events["OnClick"] = "chkAtivosClick";
-  Control inativos = Make("chkInativos", ControlKind::CheckBox, 72, 3, 70, 17, 4);
+  Control inativos = PlacedControl("chkInativos", ControlKind::CheckBox, 72, 3, 70, 17, 4);
   inativos.caption = "Inativos";
   inativos.events["OnClick"] = "chkInativosClick";
   state.children = {ativos, inativos};
@@ -147,11 +124,11 @@ Window DescricaoPesquisaGlobal7Report() {
   }
   search.children.insert(search.children.end(), {upper, lower, same});
 
-  Control bar = Make("pnlMultiplasSelecao", ControlKind::Panel, 0, 355, 526, 25);
+  Control bar = PlacedControl("pnlMultiplasSelecao", ControlKind::Panel, 0, 355, 526, 25);
   bar.align = Align::Bottom;
   // Glyph buttons without a caption; the hint names what each does.
   auto selection = [](const char* name, int left, const char* glyph, const char* hint, const char* handler) {
-    Control b = Make(name, ControlKind::SpeedButton, left, 1, 25, 23);
+    Control b = PlacedControl(name, ControlKind::SpeedButton, left, 1, 25, 23);
     b.flat = true;
     b.properties["Glyph"] = glyph;
     b.hint = hint;
@@ -162,7 +139,7 @@ Window DescricaoPesquisaGlobal7Report() {
                   selection("b_DesmarcarTodos", 30, "SelectNone", "Desmarcar Todos", "b_DesmarcarTodosClick"),
                   selection("b_InverterSelecao", 56, "InvertSelection", "Inverter Seleção", "b_InverterSelecaoClick")};
 
-  Control grid = Make("cxGrid1", ControlKind::Grid, 0, 94, 526, 261, 8);
+  Control grid = PlacedControl("cxGrid1", ControlKind::Grid, 0, 94, 526, 261, 8);
   grid.align = Align::Client;
   grid.color = Color::Sys(Color::System::Window);
   grid.properties["CheckColumn"] = "grdColunSelecionado";
@@ -172,16 +149,16 @@ Window DescricaoPesquisaGlobal7Report() {
   return w;
 }
 
-Window DescricaoPesquisaGlobal7() {
+Window PesquisaGlobal7Description() {
   Window w = BaseWindow("TF_PesquisaGlobal7", 506, 360);
-  Control search = Make("Panel1", ControlKind::Panel, 0, 37, 506, 54);
+  Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 506, 54);
   search.align = Align::Top;
   search.children = SearchRow();
   search.children.push_back(Radio("RadioMaiuscula", 8, 34, 90, "&Maiúsculas", 3));
   search.children.back().checked = true;
   search.children.push_back(Radio("RadioMinuscula", 104, 34, 90, "Mi&núsculas", 4));
   search.children.push_back(Radio("RadioIdentico", 200, 34, 90, "&Idêntico", 5));
-  Control grid = Make("DBGrid1", ControlKind::Grid, 0, 91, 506, 269, 6);
+  Control grid = PlacedControl("DBGrid1", ControlKind::Grid, 0, 91, 506, 269, 6);
   grid.align = Align::Client;
   grid.color = Color::Sys(Color::System::Window);
   grid.popup_menu = "PopupMenu1";
@@ -191,26 +168,26 @@ Window DescricaoPesquisaGlobal7() {
   return w;
 }
 
-ui::Window Redimensionada(ui::Window w, int client_width, int client_height) {
-  const std::vector<Placement> antes = Layout(w);
+ui::Window Resized(ui::Window w, int client_width, int client_height) {
+  const std::vector<Placement> before = Layout(w);
   w.client_width = client_width;
   w.client_height = client_height;
-  const std::vector<Placement> depois = Layout(w);
-  auto largura = [](const std::vector<Placement>& ps, const std::string& name) {
+  const std::vector<Placement> after = Layout(w);
+  auto width_of = [](const std::vector<Placement>& ps, const std::string& name) {
     for (const Placement& p : ps)
       if (p.name == name) return p.width;
     return 0;
   };
   // Controls anchored right keep their distance to their parent's right edge (the aligned
   // parents have been laid out again above; their width is all that moved).
-  auto ancorar = [&](auto& self, std::vector<Control>& controls, const Control* parent) -> void {
+  auto anchor = [&](auto& self, std::vector<Control>& controls, const Control* parent) -> void {
     for (Control& c : controls) {
       if (parent && c.align == Align::None && c.Property("Anchors") == "Right")
-        c.left += largura(depois, parent->name) - largura(antes, parent->name);
+        c.left += width_of(after, parent->name) - width_of(before, parent->name);
       self(self, c.children, &c);
     }
   };
-  ancorar(ancorar, w.controls, nullptr);
+  anchor(anchor, w.controls, nullptr);
   return w;
 }
 

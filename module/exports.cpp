@@ -79,7 +79,7 @@ void StartUp(HINSTANCE instance) {
   Global_Library = new r08::data::TGlobal_Library();
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
   // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
-  r08::lookup::CriarDialogosPesquisa(*Global_Library);
+  r08::lookup::CreateSearchDialogs(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
 
@@ -140,7 +140,7 @@ void LibExit(void) {
     // before the data module they run on.
     r08::lookup::LiberarJanelasPesquisa();
     if (g_application) g_application->DestroyHandle();
-    r08::lookup::LiberarDialogosPesquisa();
+    r08::lookup::FreeSearchDialogs();
     r08::data::TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;

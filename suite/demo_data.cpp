@@ -2,8 +2,6 @@
 // cases the report has to handle on chosen animals, and writes it all in one transaction.
 #include "suite/demo_data.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/bitmap.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "suite/sqlite_file.h"
 
 namespace r08::suite {
 namespace {
@@ -478,19 +478,18 @@ class Cases {
 
 // ---- company logos: small 24-bit Windows bitmaps drawn here.
 
-struct Colour {
-  unsigned char r, g, b;
-};
+constexpr std::uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
-std::vector<unsigned char> LogoBitmap(Colour ink, bool diamond) {
+std::string LogoBitmap(unsigned r, unsigned g, unsigned b, bool diamond) {
   constexpr int kWidth = 160, kHeight = 60;
-  constexpr int kStride = (kWidth * 3 + 3) / 4 * 4;
-  constexpr int kPixels = kStride * kHeight;
-  const Colour white{255, 255, 255};
-  const Colour pale{static_cast<unsigned char>((ink.r + 510) / 3), static_cast<unsigned char>((ink.g + 510) / 3),
-                    static_cast<unsigned char>((ink.b + 510) / 3)};
-  std::vector<Colour> image(kWidth * kHeight, white);  // top row first
-  auto put = [&](int x, int y, Colour c) { image[y * kWidth + x] = c; };
+  const std::uint32_t ink = Rgb(r, g, b);
+  const std::uint32_t white = Rgb(255, 255, 255);
+  const std::uint32_t pale = Rgb((r + 510) / 3, (g + 510) / 3, (b + 510) / 3);
+  Bitmap image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.pixels.assign(kWidth * kHeight, white);  // top row first
+  auto put = [&](int x, int y, std::uint32_t c) { image.pixels[y * kWidth + x] = c; };
 
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -515,155 +514,14 @@ std::vector<unsigned char> LogoBitmap(Colour ink, bool diamond) {
   for (int y = 42; y < 47; ++y) {
     for (int x = 62; x < 120; ++x) put(x, y, pale);
   }
-
-  std::vector<unsigned char> out;
-  auto u16 = [&](unsigned v) {
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
-    out.push_back(static_cast<unsigned char>(v >> 8 & 0xFF));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  // BITMAPFILEHEADER
-  out.push_back('B');
-  out.push_back('M');
-  u32(14 + 40 + kPixels);
-  u16(0);
-  u16(0);
-  u32(14 + 40);
-  // BITMAPINFOHEADER: bottom-up rows, 24 bits, no compression, 72 dpi.
-  u32(40);
-  u32(kWidth);
-  u32(kHeight);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(kPixels);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Colour c = image[y * kWidth + x];
-      out.push_back(c.b);
-      out.push_back(c.g);
-      out.push_back(c.r);
-    }
-    for (int pad = kWidth * 3; pad < kStride; ++pad) out.push_back(0);
-  }
-  return out;
+  return EncodeBmp24(image);
 }
 
 // ---- writing.
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      throw DbError(std::string("Demo data: ") + sqlite3_errmsg(db));
-    }
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Int(int i, long long v) {
-    sqlite3_bind_int64(stmt_, i, v);
-    return *this;
-  }
-  // 0 stands for NULL in the plan's optional references.
-  Statement& OptionalId(int i, long long v) {
-    if (v == 0) {
-      sqlite3_bind_null(stmt_, i);
-    } else {
-      sqlite3_bind_int64(stmt_, i, v);
-    }
-    return *this;
-  }
-  Statement& Real(int i, double v) {
-    sqlite3_bind_double(stmt_, i, v);
-    return *this;
-  }
-  Statement& Text(int i, const char* v) {
-    if (v) {
-      sqlite3_bind_text(stmt_, i, v, -1, SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(stmt_, i);
-    }
-    return *this;
-  }
-  Statement& Blob(int i, const std::vector<unsigned char>& v) {
-    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  void Run() {
-    const int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError(std::string("Demo data: ") + sqlite3_errmsg(db_));
-  }
-  long long Single() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW) {
-      std::string message = sqlite3_errmsg(db_);
-      sqlite3_reset(stmt_);
-      throw DbError("Demo data: " + message);
-    }
-    const long long v = sqlite3_column_int64(stmt_, 0);
-    sqlite3_reset(stmt_);
-    return v;
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-class Connection {
- public:
-  explicit Connection(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw DbError("Demo data: cannot open the database " + Abbreviated(path) + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~Connection() {
-    if (in_transaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  sqlite3* handle() const { return db_; }
-  void Exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      std::string text = message ? message : sqlite3_errmsg(db_);
-      sqlite3_free(message);
-      throw DbError("Demo data: " + text);
-    }
-  }
-  void Begin() {
-    Exec("BEGIN IMMEDIATE");
-    in_transaction_ = true;
-  }
-  void Commit() {
-    Exec("COMMIT");
-    in_transaction_ = false;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  bool in_transaction_ = false;
-};
-
 class Writer {
  public:
-  explicit Writer(sqlite3* db)
+  explicit Writer(SqliteFile& db)
       : order_(db,
                "INSERT INTO \"TARVO_PEC.ORDEM_COMPRA_GADO\" (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, "
                "ID_LINHA_PRODUCAO, NUMERO, DATA) VALUES (?, ?, ?, ?, ?)"),
@@ -797,7 +655,7 @@ class Writer {
     return 180;  // audit
   }
 
-  Statement order_, lot_, document_, typification_, registration_, anomaly_, opening_;
+  SqliteStatement order_, lot_, document_, typification_, registration_, anomaly_, opening_;
   long long order_id_ = 0, lot_id_ = 0, document_id_ = 0, typification_id_ = 0, registration_id_ = 0, anomaly_id_ = 0,
             opening_id_ = 0;
 };
@@ -813,16 +671,16 @@ double ValidatedDate(double date) {
   return day;
 }
 
-void CheckEmpty(Connection& db) {
+void CheckEmpty(SqliteFile& db) {
   static const char* const kTables[] = {
       "TARVO_PEC.ORDEM_COMPRA_GADO",        "TARVO_PEC.LOTE_ABATE",     "TARVO_PEC.DIA",
       "TARVO_PEC.TIPIFICACAO_GADO",         "TARVO_PEC.REGISTRO_ABATE", "TARVO_PEC.HISTORICO_ANOMALIA",
       "TARVO_PEC.HISTORICO_ABERTURA_CAMARA"};
   for (const char* table : kTables) {
-    Statement exists(db.handle(), "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    SqliteStatement exists(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
     exists.Text(1, table);
     if (exists.Single() == 0) throw DbError("Demo data: not a suite database (no table " + std::string(table) + ")");
-    Statement rows(db.handle(), ("SELECT count(*) FROM \"" + std::string(table) + "\"").c_str());
+    SqliteStatement rows(db, "SELECT count(*) FROM \"" + std::string(table) + "\"");
     if (rows.Single() != 0) {
       throw DbError("Demo data: the database already holds slaughter data (table " + std::string(table) + ")");
     }
@@ -838,20 +696,20 @@ DemoSummary GenerateSlaughterDay(const std::string& database_path, const DemoOpt
   }
   const double date = ValidatedDate(options.date);
 
-  Connection db(database_path);
+  SqliteFile db(database_path, SqliteFile::Mode::Existing, "Demo data: ", "Demo data: cannot open the database ");
   db.Exec("PRAGMA foreign_keys = ON");  // every reference written is checked
   db.Begin();
   CheckEmpty(db);
 
-  Statement logo(db.handle(), "UPDATE \"TARVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?");
-  logo.Blob(1, LogoBitmap({0x2E, 0x7D, 0x32}, false)).Int(2, 1).Run();
-  logo.Blob(1, LogoBitmap({0x15, 0x65, 0xC0}, true)).Int(2, 2).Run();
+  SqliteStatement logo(db, "UPDATE \"TARVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = ?");
+  logo.Blob(1, LogoBitmap(0x2E, 0x7D, 0x32, false)).Int(2, 1).Run();
+  logo.Blob(1, LogoBitmap(0x15, 0x65, 0xC0, true)).Int(2, 2).Run();
 
   DemoSummary summary;
   summary.date = date;
   if (options.animals > 0) {
     Random rng(options.seed);
-    Writer writer(db.handle());
+    Writer writer(db);
     int order_numbers[4] = {0, 1000, 2000, 3000};
 
     // A few lots of the previous day, which the report of the day must leave out.

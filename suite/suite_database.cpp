@@ -1,8 +1,6 @@
 // Creation of the embedded suite database: server catalog, schema and reference data.
 #include "suite/suite_database.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <random>
 
@@ -10,6 +8,7 @@
 #include "platform/db/error.h"
 #include "platform/db/sql_lexer.h"
 #include "suite/reference_data.h"
+#include "suite/sqlite_file.h"
 #include "suite/suite_server.h"
 
 namespace r08::suite {
@@ -182,39 +181,6 @@ CREATE INDEX HISTORICO_ABERTURA_CAMARA_DATA ON "TARVO_PEC.HISTORICO_ABERTURA_CAM
 CREATE INDEX ENDERECO_ALMOXARIFADO_CAMARA ON "TARVO_MAT.ENDERECO_ALMOXARIFADO" (ID_CAMARA);
 )SQL";
 
-class Database {
- public:
-  explicit Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw DbError("Cannot create database " + Abbreviated(path) + ": " + message);
-    }
-  }
-  ~Database() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      std::string text = message ? message : "unknown error";
-      sqlite3_free(message);
-      throw DbError(text);
-    }
-  }
-  void Insert(const std::string& sql, const std::vector<std::string>& texts) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT);
-    }
-    int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
 }  // namespace
 
 std::string RandomRolePassword() {
@@ -239,23 +205,24 @@ void CreateSuiteDatabase(const std::string& path, const SuiteCredentials& creden
   const std::string problem = db::QuotedIdentifierProblem(credentials.role_password);
   if (!problem.empty()) throw DbError("The role password cannot be used: " + problem);
   try {
-    Database db(path);
-    db.Exec("BEGIN;");
+    SqliteFile db(path, SqliteFile::Mode::Create, "", "Cannot create database ");
+    db.Begin();
     db.Exec(kSchema);
     db.Exec(kReferenceData);
     std::string salt = RandomSecret(16);
-    db.Insert("INSERT INTO \"SYS.ROLES\" VALUES ('TARVO_USER', ?, ?)",
-              {salt, PasswordHash(salt, credentials.role_password)});
+    SqliteStatement(db, "INSERT INTO \"SYS.ROLES\" VALUES ('TARVO_USER', ?, ?)")
+        .Text(1, salt)
+        .Text(2, PasswordHash(salt, credentials.role_password))
+        .Run();
+    SqliteStatement add_user(db, "INSERT INTO \"SYS.USERS\" VALUES (?, ?, ?)");
+    SqliteStatement add_company(db, "INSERT INTO \"TARVO.USUARIO_EMPRESA\" VALUES (?, ?)");
     for (const SuiteUser& user : credentials.users) {
       std::string name = UpperName(user.name);
       std::string user_salt = RandomSecret(16);
-      db.Insert("INSERT INTO \"SYS.USERS\" VALUES (?, ?, ?)",
-                {name, user_salt, PasswordHash(user_salt, user.password)});
-      for (int company : user.companies) {
-        db.Insert("INSERT INTO \"TARVO.USUARIO_EMPRESA\" VALUES (?, ?)", {name, std::to_string(company)});
-      }
+      add_user.Text(1, name).Text(2, user_salt).Text(3, PasswordHash(user_salt, user.password)).Run();
+      for (int company : user.companies) add_company.Text(1, name).Text(2, std::to_string(company)).Run();
     }
-    db.Exec("COMMIT;");
+    db.Commit();
   } catch (...) {
     std::filesystem::remove(path, ec);
     throw;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/base/text.h"
+
 namespace r08::forms {
 namespace {
 
@@ -38,25 +40,6 @@ std::string GeneralFloatText(double value) {
   return out;
 }
 
-// The platform's decimal integer conversion: optional leading blanks and sign, then digits only.
-std::int32_t DecimalStrToInt(const std::string& text) {
-  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size()) throw fail();
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') throw fail();
-    value = value * 10 + (text[i] - '0');
-    if (value > 0x100000000LL) throw fail();
-  }
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) throw fail();
-  return static_cast<std::int32_t>(value);
-}
-
 bool OnlyCtrl(unsigned shift) { return shift == kCtrl; }
 
 }  // namespace
@@ -76,7 +59,7 @@ TCF_Preview7::TCF_Preview7(PreviewView& view, report::DocumentPrinter& printer) 
   };
 }
 
-std::int32_t TCF_Preview7::PageNumber(double value) { return DecimalStrToInt(GeneralFloatText(value)); }
+std::int32_t TCF_Preview7::PageNumber(double value) { return StrToInt(GeneralFloatText(value), IntegerDigits::Decimal); }
 
 void TCF_Preview7::Execute(report::Generator Report) {
   report_ = std::move(Report);

@@ -2,6 +2,7 @@
 #include "forms/preview/preview_description.h"
 
 #include "forms/preview/cf_preview7.h"
+#include "platform/ui/control_builders.h"
 
 namespace r08::forms {
 
@@ -9,19 +10,8 @@ using namespace ui;
 
 namespace {
 
-Control Make(const char* name, ControlKind kind, int left, int top, int width, int height) {
-  Control c;
-  c.name = name;
-  c.kind = kind;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  return c;
-}
-
 Control PageButton(const char* name, int left, const char* glyph, const char* hint, const char* on_click) {
-  Control b = Make(name, ControlKind::SpeedButton, left, 20, 25, 25);
+  Control b = PlacedControl(name, ControlKind::SpeedButton, left, 20, 25, 25);
   b.flat = true;
   b.properties["Glyph"] = glyph;
   b.hint = hint;
@@ -32,7 +22,7 @@ Control PageButton(const char* name, int left, const char* glyph, const char* hi
 
 Control ToolBarButton(const char* name, const char* caption, const char* glyph, const char* hint,
                       const char* on_click) {
-  Control b = Make(name, ControlKind::SpeedButton, 0, 0, 65, 50);
+  Control b = PlacedControl(name, ControlKind::SpeedButton, 0, 0, 65, 50);
   b.flat = true;
   b.properties["Glyph"] = glyph;
   b.caption = caption;
@@ -44,7 +34,7 @@ Control ToolBarButton(const char* name, const char* caption, const char* glyph, 
 }
 
 Control GroupLabel(const char* name, const char* caption, int left) {
-  Control l = Make(name, ControlKind::Label, left, 3, 0, 0);
+  Control l = PlacedControl(name, ControlKind::Label, left, 3, 0, 0);
   l.caption = caption;
   l.font = Font{"MS Sans Serif", -11, false, kNavy};
   return l;
@@ -66,7 +56,7 @@ Window PreviewDescription() {
   w.popup_menu = "PopupMenu1";
   w.events["OnShow"] = "FormShow";
 
-  Control bar = Make("ToolBar1", ControlKind::ToolBar, 0, 0, 941, 55);
+  Control bar = PlacedControl("ToolBar1", ControlKind::ToolBar, 0, 0, 941, 55);
   bar.align = Align::Top;
   bar.properties["ButtonWidth"] = "87";
   bar.properties["ButtonHeight"] = "50";
@@ -77,17 +67,17 @@ Window PreviewDescription() {
   bar.children.push_back(
       ToolBarButton("B_SalvarPdf", "Salvar P&DF", "SavePdf", "Salvar o relatório em PDF (Ctrl+S)", "B_SalvarPdfClick"));
   bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview", "Sumário e miniaturas das páginas (F6: ir ao painel)", "B_PainelClick"));
-  Control divider = Make("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
+  Control divider = PlacedControl("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
   divider.properties["Style"] = "Divider";
   bar.children.push_back(divider);
 
-  Control panel4 = Make("Panel4", ControlKind::Panel, 0, 0, 543, 50);
-  Control panel2 = Make("Panel2", ControlKind::Panel, 0, 0, 155, 49);
+  Control panel4 = PlacedControl("Panel4", ControlKind::Panel, 0, 0, 543, 50);
+  Control panel2 = PlacedControl("Panel2", ControlKind::Panel, 0, 0, 155, 49);
   panel2.bevel = true;
   panel2.children.push_back(GroupLabel("Label2", "Paginação", 6));
   panel2.children.push_back(PageButton("SpeedButton3", 3, "First", "Primeira página", "SpeedButton3Click"));
   panel2.children.push_back(PageButton("SpeedButton4", 28, "Prior", "Página anterior", "SpeedButton4Click"));
-  Control num = Make("NumEdit1", ControlKind::NumEdit, 54, 20, 34, 24);
+  Control num = PlacedControl("NumEdit1", ControlKind::NumEdit, 54, 20, 34, 24);
   num.hint = "Ir para a página ...";
   num.properties["Alignment"] = "taCenter";
   num.properties["Decimals"] = "0";
@@ -102,10 +92,10 @@ Window PreviewDescription() {
   panel2.children.push_back(num);
   panel2.children.push_back(PageButton("SpeedButton5", 91, "Next", "Próxima página", "SpeedButton5Click"));
   panel2.children.push_back(PageButton("SpeedButton6", 116, "Last", "Última página", "SpeedButton6Click"));
-  Control panel3 = Make("Panel3", ControlKind::Panel, 160, 0, 138, 49);
+  Control panel3 = PlacedControl("Panel3", ControlKind::Panel, 160, 0, 138, 49);
   panel3.bevel = true;
   panel3.children.push_back(GroupLabel("Label3", "Zoom", 7));
-  Control zoom = Make("ZoomComboBox1", ControlKind::ComboBox, 7, 20, 124, 21);
+  Control zoom = PlacedControl("ZoomComboBox1", ControlKind::ComboBox, 7, 20, 124, 21);
   zoom.hint = "Zoom";
   zoom.tab_order = 1;
   zoom.tab_stop = true;
@@ -118,44 +108,44 @@ Window PreviewDescription() {
   w.controls.push_back(bar);
 
   // The find bar (Ctrl+F), hidden until asked for.
-  Control find = Make("BarraLocalizar", ControlKind::Panel, 0, 55, 941, 28);
+  Control find = PlacedControl("BarraLocalizar", ControlKind::Panel, 0, 55, 941, 28);
   find.align = Align::Top;
   find.visible = false;
-  Control find_label = Make("Label4", ControlKind::Label, 8, 7, 0, 0);
+  Control find_label = PlacedControl("Label4", ControlKind::Label, 8, 7, 0, 0);
   find_label.caption = "Localizar:";
-  Control find_box = Make("EdtLocalizar", ControlKind::Edit, 62, 3, 180, 21);
+  Control find_box = PlacedControl("EdtLocalizar", ControlKind::Edit, 62, 3, 180, 21);
   find_box.hint = "Texto a localizar (Enter ou F3: próximo; Shift+Enter ou Shift+F3: anterior; Esc: fechar)";
   find_box.tab_order = 2;
   find_box.tab_stop = true;
   find_box.events["OnKeyDown"] = "EdtLocalizarKeyDown";
-  Control previous = Make("B_LocalizarAnterior", ControlKind::Button, 248, 2, 75, 23);
+  Control previous = PlacedControl("B_LocalizarAnterior", ControlKind::Button, 248, 2, 75, 23);
   previous.caption = "Anterior";
   previous.events["OnClick"] = "B_LocalizarAnteriorClick";
-  Control next = Make("B_LocalizarProximo", ControlKind::Button, 327, 2, 75, 23);
+  Control next = PlacedControl("B_LocalizarProximo", ControlKind::Button, 327, 2, 75, 23);
   next.caption = "Próximo";
   next.events["OnClick"] = "B_LocalizarProximoClick";
-  Control close = Make("B_FecharLocalizar", ControlKind::Button, 406, 2, 75, 23);
+  Control close = PlacedControl("B_FecharLocalizar", ControlKind::Button, 406, 2, 75, 23);
   close.caption = "Fechar";
   close.events["OnClick"] = "B_FecharLocalizarClick";
-  Control result = Make("L_Localizar", ControlKind::Label, 490, 7, 200, 13);
+  Control result = PlacedControl("L_Localizar", ControlKind::Label, 490, 7, 200, 13);
   result.font = Font{"MS Sans Serif", -11, true, kBlack};
   find.children = {find_label, find_box, previous, next, close, result};
   w.controls.push_back(find);
 
-  Control status = Make("Panel1", ControlKind::Panel, 0, 643, 941, 15);
+  Control status = PlacedControl("Panel1", ControlKind::Panel, 0, 643, 941, 15);
   status.align = Align::Bottom;
-  Control l_status = Make("L_Status", ControlKind::Label, 4, 1, 900, 13);
+  Control l_status = PlacedControl("L_Status", ControlKind::Label, 4, 1, 900, 13);
   l_status.caption = "...";
   l_status.font = Font{"MS Sans Serif", -11, true, kBlack};
   status.children.push_back(l_status);
   w.controls.push_back(status);
 
-  Control side = Make("PainelLateral", ControlKind::Panel, 0, 55, 180, 588);
+  Control side = PlacedControl("PainelLateral", ControlKind::Panel, 0, 55, 180, 588);
   side.align = Align::Left;
   side.visible = false;
   w.controls.push_back(side);
 
-  Control viewer = Make("ppViewer1", ControlKind::Panel, 0, 55, 941, 588);
+  Control viewer = PlacedControl("ppViewer1", ControlKind::Panel, 0, 55, 941, 588);
   viewer.align = Align::Client;
   viewer.color = Color::Sys(Color::System::ButtonShadow);
   w.controls.push_back(viewer);

@@ -1,4 +1,4 @@
-// Decoding of Windows bitmap streams.
+// Decoding and encoding of Windows bitmap streams.
 #include "platform/base/bitmap.h"
 
 namespace r08 {
@@ -60,6 +60,52 @@ std::optional<Bitmap> DecodeBmp(const std::string& b) {
       }
       out.pixels[static_cast<std::size_t>(y) * width + x] = pixel;
     }
+  }
+  return out;
+}
+
+std::string EncodeBmp24(const Bitmap& bitmap) {
+  const std::uint32_t width = static_cast<std::uint32_t>(bitmap.width);
+  const std::uint32_t height = static_cast<std::uint32_t>(bitmap.height);
+  const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t data_size = stride * height;
+  std::string out;
+  out.reserve(14 + 40 + data_size);
+  auto u16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8 & 0xFF));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  // BITMAPFILEHEADER
+  out.push_back('B');
+  out.push_back('M');
+  u32(14 + 40 + data_size);
+  u16(0);
+  u16(0);
+  u32(14 + 40);
+  // BITMAPINFOHEADER: bottom-up rows, 24 bits, no compression, 2835 pixels a metre (72 dpi).
+  u32(40);
+  u32(width);
+  u32(height);
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(data_size);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  for (std::uint32_t y = height; y-- > 0;) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t pixel = bitmap.pixels[static_cast<std::size_t>(y) * width + x];
+      out.push_back(static_cast<char>(pixel & 0xFF));
+      out.push_back(static_cast<char>(pixel >> 8 & 0xFF));
+      out.push_back(static_cast<char>(pixel >> 16 & 0xFF));
+    }
+    for (std::uint32_t pad = width * 3; pad < stride; ++pad) out.push_back(0);
   }
   return out;
 }

@@ -36,6 +36,13 @@ const long long kEpochOffset = DaysFromCivil(1899, 12, 30);
 
 }  // namespace
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 double EncodeDateTime(const CivilTime& t) {
   double days = static_cast<double>(DaysFromCivil(t.year, t.month, t.day) - kEpochOffset);
   double fraction = (t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0 + t.millisecond) /
@@ -113,10 +120,7 @@ bool ParseDate(const std::string& text, double* days) {
   } else {
     return false;
   }
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || y < 100) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (m == 2 && d == 29 && !leap) return false;
+  if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || y < 100) return false;
   *days = EncodeDateTime(CivilTime{y, m, d});
   return true;
 }

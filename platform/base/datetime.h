@@ -10,6 +10,10 @@ struct CivilTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// The proleptic Gregorian calendar's leap years and month lengths (month 1 to 12).
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
 double EncodeDateTime(const CivilTime& t);
 CivilTime DecodeDateTime(double days);
 double NowLocal();  // the machine's local date and time

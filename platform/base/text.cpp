@@ -1,7 +1,9 @@
-// Text helpers: UTF-8/UTF-16 conversion, Windows-1252, name comparison, line splitting.
+// Text helpers: UTF-8/UTF-16 conversion, Windows-1252, name comparison, line and item splitting,
+// the integer conversion of typed text.
 #include "platform/base/text.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace r08 {
 namespace {
@@ -235,6 +237,83 @@ std::string Abbreviated(std::string_view utf8, std::size_t max_chars) {
     if (++chars > max_chars) return std::string(utf8.substr(0, cut)) + "\xE2\x80\xA6";  // …
   }
   return std::string(utf8);
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+std::int32_t StrToInt(const std::string& text, IntegerDigits digits) {
+  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (digits == IntegerDigits::Decimal) {
+    // no base prefix
+  } else if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) throw fail();
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+    if (digit < 0) throw fail();
+    value = value * base + digit;
+    if (value > 0x100000000LL) throw fail();
+  }
+  if (negative) value = -value;
+  if (base == 10 && (value < INT32_MIN || value > INT32_MAX)) throw fail();
+  if (base == 16 && value > 0xFFFFFFFFLL) throw fail();
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::vector<std::string> SplitItems(const std::string& text) {
+  std::vector<std::string> items;
+  auto space = [&](std::size_t p) { return p < text.size() && static_cast<unsigned char>(text[p]) <= ' '; };
+  std::size_t p = 0;
+  while (space(p)) ++p;
+  while (p < text.size()) {
+    std::string item;
+    if (text[p] == '"') {
+      ++p;
+      while (p < text.size()) {
+        if (text[p] == '"') {
+          if (p + 1 < text.size() && text[p + 1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
+    }
+    items.push_back(item);
+    while (space(p)) ++p;
+    if (p < text.size() && text[p] == ',') {
+      if (p + 1 == text.size()) items.emplace_back();
+      do {
+        ++p;
+      } while (space(p));
+    }
+  }
+  return items;
 }
 
 }  // namespace r08

@@ -1,6 +1,8 @@
-// Text helpers shared by every layer: UTF-8 <-> UTF-16, case folding for names, splitting.
+// Text helpers shared by every layer: UTF-8 <-> UTF-16, case folding for names, splitting, the
+// integer conversion of typed text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +37,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // A value echoed into a message: at most max_chars characters, a longer text cut at a
 // character boundary and ended with "…" (so a 1 MB value never makes a 1 MB message).
 std::string Abbreviated(std::string_view utf8, std::size_t max_chars = 120);
+
+// True when every byte is a blank or a control character (the empty text included).
+bool IsBlank(std::string_view text);
+
+// The platform's integer conversion: optional leading blanks, sign, decimal digits (or, with
+// DecimalOrHex, "$" or "0x" and hex digits); anything else, a trailing blank included, raises
+// std::runtime_error "'<text>' is not a valid integer value".
+enum class IntegerDigits { DecimalOrHex, Decimal };
+std::int32_t StrToInt(const std::string& text, IntegerDigits digits = IntegerDigits::DecimalOrHex);
+
+// Splits a comma-separated text into items as a delimited-text reader does: blanks and control
+// characters around an item are dropped, a blank inside ends it, "quoted" items keep commas.
+std::vector<std::string> SplitItems(const std::string& text);
 
 }  // namespace r08

@@ -264,8 +264,7 @@ void Backend::ExecuteBatch(const std::string& sql, const std::vector<std::vector
   if (first && !errors) throw *first;
 }
 
-void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
-                              const std::vector<std::vector<BoundParam>>& sets, std::vector<std::string>* errors) {
+std::string Connection::StartStatement(const std::vector<std::string>& sql_lines) {
   BeforeStatement();
   if (!Connected()) throw DbError("Connection " + name_ + " is not open");
   std::string sql;
@@ -273,22 +272,34 @@ void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
     if (i) sql += "\n";
     sql += sql_lines[i];
   }
-  if (trace_) {
-    try {
-      std::string text = MaskedTrace(sql, {});
-      for (std::size_t i = 0; i < sets.size(); ++i) {
-        text += "   [" + std::to_string(i + 1) + "]";
-        for (const BoundParam& p : sets[i]) {
-          text += " :" + p.name + " = " + EscapeTraceText(Mask(p.value.ToDisplay())) + " (" +
-                  VarTypeName(p.value.type()) + ")";
-        }
-        text += "\n";
-      }
-      trace_->Record(text);
-    } catch (...) {
-      // A trace that cannot be written must not stop the statement.
-    }
+  return sql;
+}
+
+template <class MakeText>
+void Connection::RecordTrace(MakeText&& make_text) {
+  if (!trace_) return;
+  try {
+    trace_->Record(make_text());
+  } catch (...) {
+    // A trace that cannot be written must not stop the statement.
   }
+}
+
+void Connection::ExecuteBatch(const std::vector<std::string>& sql_lines,
+                              const std::vector<std::vector<BoundParam>>& sets, std::vector<std::string>* errors) {
+  const std::string sql = StartStatement(sql_lines);
+  RecordTrace([&] {
+    std::string text = MaskedTrace(sql, {});
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      text += "   [" + std::to_string(i + 1) + "]";
+      for (const BoundParam& p : sets[i]) {
+        text += " :" + p.name + " = " + EscapeTraceText(Mask(p.value.ToDisplay())) + " (" +
+                VarTypeName(p.value.type()) + ")";
+      }
+      text += "\n";
+    }
+    return text;
+  });
   try {
     backend_->ExecuteBatch(sql, sets, errors);
   } catch (const DbError& e) {
@@ -351,20 +362,8 @@ void ReadOnlyTransaction::Commit() {
 }
 
 RowSet Connection::Execute(const std::vector<std::string>& sql_lines, const std::vector<BoundParam>& params) {
-  BeforeStatement();
-  if (!Connected()) throw DbError("Connection " + name_ + " is not open");
-  std::string sql;
-  for (std::size_t i = 0; i < sql_lines.size(); ++i) {
-    if (i) sql += "\n";
-    sql += sql_lines[i];
-  }
-  if (trace_) {
-    try {
-      trace_->Record(MaskedTrace(sql, params));
-    } catch (...) {
-      // A trace that cannot be written must not stop the statement.
-    }
-  }
+  const std::string sql = StartStatement(sql_lines);
+  RecordTrace([&] { return MaskedTrace(sql, params); });
   try {
     return backend_->Execute(sql, params);
   } catch (const DbError& e) {

@@ -116,6 +116,13 @@ class Connection {
   void BeforeStatement();
   // After a failed statement: remembers a lost session.
   void AfterFailure(const DbError& error);
+  // The start of every statement: BeforeStatement, the open check, the lines joined into one
+  // text.
+  std::string StartStatement(const std::vector<std::string>& sql_lines);
+  // Records the text that make_text gives in the trace, if there is one; a trace that fails
+  // does not stop the statement. Used by connection.cpp only.
+  template <class MakeText>
+  void RecordTrace(MakeText&& make_text);
   void Reopen();
 
   std::string name_;

@@ -14,21 +14,22 @@
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "platform/ui/control_builders.h"
 #include "reports/camara_resfriamento/statements.h"
 
 namespace r08::reports {
 namespace {
 
-constexpr const char* kNenhumMapeamento = "Nenhum Mapeamento Encontrado Nesta Data! ";
-constexpr const char* kLinhasNaoLidas = "Não foi possível ler as linhas de produção: ";
-constexpr const char* kInformeDataAbate = "Atenção! Informe a Data do Abate antes de informar o Lote. ";
+constexpr const char* kNoMappingMessage = "Nenhum Mapeamento Encontrado Nesta Data! ";
+constexpr const char* kLinesNotReadMessage = "Não foi possível ler as linhas de produção: ";
+constexpr const char* kDateBeforeLotMessage = "Atenção! Informe a Data do Abate antes de informar o Lote. ";
 constexpr unsigned kF3 = 114;
-constexpr const char* kCampoData = "Data do Abate";  // the date editor's name in messages
+constexpr const char* kDateFieldName = "Data do Abate";  // the date editor's name in messages
 
 using ui::Control;
 using ui::ControlKind;
 
-Control Rotulo(const std::string& name, int left, int top, const std::string& caption) {
+Control LabelControl(const std::string& name, int left, int top, const std::string& caption) {
   Control c;
   c.name = name;
   c.kind = ControlKind::Label;
@@ -39,7 +40,7 @@ Control Rotulo(const std::string& name, int left, int top, const std::string& ca
   return c;
 }
 
-Control RotuloValor(const std::string& name, int left, int top) {
+Control ValueLabelControl(const std::string& name, int left, int top) {
   Control c;
   c.name = name;
   c.kind = ControlKind::Label;
@@ -50,173 +51,68 @@ Control RotuloValor(const std::string& name, int left, int top) {
   return c;
 }
 
-Control ListaCodigos(const std::string& name, int top, int tab_order, const std::string& handlers) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::Memo;
-  c.left = 115;
-  c.top = top;
-  c.width = 81;
-  c.height = 72;
-  c.tab_order = tab_order;
-  c.tab_stop = true;
+Control CodeListControl(const std::string& name, int top, int tab_order, const std::string& handlers) {
+  Control c = ui::PlacedControl(name, ControlKind::Memo, 115, top, 81, 72, tab_order);
   c.events["OnExit"] = handlers + "Exit";
   c.events["OnKeyDown"] = handlers + "KeyDown";
   return c;
 }
 
-Control BotaoPesquisa(const std::string& name, int left, int top, int height, const std::string& on_click) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::SpeedButton;
-  c.left = left;
-  c.top = top;
-  c.width = 23;
-  c.height = height;
+Control LookupButton(const std::string& name, int left, int top, int height, const std::string& on_click) {
+  Control c = ui::PlacedControl(name, ControlKind::SpeedButton, left, top, 23, height);
   c.flat = true;
   c.properties["Glyph"] = "Find";
   c.events["OnClick"] = on_click;
   return c;
 }
 
-Control Marca(const std::string& name, int top, int width, int tab_order, const std::string& caption, bool checked) {
-  Control c;
-  c.name = name;
-  c.kind = ControlKind::CheckBox;
-  c.left = 115;
-  c.top = top;
-  c.width = width;
-  c.height = 17;
-  c.tab_order = tab_order;
-  c.tab_stop = true;
+Control CheckBoxControl(const std::string& name, int top, int width, int tab_order, const std::string& caption,
+                        bool checked) {
+  Control c = ui::PlacedControl(name, ControlKind::CheckBox, 115, top, width, 17, tab_order);
   c.caption = caption;
   c.checked = checked;
   return c;
-}
-
-bool IsBlank(const std::string& s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
 }
 
 double Today() { return std::floor(NowLocal()); }
 
 }  // namespace
 
-bool RelogiosProximos(double servidor, double local) {
-  return servidor - 0.125 <= local && local <= servidor + 0.125;
-}
+bool ClocksAgree(double server, double local) { return server - 0.125 <= local && local <= server + 0.125; }
 
-std::int32_t StrToInt(const std::string& text) {
-  auto fail = [&]() { return std::runtime_error("'" + text + "' is not a valid integer value"); };
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= text.size()) throw fail();
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0'
-                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-    if (digit < 0) throw fail();
-    value = value * base + digit;
-    if (value > 0x100000000LL) throw fail();
-  }
-  if (negative) value = -value;
-  if (base == 10 && (value < INT32_MIN || value > INT32_MAX)) throw fail();
-  if (base == 16 && value > 0xFFFFFFFFLL) throw fail();
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-std::string LinhaNaoInteira(const std::string& lista, std::size_t numero, const std::string& texto) {
-  std::string mostrado;
-  bool marcado = false;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(texto[i]);
-    const bool nbsp = c == 0xC2 && i + 1 < texto.size() && static_cast<unsigned char>(texto[i + 1]) == 0xA0;
+std::string NotAnIntegerLineMessage(const std::string& list_name, std::size_t line_number, const std::string& text) {
+  std::string shown;
+  bool marked = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool nbsp = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0;
     if (c <= ' ' || nbsp) {
-      mostrado += "·";
-      marcado = true;
+      shown += "·";
+      marked = true;
       if (nbsp) ++i;
     } else {
-      mostrado += texto[i];
+      shown += text[i];
     }
   }
-  return lista + ", linha " + std::to_string(numero) + ": '" + Abbreviated(mostrado, 40) +
-         "' não é um número inteiro válido" + (marcado ? " (· = espaço em branco)." : ".");
+  return list_name + ", linha " + std::to_string(line_number) + ": '" + Abbreviated(shown, 40) +
+         "' não é um número inteiro válido" + (marked ? " (· = espaço em branco)." : ".");
 }
 
 namespace {
 
 // A code list's line read as an integer; the error names the list and the line.
-std::int32_t CodigoDaLinha(const char* lista, std::size_t indice, const std::string& linha) {
+std::int32_t CodeOfLine(const char* list_name, std::size_t index, const std::string& line) {
   try {
-    return StrToInt(linha);
+    return StrToInt(line);
   } catch (const std::runtime_error&) {
-    throw std::runtime_error(LinhaNaoInteira(lista, indice + 1, linha));
+    throw std::runtime_error(NotAnIntegerLineMessage(list_name, index + 1, line));
   }
 }
 
-constexpr const char* kListaCamaras = "Câmara";
-constexpr const char* kListaLotes = "Lote";
+constexpr const char* kChamberListName = "Câmara";
+constexpr const char* kLotListName = "Lote";
 
 }  // namespace
-
-std::vector<std::string> SplitItems(const std::string& text) {
-  std::vector<std::string> items;
-  auto space = [&](std::size_t p) { return p < text.size() && static_cast<unsigned char>(text[p]) <= ' '; };
-  std::size_t p = 0;
-  while (space(p)) ++p;
-  while (p < text.size()) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < text.size()) {
-        if (text[p] == '"') {
-          if (p + 1 < text.size() && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
-    }
-    items.push_back(item);
-    while (space(p)) ++p;
-    if (p < text.size() && text[p] == ',') {
-      if (p + 1 == text.size()) items.emplace_back();
-      do {
-        ++p;
-      } while (space(p));
-    }
-  }
-  return items;
-}
 
 ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   ui::Window w = forms::TCF_Print_Form7::Description();
@@ -227,49 +123,33 @@ ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   w.events["OnShow"] = "FormShow";
   w.At("ToolBar1").width = 508;
 
-  Control linha;
-  linha.name = "DBLookupComboBoxLinha";
-  linha.kind = ControlKind::LookupCombo;
-  linha.left = 115;
-  linha.top = 74;
-  linha.width = 353;
-  linha.height = 21;
-  linha.tab_order = 1;
-  linha.tab_stop = true;
-  linha.properties["ListSource"] = "ds_LinhaProducao";
-  linha.properties["KeyField"] = "ID_LINHA_PRODUCAO";
-  linha.properties["ListField"] = "DESCRICAO";
-  linha.events["OnCloseUp"] = "DBLookupComboBoxLinhaCloseUp";
+  Control line = ui::PlacedControl("DBLookupComboBoxLinha", ControlKind::LookupCombo, 115, 74, 353, 21, 1);
+  line.properties["ListSource"] = "ds_LinhaProducao";
+  line.properties["KeyField"] = "ID_LINHA_PRODUCAO";
+  line.properties["ListField"] = "DESCRICAO";
+  line.events["OnCloseUp"] = "DBLookupComboBoxLinhaCloseUp";
 
-  Control data;
-  data.name = "cxDateEditDataAbate";
-  data.kind = ControlKind::DateEdit;
-  data.left = 115;
-  data.top = 100;
-  data.width = 105;
-  data.height = 21;
-  data.tab_order = 2;
-  data.tab_stop = true;
-  data.properties["FieldName"] = kCampoData;
+  Control data = ui::PlacedControl("cxDateEditDataAbate", ControlKind::DateEdit, 115, 100, 105, 21, 2);
+  data.properties["FieldName"] = kDateFieldName;
 
-  w.controls.push_back(Rotulo("Label1", 36, 77, "Linha Produção"));
-  w.controls.push_back(linha);
-  w.controls.push_back(Rotulo("Label2", 42, 104, "Data do Abate"));
+  w.controls.push_back(LabelControl("Label1", 36, 77, "Linha Produção"));
+  w.controls.push_back(line);
+  w.controls.push_back(LabelControl("Label2", 42, 104, "Data do Abate"));
   w.controls.push_back(data);
-  w.controls.push_back(Rotulo("lblDestino", 58, 126, "Habilitação"));
-  w.controls.push_back(ListaCodigos("edtDestinos", 126, 3, "edtDestinos"));
-  w.controls.push_back(BotaoPesquisa("b_pesquisaDestino", 198, 126, 22, "b_pesquisaDestinoClick"));
-  w.controls.push_back(RotuloValor("lblDestinos", 223, 129));
-  w.controls.push_back(Rotulo("lblLote", 90, 204, "Lote"));
-  w.controls.push_back(ListaCodigos("edtLote", 203, 4, "edtLote"));
-  w.controls.push_back(BotaoPesquisa("btnLote", 198, 203, 23, "btnLoteClick"));
-  w.controls.push_back(RotuloValor("txtLote", 223, 206));
-  w.controls.push_back(Rotulo("lblCamara", 75, 281, "Câmara"));
-  w.controls.push_back(ListaCodigos("edtCamara", 280, 5, "edtCamara"));
-  w.controls.push_back(BotaoPesquisa("btnCamara", 199, 280, 23, "btnCamaraClick"));
-  w.controls.push_back(RotuloValor("txtCamara", 223, 283));
-  w.controls.push_back(Marca("chkExibirConformePara", 366, 141, 6, "Exibir Conforme Para", true));
-  w.controls.push_back(Marca("chkExibirAssinatura", 391, 121, 7, "Exibir Assinaturas", false));
+  w.controls.push_back(LabelControl("lblDestino", 58, 126, "Habilitação"));
+  w.controls.push_back(CodeListControl("edtDestinos", 126, 3, "edtDestinos"));
+  w.controls.push_back(LookupButton("b_pesquisaDestino", 198, 126, 22, "b_pesquisaDestinoClick"));
+  w.controls.push_back(ValueLabelControl("lblDestinos", 223, 129));
+  w.controls.push_back(LabelControl("lblLote", 90, 204, "Lote"));
+  w.controls.push_back(CodeListControl("edtLote", 203, 4, "edtLote"));
+  w.controls.push_back(LookupButton("btnLote", 198, 203, 23, "btnLoteClick"));
+  w.controls.push_back(ValueLabelControl("txtLote", 223, 206));
+  w.controls.push_back(LabelControl("lblCamara", 75, 281, "Câmara"));
+  w.controls.push_back(CodeListControl("edtCamara", 280, 5, "edtCamara"));
+  w.controls.push_back(LookupButton("btnCamara", 199, 280, 23, "btnCamaraClick"));
+  w.controls.push_back(ValueLabelControl("txtCamara", 223, 283));
+  w.controls.push_back(CheckBoxControl("chkExibirConformePara", 366, 141, 6, "Exibir Conforme Para", true));
+  w.controls.push_back(CheckBoxControl("chkExibirAssinatura", 391, 121, 7, "Exibir Assinaturas", false));
 
   // Both commands run this window's handler (through the print form's guard).
   Control& bar = w.At("ToolBar1");
@@ -356,37 +236,37 @@ void TF_RMapeamentoCamaraResfriamentoV6::PublicarEventos() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::FormShow() {
-  db::Connection::Command comando(connection_);
+  db::Connection::Command command(connection_);
   cxDateEditDataAbate_Date = Today();
   sqlResumoOriginal = Q_Resumo.SQL();
-  CarregarLinhas();
+  LoadLines();
 }
 
 // FormShow's reads: the line list, its first line and the company's parameters. A list that
 // failed to load is not an empty list: the next command reads it again before it runs, and a
 // failure says that the lines could not be read.
-void TF_RMapeamentoCamaraResfriamentoV6::CarregarLinhas() {
-  const double escolhida = DBLookupComboBoxLinha_KeyValue;
-  linhasLidas_ = false;
+void TF_RMapeamentoCamaraResfriamentoV6::LoadLines() {
+  const double picked = DBLookupComboBoxLinha_KeyValue;
+  lines_read_ = false;
   try {
     cds_LinhaProducao.Open();
-    ++cargasLinhas_;
+    ++line_loads_;
     cds_LinhaProducao.First();
     DBLookupComboBoxLinha_KeyValue =
         cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat();
-    LerParametrosEmpresa(true);
+    ReadCompanyParameters(true);
     // A line the user had picked from a list read before stays picked.
-    if (escolhida != 0 && escolhida != DBLookupComboBoxLinha_KeyValue && PosicionarLinha(escolhida)) {
-      LerParametrosEmpresa(false);
+    if (picked != 0 && picked != DBLookupComboBoxLinha_KeyValue && MoveToLine(picked)) {
+      ReadCompanyParameters(false);
     }
   } catch (const db::DbError& e) {
-    throw db::DbError(std::string(kLinhasNaoLidas) + e.what(), e.native_code(), e.session_lost());
+    throw db::DbError(std::string(kLinesNotReadMessage) + e.what(), e.native_code(), e.session_lost());
   }
-  linhasLidas_ = true;
+  lines_read_ = true;
 }
 
 // Reads the report parameters of the company of the line list's current row.
-void TF_RMapeamentoCamaraResfriamentoV6::LerParametrosEmpresa(bool also_band) {
+void TF_RMapeamentoCamaraResfriamentoV6::ReadCompanyParameters(bool also_band) {
   db::Query query(connection_);
   query.SetSQL(SqlParametrosEmpresa());
   double company = cds_LinhaProducao.IsEmpty() ? 0 : cds_LinhaProducao.FieldByName("CODIGO_EMPRESA").AsFloat();
@@ -398,15 +278,15 @@ void TF_RMapeamentoCamaraResfriamentoV6::LerParametrosEmpresa(bool also_band) {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp() {
-  db::Connection::Command comando(connection_);
-  if (!linhasLidas_) {
-    CarregarLinhas();
+  db::Connection::Command command(connection_);
+  if (!lines_read_) {
+    LoadLines();
     return;
   }
-  LerParametrosEmpresa(false);
+  ReadCompanyParameters(false);
 }
 
-bool TF_RMapeamentoCamaraResfriamentoV6::PosicionarLinha(double id_linha_producao) {
+bool TF_RMapeamentoCamaraResfriamentoV6::MoveToLine(double id_linha_producao) {
   if (!cds_LinhaProducao.Active()) return false;
   for (cds_LinhaProducao.First(); !cds_LinhaProducao.Eof(); cds_LinhaProducao.Next()) {
     if (cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").AsFloat() == id_linha_producao) {
@@ -417,8 +297,8 @@ bool TF_RMapeamentoCamaraResfriamentoV6::PosicionarLinha(double id_linha_produca
   return false;
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::SelecionarLinha(double id_linha_producao) {
-  if (PosicionarLinha(id_linha_producao)) {
+void TF_RMapeamentoCamaraResfriamentoV6::PickLine(double id_linha_producao) {
+  if (MoveToLine(id_linha_producao)) {
     DBLookupComboBoxLinhaCloseUp();
     return;
   }
@@ -445,9 +325,9 @@ void TF_RMapeamentoCamaraResfriamentoV6::edtCamaraExit() {
   txtCamara.Caption = IsBlank(JoinedText(edtCamara)) ? "<Todas>" : "";
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick() { Pesquisar(Pesquisa::Destinos); }
-void TF_RMapeamentoCamaraResfriamentoV6::btnCamaraClick() { Pesquisar(Pesquisa::Camaras); }
-void TF_RMapeamentoCamaraResfriamentoV6::btnLoteClick() { Pesquisar(Pesquisa::Lotes); }
+void TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick() { OpenLookup(LookupList::Qualifications); }
+void TF_RMapeamentoCamaraResfriamentoV6::btnCamaraClick() { OpenLookup(LookupList::Chambers); }
+void TF_RMapeamentoCamaraResfriamentoV6::btnLoteClick() { OpenLookup(LookupList::Lots); }
 
 void TF_RMapeamentoCamaraResfriamentoV6::edtDestinosKeyDown(unsigned key) {
   if (key == kF3) b_pesquisaDestinoClick();
@@ -459,102 +339,106 @@ void TF_RMapeamentoCamaraResfriamentoV6::edtLoteKeyDown(unsigned key) {
   if (key == kF3) btnLoteClick();
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::ConferirDataAbate() {
-  const std::string recusa = forms::DateRefusal(kCampoData, cxDateEditDataAbate_Text);
-  if (recusa.empty()) return;
+void TF_RMapeamentoCamaraResfriamentoV6::CheckSlaughterDate() {
+  const std::string refusal = forms::DateRefusal(kDateFieldName, cxDateEditDataAbate_Text);
+  if (refusal.empty()) return;
   if (view()) View().SetActiveControl("cxDateEditDataAbate");
-  throw std::runtime_error(recusa);
+  throw std::runtime_error(refusal);
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::Pesquisar(Pesquisa which) {
-  ConferirDataAbate();
-  if (which == Pesquisa::Lotes && !(cxDateEditDataAbate_Date > 0)) {
-    messages_.Warning(kInformeDataAbate);
+void TF_RMapeamentoCamaraResfriamentoV6::OpenLookup(LookupList which) {
+  CheckSlaughterDate();
+  if (which == LookupList::Lots && !(cxDateEditDataAbate_Date > 0)) {
+    messages_.Warning(kDateBeforeLotMessage);
     return;
   }
-  db::Connection::Command comando(connection_);
-  if (!linhasLidas_) CarregarLinhas();  // the look-ups read the company of the chosen line
-  Memo& memo = which == Pesquisa::Destinos ? edtDestinos : which == Pesquisa::Camaras ? edtCamara : edtLote;
-  const int key = which == Pesquisa::Destinos ? 3 : which == Pesquisa::Camaras ? 1 : 4;
-  ExigirClausulaInDaSessao();
-  lookup::TF_PesquisaGlobal7Report* dialog = pesquisa ? pesquisa : lookup::F_PesquisaGlobal7Report;
+  db::Connection::Command command(connection_);
+  if (!lines_read_) LoadLines();  // the look-ups read the company of the chosen line
+  Memo& memo = which == LookupList::Qualifications ? edtDestinos : which == LookupList::Chambers ? edtCamara : edtLote;
+  const FilterKey key = which == LookupList::Qualifications ? kFilterQualifications
+                        : which == LookupList::Chambers     ? kFilterChambers
+                                                            : kFilterLots;
+  RequireSessionFilterTable();
+  lookup::TF_PesquisaGlobal7Report* dialog = search_dialog ? search_dialog : lookup::F_PesquisaGlobal7Report;
   if (!dialog) throw std::runtime_error("R08Camaras: the search dialog does not exist (the module was finalised)");
 
   // The values already listed are left out of the look-up.
   data::ApagarClausulaIn(key);
-  std::vector<db::Value> valores;
+  std::vector<db::Value> values;
   try {
-    const char* lista = which == Pesquisa::Camaras ? kListaCamaras : kListaLotes;
+    const char* list_name = which == LookupList::Chambers ? kChamberListName : kLotListName;
     for (std::size_t i = 0; i < memo.Lines.size(); ++i) {
       const std::string& line = memo.Lines[i];
       if (IsBlank(line)) continue;
-      valores.push_back(which == Pesquisa::Destinos ? db::Value::Text(line)
-                                                    : db::Value::Int32(CodigoDaLinha(lista, i, line)));
+      values.push_back(which == LookupList::Qualifications ? db::Value::Text(line)
+                                                           : db::Value::Int32(CodeOfLine(list_name, i, line)));
     }
   } catch (const std::exception&) {
-    data::InserirClausulaIn(key, valores);  // the values before the bad text are written
+    data::InserirClausulaIn(key, values);  // the values before the bad text are written
     throw;
   }
-  data::InserirClausulaIn(key, valores);
+  data::InserirClausulaIn(key, values);
 
   // The company and the date are the program's own values, written into the statement.
   const long long empresa = cds_LinhaProducao.Active() && !cds_LinhaProducao.IsEmpty()
                                 ? static_cast<long long>(cds_LinhaProducao.FieldByName("CODIGO_EMPRESA").AsFloat())
                                 : 0;
   const std::string data = FormatDate(std::floor(cxDateEditDataAbate_Date));
-  dialog->parametrosPesquisa.Sql = which == Pesquisa::Destinos ? SqlPesquisaDestinos()
-                                   : which == Pesquisa::Camaras ? SqlPesquisaCamaras(empresa, data)
-                                                                : SqlPesquisaLotes(empresa, data);
-  dialog->parametrosPesquisa.ordenacao = which == Pesquisa::Destinos ? OrdemPesquisaDestinos()
-                                         : which == Pesquisa::Camaras ? OrdemPesquisaCamaras()
-                                                                      : OrdemPesquisaLotes();
+  dialog->parametrosPesquisa.Sql = which == LookupList::Qualifications ? SqlPesquisaDestinos()
+                                   : which == LookupList::Chambers     ? SqlPesquisaCamaras(empresa, data)
+                                                                       : SqlPesquisaLotes(empresa, data);
+  dialog->parametrosPesquisa.outer_order = which == LookupList::Qualifications ? OrdemPesquisaDestinos()
+                                           : which == LookupList::Chambers     ? OrdemPesquisaCamaras()
+                                                                               : OrdemPesquisaLotes();
   dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
-  std::optional<std::vector<std::string>> escolhidos = dialog->Open();
-  if (!escolhidos) return;
-  for (const std::string& texto : *escolhidos) memo.Lines.push_back(texto);
-  const char* nome = which == Pesquisa::Destinos ? "edtDestinos" : which == Pesquisa::Camaras ? "edtCamara" : "edtLote";
-  if (view()) View().SetActiveControl(nome);
-  if (which == Pesquisa::Destinos)
+  std::optional<std::vector<std::string>> chosen = dialog->Open();
+  if (!chosen) return;
+  for (const std::string& text : *chosen) memo.Lines.push_back(text);
+  const char* control_name = which == LookupList::Qualifications ? "edtDestinos"
+                             : which == LookupList::Chambers     ? "edtCamara"
+                                                                 : "edtLote";
+  if (view()) View().SetActiveControl(control_name);
+  if (which == LookupList::Qualifications)
     edtDestinosExit();
-  else if (which == Pesquisa::Camaras)
+  else if (which == LookupList::Chambers)
     edtCamaraExit();
   else
     edtLoteExit();
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroProcedencia() {
-  data::ApagarClausulaIn(3);
+  data::ApagarClausulaIn(kFilterQualifications);
   filtrarProcedencia = 0;
   listaProcedenciaFiltro.clear();
-  std::vector<db::Value> valores;
+  std::vector<db::Value> values;
   for (const std::string& line : edtDestinos.Lines) {
     if (IsBlank(line)) continue;
-    valores.push_back(db::Value::Text(line));
+    values.push_back(db::Value::Text(line));
     filtrarProcedencia = 1;
     listaProcedenciaFiltro += (IsBlank(listaProcedenciaFiltro) ? "" : ", ") + line;
   }
-  data::InserirClausulaIn(3, valores);
+  data::InserirClausulaIn(kFilterQualifications, values);
   if (IsBlank(listaProcedenciaFiltro)) listaProcedenciaFiltro = "<Todas>";
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarFiltroLote() {
-  data::ApagarClausulaIn(4);
+  data::ApagarClausulaIn(kFilterLots);
   filtrarLote = 0;
   listaLoteFiltro.clear();
-  std::vector<db::Value> valores;
+  std::vector<db::Value> values;
   try {
     for (std::size_t i = 0; i < edtLote.Lines.size(); ++i) {
       const std::string& line = edtLote.Lines[i];
       if (IsBlank(line)) continue;
-      valores.push_back(db::Value::Int32(CodigoDaLinha(kListaLotes, i, line)));
+      values.push_back(db::Value::Int32(CodeOfLine(kLotListName, i, line)));
       filtrarLote = 1;
       listaLoteFiltro += (IsBlank(listaLoteFiltro) ? "" : ", ") + line;
     }
   } catch (const std::exception&) {
-    data::InserirClausulaIn(4, valores);  // the lots before the bad text are written, as typed
+    data::InserirClausulaIn(kFilterLots, values);  // the lots before the bad text are written, as typed
     throw;
   }
-  data::InserirClausulaIn(4, valores);
+  data::InserirClausulaIn(kFilterLots, values);
   if (IsBlank(listaLoteFiltro)) listaLoteFiltro = "<Todas>";
 }
 
@@ -565,19 +449,19 @@ void TF_RMapeamentoCamaraResfriamentoV6::SetSlaughterParams(db::Query& q, double
   q.ParamByName("FILTRARLOTE").AsFloat(filtrarLote);
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::AbrirRelatorio() {
+void TF_RMapeamentoCamaraResfriamentoV6::OpenMainDataSet() {
   cds_Relatorio.Close();
   SetSlaughterParams(Q_Relatorio, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
   cds_Relatorio.Open();
 }
 
-std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::codigosCamaras() {
+std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::ChamberCodes() {
   std::vector<std::int32_t> codes;
   std::set<std::int32_t> seen;
   for (std::size_t i = 0; i < edtCamara.Lines.size(); ++i) {
     const std::string& line = edtCamara.Lines[i];
-    if (Trim(line).empty()) continue;
-    const std::int32_t code = CodigoDaLinha(kListaCamaras, i, line);
+    if (IsBlank(line)) continue;
+    const std::int32_t code = CodeOfLine(kChamberListName, i, line);
     if (seen.insert(code).second) codes.push_back(code);
   }
   return codes;
@@ -585,16 +469,16 @@ std::vector<std::int32_t> TF_RMapeamentoCamaraResfriamentoV6::codigosCamaras() {
 
 std::string TF_RMapeamentoCamaraResfriamentoV6::montarListaCamaras() {
   std::string list;
-  for (std::int32_t code : codigosCamaras()) list += (list.empty() ? "" : ",") + std::to_string(code);
+  for (std::int32_t code : ChamberCodes()) list += (list.empty() ? "" : ",") + std::to_string(code);
   return list;
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosRelatorio() {
-  abrirDadosAbate();
-  abrirLegendas();
+  OpenSlaughterDataSets();
+  OpenLegends();
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosAbate() {
+void TF_RMapeamentoCamaraResfriamentoV6::OpenSlaughterDataSets() {
   cds_Relatorio.First();
 
   cds_classificado.Close();
@@ -609,13 +493,13 @@ void TF_RMapeamentoCamaraResfriamentoV6::abrirDadosAbate() {
   cds_Resumo.Close();
   Q_Resumo.SQL().clear();
   Q_Resumo.SetSQL(sqlResumoOriginal);
-  const std::vector<std::int32_t> cameras = codigosCamaras();
+  const std::vector<std::int32_t> cameras = ChamberCodes();
   if (!cameras.empty()) data::SubstituirMarcadorSQL(Q_Resumo, kFiltroIdCamaras, SqlFiltroCamaras(cameras));
   SetSlaughterParams(Q_Resumo, DBLookupComboBoxLinha_KeyValue, cxDateEditDataAbate_Date);
   cds_Resumo.Open();
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::abrirLegendas() {
+void TF_RMapeamentoCamaraResfriamentoV6::OpenLegends() {
   carregarLegendas();
 
   cds_Legenda.Close();
@@ -629,17 +513,17 @@ void TF_RMapeamentoCamaraResfriamentoV6::abrirLegendas() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
-  data::ApagarClausulaIn(5);
-  data::ApagarClausulaIn(6);
-  data::ApagarClausulaIn(7);
+  data::ApagarClausulaIn(kLegendQualifications);
+  data::ApagarClausulaIn(kLegendAnomalies);
+  data::ApagarClausulaIn(kLegendStatus);
   // The keys' values are gathered and written one request per key.
-  std::vector<db::Value> rastreabilidade, anomalias, status;
+  std::vector<db::Value> qualifications, anomalies, status;
   for (cds_Resumo.First(); !cds_Resumo.Eof(); cds_Resumo.Next()) {
-    rastreabilidade.push_back(db::Value::Text(cds_Resumo.FieldByName("CLASSIFICACAO_RASTREABILIDADE").AsString()));
+    qualifications.push_back(db::Value::Text(cds_Resumo.FieldByName("CLASSIFICACAO_RASTREABILIDADE").AsString()));
     if (!cds_Resumo.FieldByName("ANOMALIAS").IsNull()) {
       for (const std::string& item : SplitItems(cds_Resumo.FieldByName("ANOMALIAS").AsString())) {
         try {
-          anomalias.push_back(db::Value::Int32(StrToInt(item)));
+          anomalies.push_back(db::Value::Int32(StrToInt(item)));
         } catch (const std::exception&) {
           // An item that is no integer is skipped.
         }
@@ -651,64 +535,64 @@ void TF_RMapeamentoCamaraResfriamentoV6::carregarLegendas() {
       }
     }
   }
-  data::InserirClausulaIn(5, rastreabilidade);
+  data::InserirClausulaIn(kLegendQualifications, qualifications);
   // A value whose insert fails is skipped: the failures are collected and left aside.
-  std::vector<std::string> ignoradas;
-  data::InserirClausulaIn(6, anomalias, &ignoradas);
-  data::InserirClausulaIn(7, status, &ignoradas);
+  std::vector<std::string> skipped;
+  data::InserirClausulaIn(kLegendAnomalies, anomalies, &skipped);
+  data::InserirClausulaIn(kLegendStatus, status, &skipped);
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::ExigirClausulaInDaSessao() {
-  if (!problemaClausulaIn_) problemaClausulaIn_ = data::ProblemaClausulaIn();
-  if (!problemaClausulaIn_->empty()) throw std::runtime_error(*problemaClausulaIn_);
+void TF_RMapeamentoCamaraResfriamentoV6::RequireSessionFilterTable() {
+  if (!filter_table_problem_) filter_table_problem_ = data::FilterTableProblem();
+  if (!filter_table_problem_->empty()) throw std::runtime_error(*filter_table_problem_);
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) {
-  db::Connection::Command comando(connection_);
-  ConferirDataAbate();
+  db::Connection::Command command(connection_);
+  CheckSlaughterDate();
   // Never "no mapping" for a line list that was not read.
-  if (!linhasLidas_) CarregarLinhas();
-  ExigirClausulaInDaSessao();
+  if (!lines_read_) LoadLines();
+  RequireSessionFilterTable();
   carregarFiltroProcedencia();
   carregarFiltroLote();
-  data::ApagarClausulaIn(1);
+  data::ApagarClausulaIn(kFilterChambers);
   ppRel->ppRegionAssinatura->visible = chkExibirAssinatura.Checked;
-  std::vector<db::Value> camaras;
+  std::vector<db::Value> chambers;
   try {
     for (std::size_t i = 0; i < edtCamara.Lines.size(); ++i) {
       const std::string& line = edtCamara.Lines[i];
       if (IsBlank(line)) continue;
-      camaras.push_back(db::Value::Int32(CodigoDaLinha(kListaCamaras, i, line)));
+      chambers.push_back(db::Value::Int32(CodeOfLine(kChamberListName, i, line)));
     }
   } catch (const std::exception&) {
-    data::InserirClausulaIn(1, camaras);  // the chambers before the bad text are written
+    data::InserirClausulaIn(kFilterChambers, chambers);  // the chambers before the bad text are written
     throw;
   }
-  data::InserirClausulaIn(1, camaras);
+  data::InserirClausulaIn(kFilterChambers, chambers);
   {
     // The slaughter floor keeps writing while the report reads: the main, detail, lots and
     // summary data sets read one snapshot, so the totals agree with the side rows. The legends'
     // keys are written after it (a read-only transaction writes nothing); their rows follow
     // from the summary read in it and from reference tables.
-    db::ReadOnlyTransaction leitura(connection_);
-    AbrirRelatorio();
+    db::ReadOnlyTransaction snapshot(connection_);
+    OpenMainDataSet();
     if (cds_Relatorio.IsEmpty()) {
-      leitura.Commit();
-      messages_.Information(kNenhumMapeamento);
+      snapshot.Commit();
+      messages_.Information(kNoMappingMessage);
       return false;
     }
-    abrirDadosAbate();
-    leitura.Commit();
+    OpenSlaughterDataSets();
+    snapshot.Commit();
   }
-  abrirLegendas();
-  const bool conforme = chkExibirConformePara.Checked;
-  ppRel->ppRegionConformePara->visible = conforme;
-  ppRel->ppRegionDadosConformePara->visible = conforme;
-  ppRel->ppRegionTotalPorLote->visible = conforme;
-  ppRel->ppRegionResumoConformePara->visible = conforme;
-  ppRel->ppRegionResumoDadosConformePara->visible = conforme;
-  ppRel->ppRegionResumoTotalConformePara->visible = conforme;
-  ppRel->ppSubReport3->visible = conforme;
+  OpenLegends();
+  const bool show_conforme_para = chkExibirConformePara.Checked;
+  ppRel->ppRegionConformePara->visible = show_conforme_para;
+  ppRel->ppRegionDadosConformePara->visible = show_conforme_para;
+  ppRel->ppRegionTotalPorLote->visible = show_conforme_para;
+  ppRel->ppRegionResumoConformePara->visible = show_conforme_para;
+  ppRel->ppRegionResumoDadosConformePara->visible = show_conforme_para;
+  ppRel->ppRegionResumoTotalConformePara->visible = show_conforme_para;
+  ppRel->ppSubReport3->visible = show_conforme_para;
   if (sender == ReportCommand::Visualiza) {
     DeviceType = "Screen";
     if (device) device->Preview(*ppRel);
@@ -719,7 +603,7 @@ bool TF_RMapeamentoCamaraResfriamentoV6::B_VisualizaClick(ReportCommand sender) 
   return true;
 }
 
-void TF_RMapeamentoCamaraResfriamentoV6::RestringirCamara(std::int64_t id_camara) {
+void TF_RMapeamentoCamaraResfriamentoV6::RestrictToChamber(std::int64_t id_camara) {
   const std::string filter = "ID_CAMARA = " + std::to_string(id_camara);
   for (db::ClientDataSet* cds : {&cds_classificado, &cds_lotes}) {
     // Each page of a chamber asks for the same chamber again: its rows are already the visible
@@ -765,7 +649,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::ppRelBeforePrint() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::ppHeaderBand2BeforePrint() {
-  if (!cds_Relatorio.IsEmpty()) RestringirCamara(cds_Relatorio.FieldByName("ID_CAMARA").value().AsInt64());
+  if (!cds_Relatorio.IsEmpty()) RestrictToChamber(cds_Relatorio.FieldByName("ID_CAMARA").value().AsInt64());
   ppRel->ppLabelEmissao->visible = ImprimiDataEmissao;
   ppRel->ppSystemVariableEmissao->visible = ImprimiDataEmissao;
 }

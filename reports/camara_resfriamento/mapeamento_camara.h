@@ -121,24 +121,24 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   using forms::TCF_Print_Form7::B_VisualizaClick;
 
   // The multi-selection dialog of the look-ups; unset, the module-wide one.
-  lookup::TF_PesquisaGlobal7Report* pesquisa = nullptr;
+  lookup::TF_PesquisaGlobal7Report* search_dialog = nullptr;
   // The real controls, when the window has a view.
   void SetControles(ControlesRelatorio* controles) { controles_ = controles; }
   // How often the line list was read: a view shows the list again when this changes.
-  int CargasLinhas() const { return cargasLinhas_; }
+  int LineLoads() const { return line_loads_; }
   // Moves the line list's current row to the line, without the close-up.
-  bool PosicionarLinha(double id_linha_producao);
+  bool MoveToLine(double id_linha_producao);
 
   // Picks a line in the line list as the user does: moves the list's row and closes it up.
   // Raises std::runtime_error when the line is not in the list.
-  void SelecionarLinha(double id_linha_producao);
+  void PickLine(double id_linha_producao);
 
   // The report's output for steps 10 and 11; without one the run ends after the data steps.
   ReportDevice* device = nullptr;
   std::string DeviceType;  // "Screen" or "Printer", as the last run set it
 
   // Per-chamber restriction of the detail and lots data sets, used by the report's page header.
-  void RestringirCamara(std::int64_t id_camara);
+  void RestrictToChamber(std::int64_t id_camara);
 
   // The report template and its band events (bound by name).
   std::unique_ptr<TemplateR08> ppRel;
@@ -148,31 +148,31 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   void RunBandEvent(const std::string& name);
 
   // The data-set operations.
-  void AbrirRelatorio();
+  void OpenMainDataSet();
   void abrirDadosRelatorio();
   std::string montarListaCamaras();
   // The codes of the chamber list, each once, in the order first typed.
-  std::vector<std::int32_t> codigosCamaras();
+  std::vector<std::int32_t> ChamberCodes();
   void carregarLegendas();
   void carregarFiltroProcedencia();
   void carregarFiltroLote();
 
  private:
-  enum class Pesquisa { Destinos, Camaras, Lotes };
-  void Pesquisar(Pesquisa which);
+  enum class LookupList { Qualifications, Chambers, Lots };
+  void OpenLookup(LookupList which);
   // Raises the refusal naming the field, the focus put back in the editor, when the date editor
   // holds a text that is no date (incomplete or impossible).
-  void ConferirDataAbate();
+  void CheckSlaughterDate();
   // abrirDadosRelatorio's two halves: the data sets read from the slaughter (steps 5 to 8), then
   // the legend keys and the legends (steps 9 to 11).
-  void abrirDadosAbate();
-  void abrirLegendas();
+  void OpenSlaughterDataSets();
+  void OpenLegends();
   // Refuses the report when the filter-value table is not private to the session (read once per
   // window from the dictionary).
-  void ExigirClausulaInDaSessao();
-  std::optional<std::string> problemaClausulaIn_;
-  void LerParametrosEmpresa(bool also_band);
-  void CarregarLinhas();
+  void RequireSessionFilterTable();
+  std::optional<std::string> filter_table_problem_;
+  void ReadCompanyParameters(bool also_band);
+  void LoadLines();
   void SetSlaughterParams(db::Query& q, double line, double date);
   // Runs a published handler between reading and showing the real controls.
   template <class Fn>
@@ -183,27 +183,19 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   MessageDialogs& messages_;
   ControlesRelatorio* controles_ = nullptr;
   int handler_depth_ = 0;
-  bool linhasLidas_ = false;  // FormShow's reads (line list, company parameters) succeeded
-  int cargasLinhas_ = 0;
+  bool lines_read_ = false;  // FormShow's reads (line list, company parameters) succeeded
+  int line_loads_ = 0;
 };
 
-inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito diferente do computador local.";
+inline constexpr const char* kClockDiffersMessage = "Data/hora do servidor é muito diferente do computador local.";
 
 // The report entry's clock rule for a modal window: the machine's time lies within 0.125 day of
 // the server's, boundaries included.
-bool RelogiosProximos(double servidor, double local);
-
-// The platform's integer conversion: optional leading blanks, sign, decimal digits (or $hex);
-// anything else raises "'%s' is not a valid integer value".
-std::int32_t StrToInt(const std::string& text);
+bool ClocksAgree(double server, double local);
 
 // The error of a code list's line that is no integer, in the user's language: the list's label,
 // the line's number as the memo shows it (from 1, blank lines counted) and its text between
 // quotes, blanks marked with "·" so that a trailing one can be seen.
-std::string LinhaNaoInteira(const std::string& lista, std::size_t numero, const std::string& texto);
-
-// Splits a comma-separated text into items as a delimited-text reader does: blanks and control
-// characters around an item are dropped, a blank inside ends it, "quoted" items keep commas.
-std::vector<std::string> SplitItems(const std::string& text);
+std::string NotAnIntegerLineMessage(const std::string& list_name, std::size_t line_number, const std::string& text);
 
 }  // namespace r08::reports

@@ -82,7 +82,7 @@ class JanelaRelatorio final : public MessageDialogs,
     }
     if (lista_ligada_) {
       const db::Value key = fw->LookupKeyValue(kLinha);
-      if (!key.IsNull()) w.PosicionarLinha(key.AsFloat());
+      if (!key.IsNull()) w.MoveToLine(key.AsFloat());
     }
     w.cxDateEditDataAbate_Date = fw->DateValue(kData);
     const std::wstring data = TextOf(fw->Control(kData));
@@ -98,12 +98,12 @@ class JanelaRelatorio final : public MessageDialogs,
     win32::FormWindow* fw = Janela();
     if (!fw || !fw->hwnd()) return;
     // Bound once read, and again when a command read it anew (after it failed to load).
-    if (w.cds_LinhaProducao.Active() && carga_mostrada_ != w.CargasLinhas()) {
+    if (w.cds_LinhaProducao.Active() && carga_mostrada_ != w.LineLoads()) {
       fw->BindLookup(kLinha, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
       lista_ligada_ = true;
-      carga_mostrada_ = w.CargasLinhas();
+      carga_mostrada_ = w.LineLoads();
     }
-    if (lista_ligada_ && w.PosicionarLinha(w.DBLookupComboBoxLinha_KeyValue)) {
+    if (lista_ligada_ && w.MoveToLine(w.DBLookupComboBoxLinha_KeyValue)) {
       const db::Value key = w.cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").value();
       const db::Value shown = fw->LookupKeyValue(kLinha);
       if (shown.IsNull() || shown.AsFloat() != key.AsFloat()) fw->SetLookupKeyValue(kLinha, key);
@@ -185,10 +185,10 @@ void MostrarRelatorio(win32::Application& app, win32::FormWindow& window, bool m
   try {
     const double servidor = data::DataHoraServidor();
     const double local = NowLocal();
-    if (RelogiosProximos(servidor, local)) {
+    if (ClocksAgree(servidor, local)) {
       app.ShowModal(window);
     } else {
-      win32::MessageDlg(GetActiveWindow(), kRelogioDiferente, win32::MessageKind::Warning);
+      win32::MessageDlg(GetActiveWindow(), kClockDiffersMessage, win32::MessageKind::Warning);
     }
   } catch (...) {
     app.Free(window);

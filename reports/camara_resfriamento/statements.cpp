@@ -5,6 +5,9 @@
 namespace r08::reports {
 namespace {
 
+// A filter list's key as the statements write it.
+std::string Key(FilterKey key) { return std::to_string(static_cast<std::int32_t>(key)); }
+
 enum class Side { A, B };
 
 // Band code of a side: "A" or "AB" for the first side by the company parameter, "B" for the second.
@@ -38,9 +41,9 @@ SqlLines CommonFilter() {
       "   AND LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO",
       "   AND R.DATA_ABATE = :DATA_ABATE",
       "   AND ( :FILTRARPROCEDENCIA = 0",
-      "         OR DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 ) )",
+      "         OR DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterQualifications) + " ) )",
       "   AND ( :FILTRARLOTE = 0",
-      "         OR L.SEQUENCIA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 ) )",
+      "         OR L.SEQUENCIA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterLots) + " ) )",
   };
 }
 
@@ -94,7 +97,7 @@ SqlLines ClassificadoBranch(Side side, bool conforming) {
   return s;
 }
 
-SqlLines LotesBranch(Side side, bool exported) {
+SqlLines LotsBranch(Side side, bool exported) {
   SqlLines s = {"SELECT E.ID_CAMARA, L.SEQUENCIA LOTE"};
   Append(s, SlaughterJoins(side, false));
   s.push_back(" WHERE 1 = 1");
@@ -132,7 +135,7 @@ SqlLines ResumoBranch(Side side, bool conforming) {
 // that leaves room for "…", and "…" follows it. Only the codes that fit are aggregated, so the
 // list stays far below the 4000 bytes at which LISTAGG fails (ORA-01489) however many lines were
 // typed, without ON OVERFLOW, which the server has only from 12.2 on.
-constexpr int kFiltroCamaraLength = 160;
+constexpr int kChamberFilterTextLength = 160;
 
 // Main statement branch: side A, or side B reaching the chamber of its own address or, without
 // one, of side A's. No typification and no company-parameter condition.
@@ -156,14 +159,14 @@ SqlLines RelatorioBranch(Side side) {
       "       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') DESC_MATURACAO,",
       "       TRIM(USER) USUARIO,",
       "       NVL(( SELECT LISTAGG(TO_CHAR(K.NUMERO), ',') WITHIN GROUP (ORDER BY K.NUMERO) ||",
-      "                    CASE WHEN MAX(K.TAMANHO) > " + std::to_string(kFiltroCamaraLength) + " THEN '…' END",
+      "                    CASE WHEN MAX(K.TAMANHO) > " + std::to_string(kChamberFilterTextLength) + " THEN '…' END",
       "               FROM ( SELECT D.NUMERO,",
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER (ORDER BY D.NUMERO) - 1 FIM,",
       "                             SUM(LENGTH(TO_CHAR(D.NUMERO)) + 1) OVER () - 1 TAMANHO",
       "                        FROM ( SELECT DISTINCT CI.NUMERO FROM TARVO.CLAUSULA_IN CI",
-      "                                WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL ) D ) K",
-      "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kFiltroCamaraLength) + " THEN " +
-          std::to_string(kFiltroCamaraLength) + " ELSE " + std::to_string(kFiltroCamaraLength - 1) +
+      "                                WHERE CI.CHAVE = " + Key(kFilterChambers) + " AND CI.NUMERO IS NOT NULL ) D ) K",
+      "              WHERE K.FIM <= CASE WHEN K.TAMANHO <= " + std::to_string(kChamberFilterTextLength) + " THEN " +
+          std::to_string(kChamberFilterTextLength) + " ELSE " + std::to_string(kChamberFilterTextLength - 1) +
           " END ), '<Todas>') DESCRICAOFILTROCAMARA",
       "  FROM TARVO_PCP.LINHA_PRODUCAO LP",
       "  JOIN TARVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA",
@@ -177,21 +180,21 @@ SqlLines RelatorioBranch(Side side) {
       "  LEFT JOIN TARVO_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_CAMARA = C.ID_CAMARA AND H.DATA_ABATE = :DATA_ABATE",
       " WHERE C.ATIVO = 1",
       "   AND C.TIPO_CAMARA = 'C'",
-      "   AND ( C.CODIGO_CAMARA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 )",
-      "         OR NOT EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 ) )",
+      "   AND ( C.CODIGO_CAMARA IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " )",
+      "         OR NOT EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " ) )",
   };
 }
 
 }  // namespace
 
-std::string SqlListaCortada(const std::string& lista, int limite) {
+std::string SqlCutList(const std::string& lista, int limite) {
   const std::string n = std::to_string(limite - 1);
   const std::string prefixo = "SUBSTR(" + lista + ", 1, " + n + ")";
   // RTRIM drops from the right every character the prefix holds other than commas, so it stops
   // just after the last comma. A NULL list stays NULL (its length is no number: last branch).
   return "CASE WHEN LENGTH(" + lista + ") > " + std::to_string(limite) + " THEN CASE WHEN INSTR(" + prefixo +
          ", ',') > 0 THEN RTRIM(" + prefixo + ", REPLACE(" + prefixo + ", ',', '')) ELSE " + prefixo + " END || '" +
-         kMarcaCorte + "' ELSE " + lista + " END";
+         kCutMark + "' ELSE " + lista + " END";
 }
 
 SqlLines SqlLinhaProducao() {
@@ -226,8 +229,8 @@ SqlLines SqlRelatorio() {
 SqlLines SqlClassificado() {
   SqlLines s = {
       "SELECT /*PRG# 8425*/ X.BANDA, X.SEQUENCIA_ABATE, X.SEQ_LOTE, X.NUMERO_DIA, X.CLASSIFICACAO,",
-      "       " + SqlListaCortada("X.STATUS", kStatusLength) + " STATUS,",
-      "       " + SqlListaCortada("X.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "       " + SqlCutList("X.STATUS", kStatusLength) + " STATUS,",
+      "       " + SqlCutList("X.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
       "       X.GRAXARIA, X.ID_CAMARA, COUNT(*) OVER (PARTITION BY X.ID_CAMARA) TOTAL_CAMARA",
       "  FROM (",
   };
@@ -245,13 +248,13 @@ SqlLines SqlClassificado() {
 
 SqlLines SqlLotes() {
   SqlLines s = {"SELECT X.ID_CAMARA, X.LOTE", "  FROM ("};
-  Append(s, LotesBranch(Side::A, true));
+  Append(s, LotsBranch(Side::A, true));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::A, false));
+  Append(s, LotsBranch(Side::A, false));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::B, true));
+  Append(s, LotsBranch(Side::B, true));
   s.push_back(" UNION");
-  Append(s, LotesBranch(Side::B, false));
+  Append(s, LotsBranch(Side::B, false));
   s.push_back("       ) X");
   s.push_back(" ORDER BY X.ID_CAMARA, X.LOTE");
   return s;
@@ -264,8 +267,8 @@ SqlLines SqlResumo() {
       "       SUM(X.CLASSIFICADOS) + SUM(X.DESCLASSIFICADOS) TOTAL_CAMARA",
       // The lists are cut before grouping, so sides whose cut texts agree share a row.
       "  FROM ( SELECT Y.NUMERO_CAMARA_ORDEM, Y.CAMARA, Y.CLASSIFICACAO_RASTREABILIDADE,",
-      "                " + SqlListaCortada("Y.STATUS", kStatusLength) + " STATUS,",
-      "                " + SqlListaCortada("Y.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
+      "                " + SqlCutList("Y.STATUS", kStatusLength) + " STATUS,",
+      "                " + SqlCutList("Y.ANOMALIAS", kAnomaliasLength) + " ANOMALIAS,",
       "                Y.CLASSIFICADOS, Y.DESCLASSIFICADOS",
       "           FROM (",
   };
@@ -291,7 +294,7 @@ SqlLines SqlLegenda() {
       "                DA.PRIORIDADE",
       "           FROM TARVO_PEC.DESTINO_ABATE DA",
       "          WHERE DA.TIPO_DESTINO = 'P'",
-      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 5 ) ) X",
+      "            AND DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendQualifications) + " ) ) X",
       " GROUP BY X.CLASSIFICACAO_RASTREABILIDADE, X.DESCRICAO",
       " ORDER BY MIN(X.PRIORIDADE), X.CLASSIFICACAO_RASTREABILIDADE",
   };
@@ -301,7 +304,7 @@ SqlLines SqlLegendaAnomalias() {
   return {
       "SELECT M.CODIGO, M.CODIGO || ' - ' || M.DESCRICAO DESCRICAO",
       "  FROM TARVO_PEC.MOTIVO_DESCLASSIFICACAO M",
-      " WHERE M.CODIGO IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 6 )",
+      " WHERE M.CODIGO IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendAnomalies) + " )",
       " ORDER BY M.CODIGO",
   };
 }
@@ -313,11 +316,11 @@ SqlLines SqlConformePara() {
       "  FROM ( SELECT DISTINCT DA.SIGLA CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA || ' - ' || DA.DESCRICAO DESCRICAO,",
       "                1 ORDEM",
       "           FROM TARVO_PEC.DESTINO_ABATE DA",
-      "          WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 )",
+      "          WHERE DA.SIGLA IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendStatus) + " )",
       "         UNION ALL",
       "         SELECT 'GRAX' CLASSIFICACAO_RASTREABILIDADE, 'GRAX' || ' - ' || 'GRAXARIA' DESCRICAO, 2 ORDEM",
       "           FROM DUAL",
-      "          WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 7 AND CI.CARACTER = 'GRAX' ) ) X",
+      "          WHERE EXISTS ( SELECT 1 FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kLegendStatus) + " AND CI.CARACTER = 'GRAX' ) ) X",
       " ORDER BY X.ORDEM, X.CLASSIFICACAO_RASTREABILIDADE",
   };
 }
@@ -351,7 +354,7 @@ std::string SqlPesquisaDestinos() {
   return "SELECT 0 SEL, DA.SIGLA \"Destino\", DA.DESCRICAO \"Descrição\", DA.ATIVO"
          " FROM TARVO_PEC.DESTINO_ABATE DA"
          " WHERE DA.TIPO_DESTINO = 'P'"
-         " AND DA.SIGLA NOT IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 3 AND CI.CARACTER IS NOT NULL )"
+         " AND DA.SIGLA NOT IN ( SELECT CI.CARACTER FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterQualifications) + " AND CI.CARACTER IS NOT NULL )"
          " ORDER BY DA.PRIORIDADE";
 }
 
@@ -360,7 +363,7 @@ std::string SqlPesquisaCamaras(long long codigo_empresa, const std::string& data
   return "SELECT 0 SEL, C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.ATIVO"
          " FROM TARVO_MAT.CAMARA C"
          " WHERE C.TIPO_CAMARA = 'C'"
-         " AND C.CODIGO_CAMARA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 1 AND CI.NUMERO IS NOT NULL )"
+         " AND C.CODIGO_CAMARA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterChambers) + " AND CI.NUMERO IS NOT NULL )"
          " AND EXISTS ( SELECT 1 FROM TARVO_MAT.ENDERECO_ALMOXARIFADO E"
          " JOIN TARVO_MAT.ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO"
          " WHERE E.ID_CAMARA = C.ID_CAMARA AND A.CODIGO_EMPRESA = " + empresa + " )"
@@ -378,7 +381,7 @@ std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data) 
          " JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"
          " WHERE OC.CODIGO_EMPRESA = " + empresa +
          " AND L.DATA = TO_DATE('" + data + "', 'DD/MM/YYYY')"
-         " AND L.SEQUENCIA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = 4 AND CI.NUMERO IS NOT NULL )"
+         " AND L.SEQUENCIA NOT IN ( SELECT CI.NUMERO FROM TARVO.CLAUSULA_IN CI WHERE CI.CHAVE = " + Key(kFilterLots) + " AND CI.NUMERO IS NOT NULL )"
          " ORDER BY L.SEQUENCIA";
 }
 

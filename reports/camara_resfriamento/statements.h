@@ -9,6 +9,17 @@ namespace r08::reports {
 
 using SqlLines = std::vector<std::string>;
 
+// The lists of the filter-value table (TARVO.CLAUSULA_IN, one list a CHAVE) that the window fills
+// and its statements read.
+enum FilterKey : std::int32_t {
+  kFilterChambers = 1,        // chamber codes typed in the chamber list (integers)
+  kFilterQualifications = 3,  // qualification codes chosen (texts)
+  kFilterLots = 4,            // lot numbers chosen (integers)
+  kLegendQualifications = 5,  // qualification codes found in the summary (texts)
+  kLegendAnomalies = 6,       // anomaly codes found in the summary (integers)
+  kLegendStatus = 7,          // "Conforme Para" items found in the summary (texts)
+};
+
 // The marker of the summary statement where the chamber filter goes.
 constexpr const char* kFiltroIdCamaras = "/*FILTRO_ID_CAMARAS*/";
 
@@ -18,9 +29,9 @@ constexpr const char* kFiltroIdCamaras = "/*FILTRO_ID_CAMARAS*/";
 // last code. A text without a comma there is cut at the budget less one, before the mark.
 constexpr int kAnomaliasLength = 40;
 constexpr int kStatusLength = 100;
-constexpr const char* kMarcaCorte = "…";
+constexpr const char* kCutMark = "…";
 // The SQL expression of that cut over a column (valid on the server and the embedded engine).
-std::string SqlListaCortada(const std::string& lista, int limite);
+std::string SqlCutList(const std::string& lista, int limite);
 
 SqlLines SqlLinhaProducao();
 SqlLines SqlRelatorio();
@@ -43,7 +54,7 @@ std::string SqlFiltroCamaras(const std::vector<std::int32_t>& codes);
 std::string SqlPesquisaDestinos();
 std::string SqlPesquisaCamaras(long long codigo_empresa, const std::string& data_ddmmyyyy);
 std::string SqlPesquisaLotes(long long codigo_empresa, const std::string& data_ddmmyyyy);
-// The outer order of each look-up (TParametrosPesquisa::ordenacao), the order its statement's
+// The outer order of each look-up (TParametrosPesquisa::outer_order), the order its statement's
 // inner ORDER BY gives: qualifications by priority, chambers by code, lots by number.
 std::string OrdemPesquisaDestinos();
 std::string OrdemPesquisaCamaras();

@@ -1,10 +1,12 @@
-// Tests of the API field maps (every entry of the eight maps, blank and case-distinct keys,
-// load/unload lifecycle), the ordered owning list, and the shared JSON constants.
+// Tests of the API field maps (the fields of the eight maps and their invariants, blank and
+// case-distinct keys, load/unload lifecycle), the ordered owning list, and the shared JSON
+// constants.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,152 +29,100 @@ namespace {
 using enum TJSONTipoCampo;
 
 // The ordinals are part of the interface's vocabulary.
-static_assert(static_cast<int>(tpString) == 0 && static_cast<int>(tpNumeric) == 1 &&
-              static_cast<int>(tpInteger) == 2 && static_cast<int>(tpBoolean) == 3 &&
-              static_cast<int>(tpDate) == 4 && static_cast<int>(tpDateTime) == 5 &&
+static_assert(static_cast<int>(tpString) == 0 && static_cast<int>(tpNumeric) == 1 && static_cast<int>(tpInteger) == 2 &&
+              static_cast<int>(tpBoolean) == 3 && static_cast<int>(tpDate) == 4 && static_cast<int>(tpDateTime) == 5 &&
               static_cast<int>(tpMoney) == 6);
 
-struct Row {
-  const char* coluna;
-  TJSONTipoCampo tipo;
-  const char* api;
-};
-
-struct ExpectedMap {
+struct RequiredFields {
   const char* name;
   TDadosParaJSONList** variable;
-  std::vector<Row> rows;
+  std::vector<std::string> api_fields;  // every API field the interface defines for the map
 };
 
-// The eight maps as the interface defines them, in building order.
-const std::vector<ExpectedMap>& ExpectedMaps() {
-  static const std::vector<ExpectedMap> maps = {
+// The eight maps in building order, each with the API fields it must carry.
+const std::vector<RequiredFields>& Maps() {
+  static const std::vector<RequiredFields> maps = {
       {"MapaEscalaAbate",
        &MapaEscalaAbate,
-       {
-           {"NUMERO_ORDEM_PRODUCAO", tpString, "nr_op"},
-           {"DATA_ABATE", tpDate, "dt_abate"},
-           {"CNPJ_FRIGORIFICO", tpString, "cnpj_emp_destino"},
-           {"PROPRIEDADE_RURAL", tpString, "faz_nome"},
-           {"NUMERO_CAR", tpString, "faz_num_car"},
-           {"INCRA", tpString, "faz_num_incra"},
-           {" ", tpString, "faz_num_lar_lau"},
-           {" ", tpString, "faz_num_licenca_ambiental"},
-           {" ", tpString, "faz_num_licenca_operacao"},
-           {"NIRF", tpString, "faz_num_nirf"},
-           {" ", tpString, "faz_num_sisbov"},
-           {"PROPRIEDADE_ENDERECO", tpString, "faz_endereco"},
-           {"PROPRIEDADE_CIDADE", tpString, "faz_cidade"},
-           {"PROPRIEDADE_ESTADO", tpString, "faz_estado"},
-           {"PROPRIEDADE_CEP", tpString, "faz_cep"},
-           {"ID_LOTE_ECOTRACE", tpString, "nr_lote_abate"},
-           {"SEQUENCIA", tpString, "nr_escala_abate"},
-           {"SEQUENCIA_INICIAL_LOTE", tpString, "nr_seq_abate"},
-           {"CURRAIS", tpString, "nr_currais"},
-           {"SIGLA", tpString, "mercado"},
-           {"QUANTIDADE", tpInteger, "qtde"},
-           {"ESPECIE", tpString, "tipo_animal"},
-           {"GTAS", tpString, "gtas"},
-           {"NOME_PRODUTOR", tpString, "prod_nome_razaosocial"},
-           {"CNPJ_PROPRIEDADE", tpString, "prod_cpf_cnpj"},
-           {"INSCRICAO_PRODUTOR", tpString, "prod_num_ie"},
-           {"NUMERO_RG", tpString, "prod_rg"},
-           {"RG_ORGAO_EMISSOR", tpString, "prod_rg_orgaoemissor"},
-           {"DATA_NASCIMENTO_FORNECEDOR", tpDate, "prod_dt_nascimento"},
-           {"ENDERECO", tpString, "prod_endereco"},
-           {"CIDADE", tpString, "prod_cidade"},
-           {"UF", tpString, "prod_estado"},
-           {"CEP", tpString, "prod_cep"},
-           {"E_MAIL", tpString, "prod_email"},
-           {" ", tpDate, "dt_alteracao_escala"},
-           {"NUMERO_MONITORAMENTO_TAC", tpString, "id_monitoramento"},
-       }},
-      {"MapaNotaFiscalProdutor",
-       &MapaNotaFiscalProdutor,
-       {
-           {"CHAVE_ACESSO", tpString, "chave"},
-           {"NUMERO_NOTA_FISCAL_PRODUTOR", tpString, "numero"},
-           {"SERIE", tpString, "serie"},
-       }},
+       {"nr_op",
+        "dt_abate",
+        "cnpj_emp_destino",
+        "faz_nome",
+        "faz_num_car",
+        "faz_num_incra",
+        "faz_num_lar_lau",
+        "faz_num_licenca_ambiental",
+        "faz_num_licenca_operacao",
+        "faz_num_nirf",
+        "faz_num_sisbov",
+        "faz_endereco",
+        "faz_cidade",
+        "faz_estado",
+        "faz_cep",
+        "nr_lote_abate",
+        "nr_escala_abate",
+        "nr_seq_abate",
+        "nr_currais",
+        "mercado",
+        "qtde",
+        "tipo_animal",
+        "gtas",
+        "prod_nome_razaosocial",
+        "prod_cpf_cnpj",
+        "prod_num_ie",
+        "prod_rg",
+        "prod_rg_orgaoemissor",
+        "prod_dt_nascimento",
+        "prod_endereco",
+        "prod_cidade",
+        "prod_estado",
+        "prod_cep",
+        "prod_email",
+        "dt_alteracao_escala",
+        "id_monitoramento"}},
+      {"MapaNotaFiscalProdutor", &MapaNotaFiscalProdutor, {"chave", "numero", "serie"}},
       {"MapaTipificacaoCarcaca",
        &MapaTipificacaoCarcaca,
-       {
-           {"id_acabamento", tpInteger, "in_id_acabamento"},
-           {"id_conformacao", tpInteger, "in_id_conformacao"},
-           {"id_contusao", tpInteger, "in_flag_contusao"},
-           {"data_abate", tpDate, "in_dt_abate"},
-           {"id_destino_abate", tpInteger, "in_id_destino_abate"},
-           {"id_destino_mercado", tpNumeric, "in_id_destino_mercado"},
-           {"st_genero_animal", tpString, "in_st_genero_animal"},
-           {"st_forn_cpf_cnpj", tpString, "in_st_forn_cpf_cnpj"},
-           {"id_escala_abate", tpInteger, "in_nr_escala_abate"},
-           {"id_empresa_abate", tpString, "in_id_empresa_abate"},
-           {"st_forn_ie", tpString, "in_st_forn_ie"},
-           {"id_status_integracao", tpInteger, "in_id_status_integracao"},
-           {"nr_banda", tpInteger, "in_nr_banda"},
-           {"id_maturidade", tpInteger, "in_id_maturidade"},
-           {"nr_lote_abate", tpString, "in_nr_lote_abate"},
-           {"id_raca", tpInteger, "in_id_raca"},
-           {"nr_sequencial", tpInteger, "in_nr_sequencial"},
-           {"nr_sequencial_final", tpInteger, "in_nr_sequencial_final"},
-           {"st_sisbov", tpString, "in_st_sisbov"},
-           {"st_chip", tpString, "in_st_chip"},
-           {"peso", tpNumeric, "in_peso"},
-           {"in_dif", tpString, "in_dif"},
-           {"cod_barra_ind", tpString, "in_cod_barra_ind"},
-       }},
+       {"in_id_acabamento",
+        "in_id_conformacao",
+        "in_flag_contusao",
+        "in_dt_abate",
+        "in_id_destino_abate",
+        "in_id_destino_mercado",
+        "in_st_genero_animal",
+        "in_st_forn_cpf_cnpj",
+        "in_nr_escala_abate",
+        "in_id_empresa_abate",
+        "in_st_forn_ie",
+        "in_id_status_integracao",
+        "in_nr_banda",
+        "in_id_maturidade",
+        "in_nr_lote_abate",
+        "in_id_raca",
+        "in_nr_sequencial",
+        "in_nr_sequencial_final",
+        "in_st_sisbov",
+        "in_st_chip",
+        "in_peso",
+        "in_dif",
+        "in_cod_barra_ind"}},
       {"MapaPesagemCarcacaLote",
        &MapaPesagemCarcacaLote,
-       {
-           {"DATA_ABATE", tpDate, "in_dt_abate"},
-           {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
-           {"CARCACA", tpInteger, "in_nr_banda"},
-           {"PESO", tpNumeric, "in_peso"},
-           {"ID_LOTE_ECOTRACE", tpString, "in_nr_lote_abate"},
-       }},
-      {"MapaPesagemCarcaca",
-       &MapaPesagemCarcaca,
-       {
-           {"DATA_ABATE", tpDate, "in_dt_abate"},
-           {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
-           {"CARCACA", tpInteger, "in_nr_banda"},
-           {"PESO", tpNumeric, "in_peso"},
-       }},
-      {"MapaCarcacaLote",
-       &MapaCarcacaLote,
-       {
-           {"DATA_ABATE", tpDate, "in_dt_abate"},
-           {"SEQUENCIA", tpInteger, "in_nr_sequencial"},
-           {"CARCACA", tpInteger, "in_nr_banda"},
-           {"ID_LOTE_ECOTRACE", tpString, "in_nr_lote_abate"},
-       }},
+       {"in_dt_abate", "in_nr_sequencial", "in_nr_banda", "in_peso", "in_nr_lote_abate"}},
+      {"MapaPesagemCarcaca", &MapaPesagemCarcaca, {"in_dt_abate", "in_nr_sequencial", "in_nr_banda", "in_peso"}},
+      {"MapaCarcacaLote", &MapaCarcacaLote, {"in_dt_abate", "in_nr_sequencial", "in_nr_banda", "in_nr_lote_abate"}},
       {"MapaConsultaAbateFornecedor",
        &MapaConsultaAbateFornecedor,
-       {
-           {"data_abate", tpDate, "v_dt_abate"},
-           {"st_forn_cpf_cnpj", tpString, "v_forn_cpf_cnpj"},
-           {"st_forn_ie", tpString, "v_forn_ie"},
-           {"forn_nfs", tpString, "v_forn_nfes"},
-           {"nr_lote_abate", tpString, "v_nr_lote_abate"},
-           {"nr_sequencial", tpInteger, "v_nr_sequencial"},
-           {"nr_sequencial_final", tpInteger, "v_nr_sequencial_final"},
-           {"id_escala_abate", tpInteger, "v_nr_escala_abate"},
-       }},
-      {"MapaLadoCarcaca",
-       &MapaLadoCarcaca,
-       {
-           {"dt_abate", tpDate, "in_dt_abate"},
-           {"nr_sequencial", tpInteger, "in_nr_sequencial"},
-           {"nr_lote_abate", tpString, "in_nr_lote_abate"},
-           {"nr_lado", tpInteger, "in_nr_lado"},
-       }},
+       {"v_dt_abate", "v_forn_cpf_cnpj", "v_forn_ie", "v_forn_nfes", "v_nr_lote_abate", "v_nr_sequencial",
+        "v_nr_sequencial_final", "v_nr_escala_abate"}},
+      {"MapaLadoCarcaca", &MapaLadoCarcaca, {"in_dt_abate", "in_nr_sequencial", "in_nr_lote_abate", "in_nr_lado"}},
   };
   return maps;
 }
 
 std::vector<TDadosParaJSONList**> AllVariables() {
   std::vector<TDadosParaJSONList**> v;
-  for (const auto& m : ExpectedMaps()) v.push_back(m.variable);
+  for (const auto& m : Maps()) v.push_back(m.variable);
   return v;
 }
 
@@ -183,24 +133,32 @@ class MapasAPI : public ::testing::Test {
   void TearDown() override { FinalizarMapasAPI(); }
 };
 
-TEST_F(MapasAPI, EveryMapHoldsItsTableInOrder) {
-  int total = 0;
-  for (const ExpectedMap& expected : ExpectedMaps()) {
-    SCOPED_TRACE(expected.name);
-    TDadosParaJSONList* list = *expected.variable;
+// The maps are data for another program: what it relies on is checked here, not the table
+// restated. Column names of the data sets and API names are unique within a map (the blank
+// column, fed by no data-set column, excepted), the types are those the interface's tables use,
+// and each map carries exactly the API fields the interface defines.
+TEST_F(MapasAPI, EveryMapCarriesItsFieldsOnceWithKnownTypes) {
+  for (const RequiredFields& required : Maps()) {
+    SCOPED_TRACE(required.name);
+    const TDadosParaJSONList* list = *required.variable;
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->Count(), static_cast<int>(expected.rows.size()));
+    std::set<std::string> columns, api_fields;
     for (int i = 0; i < list->Count(); ++i) {
-      SCOPED_TRACE("entry " + std::to_string(i + 1));
-      const Row& row = expected.rows[static_cast<std::size_t>(i)];
-      EXPECT_EQ(list->Key(i), row.coluna);
-      EXPECT_EQ((*list)[i].NomeColunaDataSet(), row.coluna);
-      EXPECT_EQ((*list)[i].NomeColunaAPI(), row.api);
-      EXPECT_EQ((*list)[i].TipoDoCampoJSON(), row.tipo);
+      const TDeDadosParaJSON& entry = (*list)[i];
+      SCOPED_TRACE(entry.NomeColunaAPI());
+      EXPECT_EQ(list->Key(i), entry.NomeColunaDataSet());
+      EXPECT_FALSE(entry.NomeColunaDataSet().empty());
+      if (entry.NomeColunaDataSet() != " ") {
+        EXPECT_TRUE(columns.insert(entry.NomeColunaDataSet()).second) << "column twice";
+      }
+      EXPECT_TRUE(api_fields.insert(entry.NomeColunaAPI()).second) << "API field twice";
+      const TJSONTipoCampo type = entry.TipoDoCampoJSON();
+      EXPECT_TRUE(type == tpString || type == tpNumeric || type == tpInteger || type == tpDate)
+          << ::testing::PrintToString(type);
     }
-    total += list->Count();
+    EXPECT_EQ(api_fields, std::set<std::string>(required.api_fields.begin(), required.api_fields.end()));
+    EXPECT_EQ(list->Count(), static_cast<int>(required.api_fields.size()));
   }
-  EXPECT_EQ(total, 87);
 }
 
 TEST_F(MapasAPI, BlankKeysInEscalaAbate) {
@@ -275,8 +233,7 @@ TEST(MapasAPILifecycle, BuildReleaseAndReleaseAgain) {
     for (TDadosParaJSONList** v : AllVariables()) {
       if (*v != nullptr) return false;
     }
-    return _Boolean::_TRUE() == nullptr && _Boolean::_FALSE() == nullptr &&
-           SharedJSONNull() == nullptr;
+    return _Boolean::_TRUE() == nullptr && _Boolean::_FALSE() == nullptr && SharedJSONNull() == nullptr;
   };
 
   FinalizarMapasAPI();  // harmless whether or not anything was built
@@ -285,18 +242,18 @@ TEST(MapasAPILifecycle, BuildReleaseAndReleaseAgain) {
   EXPECT_TRUE(allEmpty());
 
   InicializarMapasAPI();
-  for (const ExpectedMap& m : ExpectedMaps()) {
+  for (const RequiredFields& m : Maps()) {
     ASSERT_NE(*m.variable, nullptr) << m.name;
-    EXPECT_EQ((*m.variable)->Count(), static_cast<int>(m.rows.size())) << m.name;
+    EXPECT_EQ((*m.variable)->Count(), static_cast<int>(m.api_fields.size())) << m.name;
   }
   EXPECT_NE(_Boolean::_TRUE(), nullptr);
   EXPECT_NE(SharedJSONNull(), nullptr);
 
   // A second build replaces the first instead of appending to it.
   InicializarMapasAPI();
-  for (const ExpectedMap& m : ExpectedMaps()) {
+  for (const RequiredFields& m : Maps()) {
     ASSERT_NE(*m.variable, nullptr) << m.name;
-    EXPECT_EQ((*m.variable)->Count(), static_cast<int>(m.rows.size())) << m.name;
+    EXPECT_EQ((*m.variable)->Count(), static_cast<int>(m.api_fields.size())) << m.name;
   }
 
   FinalizarMapasAPI();

@@ -14,12 +14,8 @@ void LookupTest::SetUp() {
   Exec(kMoreQualifications);
   data::ModuleSettings settings;
   settings.role_password = suite_.role_password;
-  library_.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + suite_.path + "\r\nUSER NAME=" + suite_.user +
-                                    "\r\nPASSWORD=" + suite_.password + "\r\nDEFAULT COMPANY=1"),
-      library_.DBXConnection.Params());
-  library_.DBXConnection.Open();
+  data::ConnectWithSettingsText(library_, settings,
+                                data::ConnectionSettingsText(suite_.path, suite_.user, suite_.password, "1"));
   library_.DBXConnection.SetTrace(trace_);
   program_folder_ = suite_.folder / "program";
   std::filesystem::create_directories(program_folder_);

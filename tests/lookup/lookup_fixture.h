@@ -46,7 +46,7 @@ class RecordingView : public LookupView {
   bool shown = false;
   int shows = 0;
   std::vector<std::string> messages;  // "I:..." information, "E:..." error box
-  std::vector<Foco> focus;
+  std::vector<Focus> focus;
   std::vector<bool> cursor;
   int refreshes = 0;
 
@@ -60,7 +60,7 @@ class RecordingView : public LookupView {
     if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   }
   void Refresh() override { ++refreshes; }
-  void SetFocus(Foco where) override { focus.push_back(where); }
+  void SetFocus(Focus where) override { focus.push_back(where); }
   void SetWaitCursor(bool waiting) override { cursor.push_back(waiting); }
   void ShowInformation(const std::string& text) override { messages.push_back("I:" + text); }
   void ShowError(const std::string& text) override { messages.push_back("E:" + text); }

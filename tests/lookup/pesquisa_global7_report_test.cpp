@@ -61,7 +61,7 @@ TEST_F(PesquisaReportTest, OneRowIsReturnedWithoutShowingTheWindow) {
 // The caller's order ends the statement, after the search line and the state filter, and the
 // rows follow it whatever the inner ORDER BY says.
 TEST_F(PesquisaReportTest, TheCallersOrderEndsTheStatement) {
-  dialog_.parametrosPesquisa.ordenacao = "T.\"Destino\" DESC";
+  dialog_.parametrosPesquisa.outer_order = "T.\"Destino\" DESC";
   Strings listed;
   Open(kDestinos, [&](TF_PesquisaGlobal7Report& d) {
     listed = ColumnTexts(d, 1);
@@ -72,7 +72,7 @@ TEST_F(PesquisaReportTest, TheCallersOrderEndsTheStatement) {
   const std::size_t filter = last.find(" AND ATIVO = 1 ");
   ASSERT_NE(filter, std::string::npos) << last;
   EXPECT_NE(last.find("\nORDER BY T.\"Destino\" DESC\n", filter), std::string::npos) << last;
-  EXPECT_EQ(dialog_.parametrosPesquisa.ordenacao, "");  // reset with the other parameters
+  EXPECT_EQ(dialog_.parametrosPesquisa.outer_order, "");  // reset with the other parameters
 }
 
 TEST_F(PesquisaReportTest, OkWithNothingTickedGivesAnEmptyListAndCancelGivesNothing) {
@@ -84,7 +84,7 @@ TEST_F(PesquisaReportTest, OkWithNothingTickedGivesAnEmptyListAndCancelGivesNoth
   // Cancel button, Esc anywhere, the close box.
   const std::function<void(TF_PesquisaGlobal7Report&)> cancels[] = {
       [](TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); },
-      [](TF_PesquisaGlobal7Report& d) { EXPECT_TRUE(d.KeyDown(Foco::Word_Search, kVkEscape)); },
+      [](TF_PesquisaGlobal7Report& d) { EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkEscape)); },
       [](TF_PesquisaGlobal7Report&) {}};
   for (const auto& cancel : cancels) {
     EXPECT_FALSE(Open(kDestinos, cancel).has_value());
@@ -160,42 +160,42 @@ struct SearchCase {
   const char* column;
   const char* op;
   const char* word;
-  Caixa caixa;
+  LetterCase caixa;
   Strings codes;
 };
 
 TEST_F(PesquisaReportTest, OperatorsAndLetterCases) {
   const Strings all = {"UE", "CHN", "EUA", "CHL", "LST", "RUS", "MI", "AQ", "PC", "PN", "SN", "SX", "CE"};
   const SearchCase cases[] = {
-      {"Descrição", "Contendo", "ch", Caixa::Maiusculas, {"CHN", "CHL"}},
-      {"Descrição", "Contendo", "CH", Caixa::Minusculas, {"CHN", "CHL"}},
-      {"Descrição", "Contendo", "ch", Caixa::Identico, {}},
-      {"Descrição", "Contendo", "Ch", Caixa::Identico, {"CHN", "CHL"}},
-      {"Descrição", "Contendo", "  chile  ", Caixa::Maiusculas, {"CHL"}},
-      {"Descrição", "Contendo", "", Caixa::Maiusculas, all},
-      {"Descrição", "Iniciado", "est", Caixa::Maiusculas, {"EUA"}},
-      {"Descrição", "Iniciado", "sul", Caixa::Maiusculas, {"SN", "SX"}},
-      {"Descrição", "Finalizado", "NO", Caixa::Maiusculas, {"MI"}},
-      {"Descrição", "=", "chile", Caixa::Maiusculas, {"CHL"}},
-      {"Descrição", "=", "chile", Caixa::Identico, {}},
-      {"Destino", "<", "C", Caixa::Maiusculas, {"AQ"}},
-      {"Destino", "<=", "ce", Caixa::Maiusculas, {"AQ", "CE"}},
-      {"Destino", ">", "sn", Caixa::Maiusculas, {"UE", "SX"}},
-      {"Destino", ">=", "UE", Caixa::Maiusculas, {"UE"}},
-      {"Destino", "<>", "ue", Caixa::Maiusculas, Strings(all.begin() + 1, all.end())},
+      {"Descrição", "Contendo", "ch", LetterCase::Upper, {"CHN", "CHL"}},
+      {"Descrição", "Contendo", "CH", LetterCase::Lower, {"CHN", "CHL"}},
+      {"Descrição", "Contendo", "ch", LetterCase::Exact, {}},
+      {"Descrição", "Contendo", "Ch", LetterCase::Exact, {"CHN", "CHL"}},
+      {"Descrição", "Contendo", "  chile  ", LetterCase::Upper, {"CHL"}},
+      {"Descrição", "Contendo", "", LetterCase::Upper, all},
+      {"Descrição", "Iniciado", "est", LetterCase::Upper, {"EUA"}},
+      {"Descrição", "Iniciado", "sul", LetterCase::Upper, {"SN", "SX"}},
+      {"Descrição", "Finalizado", "NO", LetterCase::Upper, {"MI"}},
+      {"Descrição", "=", "chile", LetterCase::Upper, {"CHL"}},
+      {"Descrição", "=", "chile", LetterCase::Exact, {}},
+      {"Destino", "<", "C", LetterCase::Upper, {"AQ"}},
+      {"Destino", "<=", "ce", LetterCase::Upper, {"AQ", "CE"}},
+      {"Destino", ">", "sn", LetterCase::Upper, {"UE", "SX"}},
+      {"Destino", ">=", "UE", LetterCase::Upper, {"UE"}},
+      {"Destino", "<>", "ue", LetterCase::Upper, Strings(all.begin() + 1, all.end())},
       // A quote is a character like any other.
-      {"Descrição", "Contendo", "d'aç", Caixa::Maiusculas, {"AQ"}},
+      {"Descrição", "Contendo", "d'aç", LetterCase::Upper, {"AQ"}},
       // % and _ keep their LIKE meaning.
-      {"Descrição", "Contendo", "100%", Caixa::Maiusculas, {"PC", "PN"}},
-      {"Descrição", "Contendo", "sul_n", Caixa::Minusculas, {"SN", "SX"}},
-      {"Descrição", "Iniciado", "%natural", Caixa::Identico, {}},
-      {"Descrição", "Finalizado", "%natural", Caixa::Minusculas, {"PC", "PN"}},
+      {"Descrição", "Contendo", "100%", LetterCase::Upper, {"PC", "PN"}},
+      {"Descrição", "Contendo", "sul_n", LetterCase::Lower, {"SN", "SX"}},
+      {"Descrição", "Iniciado", "%natural", LetterCase::Exact, {}},
+      {"Descrição", "Finalizado", "%natural", LetterCase::Lower, {"PC", "PN"}},
       // Accented letters change case as the server changes the column.
-      {"Descrição", "=", "ceará", Caixa::Maiusculas, {"CE"}},
-      {"Descrição", "=", "CEARÁ", Caixa::Minusculas, {"CE"}},
-      {"Descrição", "Contendo", "ÚSSIA", Caixa::Minusculas, {"RUS"}},
-      {"Descrição", "Contendo", "pão d'", Caixa::Maiusculas, {"AQ"}},
-      {"Descrição", "Contendo", "união", Caixa::Identico, {}},
+      {"Descrição", "=", "ceará", LetterCase::Upper, {"CE"}},
+      {"Descrição", "=", "CEARÁ", LetterCase::Lower, {"CE"}},
+      {"Descrição", "Contendo", "ÚSSIA", LetterCase::Lower, {"RUS"}},
+      {"Descrição", "Contendo", "pão d'", LetterCase::Upper, {"AQ"}},
+      {"Descrição", "Contendo", "união", LetterCase::Exact, {}},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.op + " '" + c.word + "' mode " +
@@ -209,9 +209,9 @@ TEST_F(PesquisaReportTest, OperatorsAndLetterCases) {
         if (d.ComboBox2.Items[i] == c.op) d.ComboBox2.SetItemIndex(i);
       }
       d.Word_SearchChange(c.word);
-      d.RadioMaiuscula.Checked = c.caixa == Caixa::Maiusculas;
-      d.RadioMinuscula.Checked = c.caixa == Caixa::Minusculas;
-      d.RadioIdentico.Checked = c.caixa == Caixa::Identico;
+      d.RadioMaiuscula.Checked = c.caixa == LetterCase::Upper;
+      d.RadioMinuscula.Checked = c.caixa == LetterCase::Lower;
+      d.RadioIdentico.Checked = c.caixa == LetterCase::Exact;
       d.B_LocalizaClick();
       if (d.ModalResult == TModalResult::mrOk) return;  // one row: confirmed at once
       seen = ColumnTexts(d, 1);
@@ -298,7 +298,7 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     ASSERT_EQ(d.RowCount(), 12);
     EXPECT_EQ(ColumnTexts(d, 1)[5], "RUS");
     d.SelectRow(1);
-    EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(1), (CellColours{clWhite, kCorLinhaSelecionada}));
+    EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(1), (CellColours{clWhite, kSelectedRowColour}));
     EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(0), (CellColours{clBlack, std::nullopt}));
     EXPECT_EQ(d.cxGrid1DBTableView1CustomDrawCell(5), (CellColours{clRed, std::nullopt}));
     // Only the inactive ones: one row, and a box click does not confirm it.
@@ -313,7 +313,7 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     EXPECT_FALSE(d.vAtualizandoCheck());
     d.B_OKClick();
   });
-  EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kMensagemSituacao)});
+  EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kChooseActiveStateMessage)});
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"RUS"});  // the one row, returned although it is not ticked
 
@@ -354,7 +354,7 @@ TEST_F(PesquisaReportTest, ShowingSetsTheBoxesFocusesTheWordAndSearchesWithTheLa
     d.chkInativos.Checked = true;
     d.B_CancelaClick();
   });
-  EXPECT_EQ(view_.focus.front(), Foco::Word_Search);
+  EXPECT_EQ(view_.focus.front(), Focus::Word_Search);
   Lista got = Open(kDestinos, [](TF_PesquisaGlobal7Report& d) {
     EXPECT_EQ(d.Word_Search.Text, "ch");
     EXPECT_TRUE(d.RadioMinuscula.Checked);
@@ -376,17 +376,17 @@ TEST_F(PesquisaReportTest, ShowingSetsTheBoxesFocusesTheWordAndSearchesWithTheLa
 TEST_F(PesquisaReportTest, KeysFollowTheFocusedControlsMenuFirst) {
   Lista got = Open(kDestinos, [](TF_PesquisaGlobal7Report& d) {
     d.Word_Search.Text = "ch";
-    EXPECT_TRUE(d.KeyDown(Foco::Word_Search, kVkReturn));  // the search, then the grid
+    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkReturn));  // the search, then the grid
     EXPECT_EQ(d.RowCount(), 2);
     EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
     d.Word_Search.Text = "";
-    EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkF3));  // F3 searches wherever the focus is
+    EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkF3));  // F3 searches wherever the focus is
     EXPECT_EQ(d.RowCount(), 11);
-    EXPECT_FALSE(d.KeyDown(Foco::Word_Search, 'A'));
+    EXPECT_FALSE(d.KeyDown(Focus::Word_Search, 'A'));
     d.ToggleTick(4);
-    EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkReturn));  // elsewhere Enter is OK
+    EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkReturn));  // elsewhere Enter is OK
   });
-  EXPECT_EQ(view_.focus.back(), Foco::Grade);
+  EXPECT_EQ(view_.focus.back(), Focus::Grid);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"LST"});
 }
@@ -494,17 +494,17 @@ TEST_F(PesquisaReportTest, ASelFieldThatIsNoNumberStopsTheListItBegan) {
 TEST_F(PesquisaReportTest, TheModuleWideDialogsLiveFromStartUpToLibExit) {
   ASSERT_EQ(F_PesquisaGlobal7, nullptr);
   ASSERT_EQ(F_PesquisaGlobal7Report, nullptr);
-  CriarDialogosPesquisa(library_);
+  CreateSearchDialogs(library_);
   ASSERT_NE(F_PesquisaGlobal7, nullptr);
   ASSERT_NE(F_PesquisaGlobal7Report, nullptr);
   TF_PesquisaGlobal7Report* multipla = F_PesquisaGlobal7Report;
-  CriarDialogosPesquisa(library_);  // kept
+  CreateSearchDialogs(library_);  // kept
   EXPECT_EQ(F_PesquisaGlobal7Report, multipla);
   EXPECT_EQ(F_PesquisaGlobal7Report->parametrosPesquisa.DefaultOperator.AsInteger(), 3);  // FormCreate reset
-  LiberarDialogosPesquisa();
+  FreeSearchDialogs();
   EXPECT_EQ(F_PesquisaGlobal7, nullptr);
   EXPECT_EQ(F_PesquisaGlobal7Report, nullptr);
-  LiberarDialogosPesquisa();  // a second LibExit does nothing
+  FreeSearchDialogs();  // a second LibExit does nothing
 }
 
 }  // namespace

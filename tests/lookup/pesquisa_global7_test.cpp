@@ -39,7 +39,7 @@ TEST_F(PesquisaTest, OkReturnsTheTypedValueOtherClosesReturnNull) {
 
   const std::function<void(TF_PesquisaGlobal7&)> cancels[] = {
       [](TF_PesquisaGlobal7& d) { d.B_CancelaClick(); },
-      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkEscape)); }, [](TF_PesquisaGlobal7&) {}};
+      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkEscape)); }, [](TF_PesquisaGlobal7&) {}};
   for (const auto& cancel : cancels) EXPECT_TRUE(Open(kDestinos, cancel).IsNull());
 }
 
@@ -52,11 +52,11 @@ TEST_F(PesquisaTest, SearchWithOneRowClosesAtOnceAndNoRowLeavesAnEmptyGrid) {
     EXPECT_EQ(d.ModalResult, TModalResult::mrOk);
   });
   EXPECT_EQ(sigla.AsString(), "EUA");
-  EXPECT_EQ(view_.focus.back(), Foco::Word_Search);
+  EXPECT_EQ(view_.focus.back(), Focus::Word_Search);
 
   db::Value none = Open(kDestinos, [](TF_PesquisaGlobal7& d) {
     d.Word_Search.Text = "nada disso";
-    EXPECT_TRUE(d.KeyDown(Foco::Word_Search, kVkReturn));
+    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkReturn));
     EXPECT_EQ(d.RowCount(), 0);
     EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
     d.DBGrid1DblClick();  // OK on an empty grid
@@ -118,7 +118,7 @@ TEST_F(PesquisaTest, TitleClickOrdersAndKeepsTheSearch) {
     EXPECT_EQ(LookupTest::ColumnTexts(d, 1), sorted);
     d.DBGrid1TitleClick(2);  // replaces the earlier click
     EXPECT_EQ(d.query.SQL().back(), "ORDER BY \"DESCRICAO\"");
-    EXPECT_EQ(UltimaLinhaCom(d.query.SQL(), "ORDER BY \"SIGLA\""), -1);
+    EXPECT_EQ(LastLineWith(d.query.SQL(), "ORDER BY \"SIGLA\""), -1);
     EXPECT_EQ(LookupTest::ColumnTexts(d, 2).front(), "100 Natural");
     EXPECT_EQ(d.RowCount(), 10);
     // A search after the click keeps the order.
@@ -156,7 +156,7 @@ TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
         EXPECT_FALSE(d.B_Localiza.Visible);
         EXPECT_EQ(d.Tag, 0);
         d.Word_Search.Text = "china";
-        EXPECT_FALSE(d.KeyDown(Foco::Grade, kVkF3));
+        EXPECT_FALSE(d.KeyDown(Focus::Grid, kVkF3));
         EXPECT_EQ(d.RowCount(), 13);
         // The window's menu finds F3 after the dialog left it: its item is disabled, no search
         // (which would find China alone and confirm it).
@@ -164,11 +164,11 @@ TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
         EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
         EXPECT_EQ(d.RowCount(), 13);
         d.SelectRow(1);
-        EXPECT_TRUE(d.KeyDown(Foco::Grade, kVkReturn));
+        EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkReturn));
       },
       2, pgStyle::pgSingle);
   EXPECT_EQ(sigla.AsString(), "CHN");
-  EXPECT_EQ(view_.focus.back(), Foco::Grade);
+  EXPECT_EQ(view_.focus.back(), Focus::Grid);
 }
 
 TEST_F(PesquisaTest, FailuresReachTheCallerInOpenAndTheErrorBoxWhileShown) {

@@ -10,31 +10,31 @@ TEST(SearchLine, OperatorsLetterCasesAndTheBoundWord) {
   struct Case {
     const char* op;
     const char* word;
-    Caixa caixa;
+    LetterCase caixa;
     const char* line;
     const char* value;
   } cases[] = {
-      {"Contendo", " ação ", Caixa::Maiusculas, "WHERE UPPER(\"Descrição\") LIKE :valorPesquisa", "%AÇÃO%"},
-      {"Iniciado", "ÉLAN", Caixa::Minusculas, "WHERE LOWER(\"Descrição\") LIKE :valorPesquisa", "élan%"},
-      {"Finalizado", "Çx_%", Caixa::Identico, "WHERE \"Descrição\" LIKE :valorPesquisa", "%Çx_%"},
-      {"=", "d'água", Caixa::Maiusculas, "WHERE UPPER(\"Descrição\") = :valorPesquisa", "D'ÁGUA"},
-      {"<", "a", Caixa::Identico, "WHERE \"Descrição\" < :valorPesquisa", "a"},
-      {"<=", "a", Caixa::Identico, "WHERE \"Descrição\" <= :valorPesquisa", "a"},
-      {">", "a", Caixa::Identico, "WHERE \"Descrição\" > :valorPesquisa", "a"},
-      {">=", "a", Caixa::Identico, "WHERE \"Descrição\" >= :valorPesquisa", "a"},
-      {"<>", "\tñ\r\n", Caixa::Maiusculas, "WHERE UPPER(\"Descrição\") <> :valorPesquisa", "Ñ"},
+      {"Contendo", " ação ", LetterCase::Upper, "WHERE UPPER(\"Descrição\") LIKE :valorPesquisa", "%AÇÃO%"},
+      {"Iniciado", "ÉLAN", LetterCase::Lower, "WHERE LOWER(\"Descrição\") LIKE :valorPesquisa", "élan%"},
+      {"Finalizado", "Çx_%", LetterCase::Exact, "WHERE \"Descrição\" LIKE :valorPesquisa", "%Çx_%"},
+      {"=", "d'água", LetterCase::Upper, "WHERE UPPER(\"Descrição\") = :valorPesquisa", "D'ÁGUA"},
+      {"<", "a", LetterCase::Exact, "WHERE \"Descrição\" < :valorPesquisa", "a"},
+      {"<=", "a", LetterCase::Exact, "WHERE \"Descrição\" <= :valorPesquisa", "a"},
+      {">", "a", LetterCase::Exact, "WHERE \"Descrição\" > :valorPesquisa", "a"},
+      {">=", "a", LetterCase::Exact, "WHERE \"Descrição\" >= :valorPesquisa", "a"},
+      {"<>", "\tñ\r\n", LetterCase::Upper, "WHERE UPPER(\"Descrição\") <> :valorPesquisa", "Ñ"},
   };
   for (const Case& c : cases) {
-    LinhaPesquisa l = MontarLinhaPesquisa("Descrição", c.op, c.word, c.caixa);
+    SearchLine l = BuildSearchLine("Descrição", c.op, c.word, c.caixa);
     EXPECT_EQ(l.Texto, c.line) << c.op;
     EXPECT_EQ(l.valorPesquisa, c.value) << c.op;
   }
 }
 
 TEST(SearchLine, BadChoicesAreRefusedByName) {
-  EXPECT_THROW(MontarLinhaPesquisa("", "Contendo", "x", Caixa::Maiusculas), std::invalid_argument);
+  EXPECT_THROW(BuildSearchLine("", "Contendo", "x", LetterCase::Upper), std::invalid_argument);
   try {
-    MontarLinhaPesquisa("A", "LIKE", "x", Caixa::Maiusculas);
+    BuildSearchLine("A", "LIKE", "x", LetterCase::Upper);
     FAIL();
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Unknown search operator 'LIKE'");
@@ -42,9 +42,9 @@ TEST(SearchLine, BadChoicesAreRefusedByName) {
 }
 
 TEST(SearchLine, QuotedNamesDoubleTheirQuotes) {
-  EXPECT_EQ(NomeEntreAspas("Código"), "\"Código\"");
-  EXPECT_EQ(NomeEntreAspas("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");
-  EXPECT_EQ(MontarLinhaPesquisa("x\"y", "=", "1", Caixa::Identico).Texto, "WHERE \"x\"\"y\" = :valorPesquisa");
+  EXPECT_EQ(QuotedName("Código"), "\"Código\"");
+  EXPECT_EQ(QuotedName("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");
+  EXPECT_EQ(BuildSearchLine("x\"y", "=", "1", LetterCase::Exact).Texto, "WHERE \"x\"\"y\" = :valorPesquisa");
 }
 
 TEST(SearchLine, ComboBoxChoiceFollowsItsEntry) {

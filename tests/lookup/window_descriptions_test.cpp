@@ -36,7 +36,7 @@ void ExpectPlaces(const ui::Window& w, const std::vector<Place>& places) {
 }
 
 TEST(LookupWindowDescription, MultiSelectionControlsAtTheirPlaces) {
-  ui::Window w = DescricaoPesquisaGlobal7Report();
+  ui::Window w = PesquisaGlobal7ReportDescription();
   EXPECT_EQ(w.caption, "Pesquisa ");
   EXPECT_EQ(w.client_width, 526);
   EXPECT_EQ(w.client_height, 380);
@@ -59,11 +59,11 @@ TEST(LookupWindowDescription, MultiSelectionControlsAtTheirPlaces) {
   EXPECT_FALSE(w.At("B_Localiza").enabled);
   EXPECT_EQ(w.At("B_Localiza").hint, "Localiza um registro");
   EXPECT_EQ(w.At("b_InverterSelecao").hint, "Inverter Seleção");
-  EXPECT_EQ(w.At("ComboBox2").items, Operadores());
+  EXPECT_EQ(w.At("ComboBox2").items, Operators());
 }
 
 TEST(LookupWindowDescription, SingleSelectionControlsAtTheirPlaces) {
-  ui::Window w = DescricaoPesquisaGlobal7();
+  ui::Window w = PesquisaGlobal7Description();
   EXPECT_EQ(w.client_width, 506);
   EXPECT_EQ(w.client_height, 360);
   ExpectPlaces(w, {{"Panel_ToolBar", 0, 0, 506, 37},
@@ -83,10 +83,10 @@ TEST(LookupWindowDescription, TabSequenceInReadingOrder) {
     std::rotate(sequence.begin(), at, sequence.end());
     return sequence;
   };
-  EXPECT_EQ(from_first(ui::TabSequence(DescricaoPesquisaGlobal7Report())),
+  EXPECT_EQ(from_first(ui::TabSequence(PesquisaGlobal7ReportDescription())),
             (std::vector<std::string>{"ComboBox1", "ComboBox2", "Word_Search", "chkAtivos", "chkInativos",
                                       "RadioMaiuscula", "RadioMinuscula", "RadioIdentico", "cxGrid1"}));
-  EXPECT_EQ(from_first(ui::TabSequence(DescricaoPesquisaGlobal7())),
+  EXPECT_EQ(from_first(ui::TabSequence(PesquisaGlobal7Description())),
             (std::vector<std::string>{"ComboBox1", "ComboBox2", "Word_Search", "RadioMaiuscula", "RadioMinuscula",
                                       "RadioIdentico", "DBGrid1"}));
 }
@@ -100,8 +100,8 @@ TEST(LookupWindowDescription, SizedWindowGridFollowsBarsStay) {
     const char* grid;
     std::vector<Place> designed;  // at the designed size, for the difference
   };
-  ui::Window multi = DescricaoPesquisaGlobal7Report(), single = DescricaoPesquisaGlobal7();
-  const ui::Window big_multi = Redimensionada(multi, 800, 600);
+  ui::Window multi = PesquisaGlobal7ReportDescription(), single = PesquisaGlobal7Description();
+  const ui::Window big_multi = Resized(multi, 800, 600);
   EXPECT_EQ(big_multi.border, ui::BorderStyle::Sizeable);
   ExpectPlaces(big_multi, {{"Panel_ToolBar", 0, 0, 800, 37},
                            {"ToolBar1", 0, 5, 800, 30},
@@ -115,24 +115,24 @@ TEST(LookupWindowDescription, SizedWindowGridFollowsBarsStay) {
                            {"b_SelecionarTodos", 4, 576, 25, 23},
                            {"cxGrid1", 0, 94, 800, 481}});
   // Back at the designed size, everything is where it was designed.
-  ExpectPlaces(Redimensionada(big_multi, 526, 380), {{"RadioMaiuscula", 446, 41, 78, 15}, {"cxGrid1", 0, 94, 526, 261}});
+  ExpectPlaces(Resized(big_multi, 526, 380), {{"RadioMaiuscula", 446, 41, 78, 15}, {"cxGrid1", 0, 94, 526, 261}});
   // Without the selection bar (single-row mode) the grid reaches the bottom.
   ui::Window no_bar = multi;
   no_bar.At("pnlMultiplasSelecao").visible = false;
-  ExpectPlaces(Redimensionada(no_bar, 700, 500), {{"cxGrid1", 0, 94, 700, 406}});
+  ExpectPlaces(Resized(no_bar, 700, 500), {{"cxGrid1", 0, 94, 700, 406}});
   // The single-selection window: its letter-case buttons stay under the search row; without the
   // search panel (pgSingle) the grid starts under the tool bar.
-  ExpectPlaces(Redimensionada(single, 640, 480), {{"Panel1", 0, 37, 640, 54},
+  ExpectPlaces(Resized(single, 640, 480), {{"Panel1", 0, 37, 640, 54},
                                                   {"RadioMaiuscula", 8, 71, 90, 15},
                                                   {"DBGrid1", 0, 91, 640, 389}});
   single.At("Panel1").visible = false;
-  ExpectPlaces(Redimensionada(single, 640, 480), {{"DBGrid1", 0, 37, 640, 443}});
+  ExpectPlaces(Resized(single, 640, 480), {{"DBGrid1", 0, 37, 640, 443}});
 }
 
 // The buttons show glyphs: the tool bar's above their captions, the selection bar's alone with
 // their hints.
 TEST(LookupWindowDescription, ButtonsWithTheirGlyphs) {
-  ui::Window multi = DescricaoPesquisaGlobal7Report();
+  ui::Window multi = PesquisaGlobal7ReportDescription();
   struct Button {
     const char* name;
     const char* glyph;
@@ -150,13 +150,13 @@ TEST(LookupWindowDescription, ButtonsWithTheirGlyphs) {
     EXPECT_EQ(c.caption, b.caption) << b.name;
     EXPECT_EQ(c.hint, b.hint) << b.name;
   }
-  EXPECT_EQ(DescricaoPesquisaGlobal7().At("B_OK").Property("Glyph"), "Ok");
+  EXPECT_EQ(PesquisaGlobal7Description().At("B_OK").Property("Glyph"), "Ok");
 }
 
 // F3, Enter and Esc in the window's menu; Enter in the search box's own menu, which is looked up
 // first when the search box has the focus.
 TEST(LookupWindowDescription, ShortcutsOfBothMenus) {
-  for (const ui::Window& w : {DescricaoPesquisaGlobal7Report(), DescricaoPesquisaGlobal7()}) {
+  for (const ui::Window& w : {PesquisaGlobal7ReportDescription(), PesquisaGlobal7Description()}) {
     EXPECT_EQ(w.popup_menu, "PopupMenu1");
     EXPECT_EQ(w.Find("Word_Search")->popup_menu, "PopupMenu2");
     struct Item {

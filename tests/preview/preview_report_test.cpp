@@ -7,7 +7,6 @@
 
 #include "forms/preview/cf_preview7.h"
 #include "platform/report/cairo/cairo_renderer.h"
-#include "suite/demo_data.h"
 #include "tests/preview/recording_view.h"
 #include "tests/reports/fixture.h"
 
@@ -19,16 +18,7 @@ using reports::kDay;
 class PreviewDemoDay : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite::DemoOptions options;
-    options.animals = 300;
-    options.date = kDay;
-    suite::GenerateSlaughterDay(suite_.path, options);
-    reports::ConnectTo(library_, suite_);
-    data::Global_Library = &library_;
-    window_ = std::make_unique<reports::TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
-    window_->FormShow();
-    window_->cxDateEditDataAbate_Date = kDay;
-    ASSERT_TRUE(window_->B_VisualizaClick(reports::ReportCommand::Visualiza));
+    window_ = reports::OpenDemoDayReport(suite_, library_, messages_, 300);
     view_.Attach(preview_);
   }
   void TearDown() override { data::Global_Library = nullptr; }

@@ -16,10 +16,10 @@ TEST_F(ReportData, FormShowListsTheSessionCompanysLinesFirst) {
   EXPECT_TRUE(window_->ImprimiDataEmissao);
   EXPECT_EQ(window_->considerar_carcaca_A_AB, 1);
   EXPECT_EQ(window_->sqlResumoOriginal, window_->Q_Resumo.SQL());
-  window_->SelecionarLinha(20);  // company 2 prints no emission date; the band setting stays
+  window_->PickLine(20);  // company 2 prints no emission date; the band setting stays
   EXPECT_FALSE(window_->ImprimiDataEmissao);
   EXPECT_EQ(window_->considerar_carcaca_A_AB, 1);
-  EXPECT_THROW(window_->SelecionarLinha(30), std::runtime_error);
+  EXPECT_THROW(window_->PickLine(30), std::runtime_error);
 }
 
 TEST_F(ReportData, MainDataSetOneRowPerChamberAndClosing) {
@@ -53,7 +53,7 @@ TEST_F(ReportData, SidesWithBandsConformityStatusAndAnomalies) {
             }));
   EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}), (std::vector<std::string>{"1|1", "2|1", "2|2", "7|2"}));
   // Per chamber, the client-side filter leaves that chamber's sides and lots.
-  window_->RestringirCamara(2);
+  window_->RestrictToChamber(2);
   EXPECT_EQ(window_->cds_classificado.RecordCount(), 2);
   window_->cds_classificado.First();
   EXPECT_EQ(window_->cds_classificado.FieldByName("TOTAL_CAMARA").AsInteger(), 2);
@@ -223,7 +223,7 @@ TEST_F(ReportData, SidesAndLotsWithoutAChamberComeLast) {
   EXPECT_EQ(Rows(window_->cds_lotes, {"ID_CAMARA", "LOTE"}),
             (std::vector<std::string>{"1|1", "2|1", "2|2", "7|2", "~|1"}));
   EXPECT_EQ(Rows(window_->cds_Relatorio, {"ID_CAMARA"}), (std::vector<std::string>{"1", "2", "2"}));
-  window_->RestringirCamara(1);
+  window_->RestrictToChamber(1);
   EXPECT_EQ(Rows(window_->cds_classificado, {"SEQUENCIA_ABATE", "BANDA"}),
             (std::vector<std::string>{"1|A", "1|B", "6|B", "3|A"}));
 }

@@ -74,7 +74,7 @@ class SilentLookup : public lookup::LookupView {
     if (dialog_.ModalResult == lookup::TModalResult::mrNone) dialog_.B_CancelaClick();
   }
   void Refresh() override {}
-  void SetFocus(lookup::Foco) override {}
+  void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string& text) override { shown.push_back("I:" + text); }
   void ShowError(const std::string& text) override { shown.push_back("E:" + text); }
@@ -219,7 +219,7 @@ class Bench {
 // A window of the bench with its look-up and its device.
 struct Window {
   explicit Window(Bench& bench) : window(bench.library.DBXConnection, messages), dialog(bench.library) {
-    window.pesquisa = &dialog;
+    window.search_dialog = &dialog;
     window.device = &device;
   }
   Messages messages;

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "data/connection_settings.h"
 #include "data/global_library.h"
 #include "platform/base/datetime.h"
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
+#include "suite/demo_data.h"
 #include "tests/support/temp_suite.h"
 
 namespace r08::reports {
@@ -59,12 +61,8 @@ INSERT INTO "TARVO_PEC.HISTORICO_ABERTURA_CAMARA" (ID_HISTORICO_ABERTURA_CAMARA,
 inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& suite,
                       data::ModuleSettings settings = {}) {
   settings.role_password = suite.role_password;
-  library.Configure(settings);
-  data::ApplyConnectionSettings(
-      data::ParseConnectionSettings("SERVER NAME=" + suite.path + "\r\nUSER NAME=" + suite.user +
-                                    "\r\nPASSWORD=" + suite.password + "\r\nDEFAULT COMPANY=1"),
-      library.DBXConnection.Params());
-  library.DBXConnection.Open();
+  data::ConnectWithSettingsText(library, settings,
+                                data::ConnectionSettingsText(suite.path, suite.user, suite.password, "1"));
 }
 
 class Messages : public MessageDialogs {
@@ -73,6 +71,25 @@ class Messages : public MessageDialogs {
   void Warning(const std::string& text) override { shown.push_back("W:" + text); }
   std::vector<std::string> shown;
 };
+
+// A demo day of that many animals on kDay in the suite, the data module connected to it as the
+// module's, and the report window with its data sets open for the first line, as Visualiza
+// leaves them. Raises std::runtime_error when the day has no mapping.
+inline std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> OpenDemoDayReport(const testing::TempSuite& suite,
+                                                                             data::TGlobal_Library& library,
+                                                                             MessageDialogs& messages, int animals) {
+  suite::DemoOptions options;
+  options.animals = animals;
+  options.date = kDay;
+  suite::GenerateSlaughterDay(suite.path, options);
+  ConnectTo(library, suite);
+  data::Global_Library = &library;
+  auto window = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library.DBXConnection, messages);
+  window->FormShow();
+  window->cxDateEditDataAbate_Date = kDay;
+  if (!window->B_VisualizaClick(ReportCommand::Visualiza)) throw std::runtime_error("no mapping on the demo day");
+  return window;
+}
 
 // One text per row: the named columns joined with '|' (null as "~").
 inline std::vector<std::string> Rows(db::DataSet& ds, const std::vector<std::string>& columns) {
@@ -122,7 +139,7 @@ class ReportData : public ::testing::Test {
 
   bool Run(double line, std::vector<std::string> destinos = {}, std::vector<std::string> lotes = {},
            std::vector<std::string> camaras = {}) {
-    window_->SelecionarLinha(line);
+    window_->PickLine(line);
     window_->edtDestinos.Lines = std::move(destinos);
     window_->edtLote.Lines = std::move(lotes);
     window_->edtCamara.Lines = std::move(camaras);

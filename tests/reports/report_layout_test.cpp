@@ -176,7 +176,7 @@ TEST_F(ReportLayout, SignatureBlockOnlyWhenAsked) {
 
 TEST_F(ReportLayout, CompanyWithoutEmissionDateAndWholeCarcassCaption) {
   window_->considerar_carcaca_A_AB = 0;
-  window_->SelecionarLinha(20);
+  window_->PickLine(20);
   Document doc = Render(20);
   EXPECT_EQ(Count(doc, "Emissão:"), 0);
   EXPECT_EQ(Count(doc, "05/03/2024 18:30"), 0);
@@ -230,7 +230,7 @@ class RecordingDevice : public ReportDevice {
 TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
   RecordingDevice device;
   window_->device = &device;
-  window_->SelecionarLinha(10);
+  window_->PickLine(10);
   ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
   EXPECT_EQ(window_->DeviceType, "Screen");
   ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Imprime));
@@ -245,8 +245,6 @@ TEST_F(ReportData, VisualizaPreviewsAndImprimePrints) {
 }  // namespace
 }  // namespace r08::reports
 
-#include "suite/demo_data.h"
-
 namespace r08::reports {
 namespace {
 
@@ -254,16 +252,7 @@ namespace {
 class DemoDayLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    suite::DemoOptions options;
-    options.animals = 600;
-    options.date = kDay;
-    suite::GenerateSlaughterDay(suite_.path, options);
-    ConnectTo(library_, suite_);
-    data::Global_Library = &library_;
-    window_ = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(library_.DBXConnection, messages_);
-    window_->FormShow();
-    window_->cxDateEditDataAbate_Date = kDay;
-    ASSERT_TRUE(window_->B_VisualizaClick(ReportCommand::Visualiza));
+    window_ = OpenDemoDayReport(suite_, library_, messages_, 600);
     doc_ = window_->ppRel->Prepare(kDay);
   }
   void TearDown() override { data::Global_Library = nullptr; }

@@ -33,7 +33,7 @@ class ScriptedLookup : public lookup::LookupView {
     if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   }
   void Refresh() override {}
-  void SetFocus(lookup::Foco) override {}
+  void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string&) override {}
   void ShowError(const std::string&) override {}
@@ -82,7 +82,7 @@ class ReportWindow : public ReportData {
  protected:
   void SetUp() override {
     ReportData::SetUp();
-    window_->pesquisa = &dialog_;
+    window_->search_dialog = &dialog_;
   }
   std::vector<std::string> CodesOfColumn1(lookup::TF_PesquisaGlobal7Report& d) {
     std::vector<std::string> codes;
@@ -422,7 +422,7 @@ TEST(ReportEntryClock, WithinAnEighthOfADayBoundariesIncluded) {
   const Case cases[] = {{100.0, 100.0, true},      {100.0, 100.125, true},  {100.0, 99.875, true},
                         {100.0, 100.1251, false},  {100.0, 99.8749, false}, {100.0, 100 + 4.0 / 24, false},
                         {100.0, 100 - 2.9 / 24, true}};
-  for (const Case& c : cases) EXPECT_EQ(RelogiosProximos(c.server, c.local), c.near) << c.local;
+  for (const Case& c : cases) EXPECT_EQ(ClocksAgree(c.server, c.local), c.near) << c.local;
 }
 
 // The embedded server's clock can be set away from the machine's (for the clock rule's tests).
@@ -436,7 +436,7 @@ TEST(ServerClock, OffsetHoursMoveSysdate) {
   const double server = data::DataHoraServidor();
   data::Global_Library = nullptr;
   EXPECT_NEAR(server - NowLocal(), 4.0 / 24, 5.0 / 86400);
-  EXPECT_FALSE(RelogiosProximos(server, NowLocal()));
+  EXPECT_FALSE(ClocksAgree(server, NowLocal()));
 }
 
 }  // namespace

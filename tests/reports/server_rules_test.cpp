@@ -96,7 +96,7 @@ TEST_F(ServerRules, AFilterTableThatIsNotPrivateToTheSessionRefusesTheReport) {
     SCOPED_TRACE(c.kind);
     Reconnect(c.file);
     if (!c.refusal) {
-      EXPECT_EQ(data::ProblemaClausulaIn(), "");
+      EXPECT_EQ(data::FilterTableProblem(), "");
       EXPECT_TRUE(Run(10, {}, {}, {"101"}));
       continue;
     }
@@ -253,7 +253,7 @@ TEST_F(ServerRules, ListsAreCutAtTheirLastWholeItem) {
   for (const Case& c : cases) {
     const std::string literal = c.text ? "'" + std::string(c.text) + "'" : "NULL";
     db::RowSet rs = library_.DBXConnection.Execute(
-        {"SELECT " + SqlListaCortada("X.V", c.budget) + " V FROM ( SELECT " + literal + " V FROM DUAL ) X"}, {});
+        {"SELECT " + SqlCutList("X.V", c.budget) + " V FROM ( SELECT " + literal + " V FROM DUAL ) X"}, {});
     const db::Value& v = rs.rows.at(0).at(0);
     if (!c.cut) {
       EXPECT_TRUE(v.IsNull()) << v.AsString();

@@ -6,7 +6,7 @@
 #include <utility>
 #include <unistd.h>
 
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 
 namespace r08::testing {
 
@@ -25,10 +25,7 @@ struct TempSuite {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     path = (folder / "suite.db").string();
-    suite::SuiteCredentials c;
-    c.users.push_back(suite::SuiteUser{user, password, {1, 2}});
-    c.role_password = role_password;
-    suite::CreateSuiteDatabase(path, c);
+    suite::CreateDemoDatabase(path, user, password, std::nullopt, role_password);
   }
   ~TempSuite() {
     std::error_code ec;

@@ -2,17 +2,8 @@
 # "r08 datasets" and "r08 render" with a chamber or lot that is no integer: exit code 1, the
 # window's message naming the list and the line on standard error, nothing on standard output
 # and no report file.
-set -u
-r08="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-"$r08" demo-db "$dir/demo.db" --animals 20 --date 2024-03-14 >/dev/null || { echo "FAIL: demo-db"; exit 1; }
+animals=20
+. "$(dirname "$0")/demo_day.sh"
 
 # command | options | the message expected on standard error
 while IFS='|' read -r command options expected; do

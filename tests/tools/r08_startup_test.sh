@@ -2,17 +2,7 @@
 # "r08 render" loads only what its output needs: a PDF or text loads neither cairo nor
 # fontconfig (the fonts are where the build found them), a PNG loads cairo when it is written
 # and is a real PNG.
-set -u
-r08="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-"$r08" demo-db "$dir/demo.db" --animals 60 --date 2024-03-14 >/dev/null || { echo "FAIL: demo-db"; exit 1; }
+. "$(dirname "$0")/demo_day.sh"
 render() {
   LD_DEBUG=files "$r08" render --db "$dir/demo.db" --line 10 --date 2024-03-14 --out "$dir/$1" >"$dir/out" 2>"$dir/loaded" ||
     fail "render $1: $(grep -v 'file=\|^ *[0-9]*:' "$dir/loaded")"

@@ -1,17 +1,7 @@
 #!/bin/sh
 # R08_TRACE=1 makes "r08 datasets" and "r08 render" print every statement first, secrets masked;
 # without it neither prints one.
-set -u
-r08="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-"$r08" demo-db "$dir/demo.db" --animals 60 --date 2024-03-14 >/dev/null || { echo "FAIL: demo-db"; exit 1; }
+. "$(dirname "$0")/demo_day.sh"
 role_password=$(sed -n 's/^RolePassword=//p' "$dir/demo.db.ini")
 [ -n "$role_password" ] || fail "no role password in the settings file"
 

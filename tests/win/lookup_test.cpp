@@ -32,8 +32,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/form_window.h"
 #include "reports/camara_resfriamento/statements.h"
-#include "suite/demo_data.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 // After <windows.h>, which the headers above bring in.
@@ -48,6 +47,9 @@ using win32::Application;
 Application* g_app = nullptr;
 std::string g_database;
 double g_day = 0;
+constexpr const char* kUser = "TESTER";
+constexpr const char* kPassword = "s3cret-Pass";
+constexpr const char* kRolePassword = "ROLEPASSWORD0123456789ABCDEFG";
 
 // Real input, waits and screenshots: real_input.h.
 
@@ -801,13 +803,9 @@ std::filesystem::path PrepareDatabase() {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   g_database = (folder / "suite.db").string();
-  suite::SuiteCredentials c;
-  c.users.push_back(suite::SuiteUser{"TESTER", "s3cret-Pass", {1, 2}});
-  c.role_password = "ROLEPASSWORD0123456789ABCDEFG";
-  suite::CreateSuiteDatabase(g_database, c);
   suite::DemoOptions options;
   options.animals = 600;
-  g_day = suite::GenerateSlaughterDay(g_database, options).date;
+  g_day = suite::CreateDemoDatabase(g_database, kUser, kPassword, options, kRolePassword).day.date;
   sqlite3* db = nullptr;
   sqlite3_open(g_database.c_str(), &db);
   char* error = nullptr;
@@ -824,33 +822,6 @@ std::filesystem::path PrepareDatabase() {
 }
 
 // ---- the benchmark -------------------------------------------------------------------------------
-
-// Qualification rows 1000 + 1 .. 1000 + n of type 'B' in place of the last run's: every seventh
-// mentions China, every tenth is inactive.
-void FillQualifications(int n) {
-  sqlite3* db = nullptr;
-  sqlite3_open(g_database.c_str(), &db);
-  sqlite3_exec(db, "BEGIN; DELETE FROM \"TARVO_PEC.DESTINO_ABATE\" WHERE TIPO_DESTINO = 'B'", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO \"TARVO_PEC.DESTINO_ABATE\" (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-                     "PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'B', ?, ?)",
-                     -1, &insert, nullptr);
-  for (int i = 1; i <= n; ++i) {
-    const std::string sigla = "Q" + std::to_string(i);
-    const std::string descricao = "Habilitação número " + std::to_string(i) + (i % 7 == 0 ? " (exportação China)" : "");
-    sqlite3_bind_int(insert, 1, 100000 + i);
-    sqlite3_bind_text(insert, 2, sigla.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, descricao.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 4, i);
-    sqlite3_bind_int(insert, 5, i % 10 != 0);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
 
 struct BenchFigures {
   double shown = 0, painted = 0, search = 0;
@@ -912,7 +883,13 @@ int Bench(const std::vector<int>& sizes) {
   std::printf("%-31s %-7s %-7s %-7s %-12s %-14s %-10s\n", "dialog", "rows", "shown", "found", "shown ms",
               "first paint ms", "search ms");
   for (int n : sizes) {
-    FillQualifications(n);
+    // Qualification rows of type 'B' in place of the last run's.
+    suite::QualificationRows qualifications;
+    qualifications.count = n;
+    qualifications.first_id = 100000;
+    qualifications.type = "B";
+    qualifications.replace_type = true;
+    suite::AddQualificationRows(g_database, qualifications);
     for (const std::string* sql : {&narrow, &wide}) {
       std::vector<BenchFigures> runs;
       for (int i = 0; i < 3; ++i) {
@@ -954,18 +931,13 @@ int wmain(int argc, wchar_t** argv) {
     db::sqlite::RegisterEmbeddedServer(suite::SuiteSessionSetup());
     data::TGlobal_Library library;
     data::ModuleSettings settings;
-    settings.role_password = "ROLEPASSWORD0123456789ABCDEFG";
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + g_database +
-                                      "\r\nUSER NAME=TESTER\r\nPASSWORD=s3cret-Pass\r\nDEFAULT COMPANY=1"),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    settings.role_password = kRolePassword;
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(g_database, kUser, kPassword, "1"));
     std::string program = (folder / "program").string() + "\\";
     std::filesystem::create_directories(folder / "program");
     library.program_folder = [program] { return program; };
     data::Global_Library = &library;
-    lookup::CriarDialogosPesquisa(library);
+    lookup::CreateSearchDialogs(library);
     {
       Application app(GetModuleHandleW(nullptr));
       g_app = &app;
@@ -983,7 +955,7 @@ int wmain(int argc, wchar_t** argv) {
       }
       g_unica = g_multipla = nullptr;
     }
-    lookup::LiberarDialogosPesquisa();
+    lookup::FreeSearchDialogs();
     data::Global_Library = nullptr;
   } catch (const std::exception& e) {
     std::printf("set-up failed: %s\n", e.what());

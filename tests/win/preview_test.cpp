@@ -30,8 +30,7 @@
 #include "platform/win32/form_window.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "reports/camara_resfriamento/report_device_win32.h"
-#include "suite/demo_data.h"
-#include "suite/suite_database.h"
+#include "suite/demo_day.h"
 #include "suite/suite_server.h"
 
 namespace r08::wintest {
@@ -94,21 +93,13 @@ struct DemoDay {
     GetTempPathW(MAX_PATH, temp);
     path = Utf8(temp) + "r08-preview-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(animals) + ".db";
     DeleteFileW(Wide(path).c_str());
-    suite::SuiteCredentials credentials;
-    credentials.users.push_back({"TESTE", "teste-senha", {1, 2}});
-    credentials.role_password = suite::RandomRolePassword();
-    suite::CreateSuiteDatabase(path, credentials);
     suite::DemoOptions options;
     options.animals = animals;
     options.date = kDay;
-    suite::GenerateSlaughterDay(path, options);
+    const suite::DemoDatabase demo = suite::CreateDemoDatabase(path, "TESTE", "teste-senha", options);
     data::ModuleSettings settings;
-    settings.role_password = credentials.role_password;
-    library.Configure(settings);
-    data::ApplyConnectionSettings(
-        data::ParseConnectionSettings("SERVER NAME=" + path + "\r\nUSER NAME=TESTE\r\nPASSWORD=teste-senha\r\nDEFAULT COMPANY=1"),
-        library.DBXConnection.Params());
-    library.DBXConnection.Open();
+    settings.role_password = demo.role_password;
+    data::ConnectWithSettingsText(library, settings, data::ConnectionSettingsText(path, demo.user, demo.password, "1"));
     data::Global_Library = &library;
     Reopen();
   }
@@ -116,7 +107,7 @@ struct DemoDay {
   void Reopen() {
     window = std::make_unique<reports::TF_RMapeamentoCamaraResfriamentoV6>(library.DBXConnection, messages);
     window->FormShow();
-    window->SelecionarLinha(10);
+    window->PickLine(10);
     window->cxDateEditDataAbate_Date = kDay;
     if (!window->B_VisualizaClick(reports::ReportCommand::Visualiza))
       throw std::runtime_error("no mapping for the demo day");

@@ -245,7 +245,7 @@ bool RunWindow(const Options& o, reports::TF_RMapeamentoCamaraResfriamentoV6& wi
   double date = 0;
   if (!ParseDate(o.date, &date)) throw std::runtime_error("--date needs a date YYYY-MM-DD, not " + o.date);
   window.FormShow();
-  window.SelecionarLinha(line);
+  window.PickLine(line);
   window.cxDateEditDataAbate_Date = date;
   window.edtDestinos.Lines = o.qualifications;
   window.edtDestinosExit();

@@ -153,102 +153,15 @@ double FromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
   return EncodeDateTime(t);
 }
 
-void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, const Value& value, ParamBuffer& b) {
-  SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR, digits = 0;
-  SQLULEN column_size = 0;
-  SQLPOINTER data = nullptr;
-  SQLLEN buffer_length = 0;
+// How a value is bound: the one table of value types to ODBC types, for single values and for
+// parameter arrays.
+enum class BindKind { Null, Number, Date, Text, Bytes, None };
 
-  switch (value.type()) {
-    case VarType::Smallint:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::Boolean:
-    case VarType::LongWord:
-    case VarType::Int64:
-    case VarType::UInt64:
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Currency: {
-      // Oracle's driver binds SQL_DOUBLE as BINARY_DOUBLE, which makes "NUMBER column = :p"
-      // convert the column on every row; decimal text as SQL_DECIMAL arrives as NUMBER.
-      const OdbcDecimal decimal = OdbcDecimalOf(value, name);
-      b.number = decimal.text;
-      c_type = SQL_C_CHAR;
-      sql_type = SQL_DECIMAL;
-      column_size = decimal.precision;
-      digits = static_cast<SQLSMALLINT>(decimal.scale);
-      data = b.number.data();
-      buffer_length = static_cast<SQLLEN>(b.number.size());
-      b.indicator = buffer_length;
-      break;
-    }
-    case VarType::Date:
-      b.timestamp = ToTimestamp(value.AsDateTime());
-      c_type = SQL_C_TYPE_TIMESTAMP;
-      sql_type = SQL_TYPE_TIMESTAMP;
-      column_size = 23;  // yyyy-mm-dd hh:mm:ss.fff
-      digits = 3;
-      data = &b.timestamp;
-      break;
-    case VarType::String:
-    case VarType::UString:
-    case VarType::OleStr: {
-      b.wide = ToWide(value.Bytes());
-      const std::size_t chars = b.wide.size() - 1;
-      c_type = SQL_C_WCHAR;
-      sql_type = SQL_WVARCHAR;
-      column_size = std::max<std::size_t>(chars, 1);
-      data = b.wide.data();
-      buffer_length = static_cast<SQLLEN>(b.wide.size() * sizeof(SQLWCHAR));
-      b.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
-      break;
-    }
-    case VarType::ByteArray:
-      b.bytes = value.Bytes();
-      c_type = SQL_C_BINARY;
-      sql_type = SQL_LONGVARBINARY;
-      column_size = std::max<std::size_t>(b.bytes.size(), 1);
-      data = b.bytes.empty() ? static_cast<SQLPOINTER>(&b.null_placeholder) : b.bytes.data();
-      buffer_length = static_cast<SQLLEN>(b.bytes.size());
-      b.indicator = buffer_length;
-      break;
-    case VarType::Empty:
-    case VarType::Null:
-      column_size = 1;
-      data = &b.null_placeholder;
-      b.indicator = SQL_NULL_DATA;
-      break;
-    default:
-      throw DbError("Parameter :" + name + " has a type ODBC cannot bind: " + VarTypeName(value.type()));
-  }
-
-  const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size, digits, data,
-                                        buffer_length, &b.indicator);
-  Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
-}
-
-// ---- Parameter arrays ----
-
-// The values of one marker over all sets, laid out column-wise for one array execute.
-struct ParamColumn {
-  enum class Kind { Null, Number, Date, Text, None } kind = Kind::Null;
-  std::vector<SQL_TIMESTAMP_STRUCT> timestamp;
-  std::vector<SQLWCHAR> text;  // rows of `width` units each, NUL-terminated
-  std::vector<char> number;    // decimal texts, rows of `width` bytes each, NUL-terminated
-  std::size_t width = 1;
-  std::size_t precision = 1, scale = 0;  // of the widest number
-  std::vector<SQLLEN> indicator;
-};
-
-ParamColumn::Kind KindOf(const Value& value) {
-  using Kind = ParamColumn::Kind;
+BindKind BindKindOf(const Value& value) {
   switch (value.type()) {
     case VarType::Empty:
     case VarType::Null:
-      return Kind::Null;
+      return BindKind::Null;
     case VarType::Smallint:
     case VarType::Integer:
     case VarType::ShortInt:
@@ -261,26 +174,110 @@ ParamColumn::Kind KindOf(const Value& value) {
     case VarType::Single:
     case VarType::Double:
     case VarType::Currency:
-      return Kind::Number;
+      return BindKind::Number;
     case VarType::Date:
-      return Kind::Date;
+      return BindKind::Date;
     case VarType::String:
     case VarType::UString:
     case VarType::OleStr:
-      return Kind::Text;
+      return BindKind::Text;
+    case VarType::ByteArray:
+      return BindKind::Bytes;
     default:
-      return Kind::None;  // byte strings and the rest: sent one set at a time
+      return BindKind::None;
   }
 }
 
+// Oracle's driver binds SQL_DOUBLE as BINARY_DOUBLE, which makes "NUMBER column = :p" convert
+// the column on every row; decimal text as SQL_DECIMAL arrives as NUMBER.
+constexpr SQLSMALLINT kNumberCType = SQL_C_CHAR, kNumberSqlType = SQL_DECIMAL;
+constexpr SQLSMALLINT kDateCType = SQL_C_TYPE_TIMESTAMP, kDateSqlType = SQL_TYPE_TIMESTAMP;
+constexpr SQLULEN kDateColumnSize = 23;  // yyyy-mm-dd hh:mm:ss.fff
+constexpr SQLSMALLINT kDateDigits = 3;
+constexpr SQLSMALLINT kTextCType = SQL_C_WCHAR, kTextSqlType = SQL_WVARCHAR;
+
+void BindParameter(SQLHSTMT stmt, SQLUSMALLINT number, const std::string& name, const Value& value, ParamBuffer& b) {
+  SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR, digits = 0;
+  SQLULEN column_size = 0;
+  SQLPOINTER data = nullptr;
+  SQLLEN buffer_length = 0;
+
+  switch (BindKindOf(value)) {
+    case BindKind::Number: {
+      const OdbcDecimal decimal = OdbcDecimalOf(value, name);
+      b.number = decimal.text;
+      c_type = kNumberCType;
+      sql_type = kNumberSqlType;
+      column_size = decimal.precision;
+      digits = static_cast<SQLSMALLINT>(decimal.scale);
+      data = b.number.data();
+      buffer_length = static_cast<SQLLEN>(b.number.size());
+      b.indicator = buffer_length;
+      break;
+    }
+    case BindKind::Date:
+      b.timestamp = ToTimestamp(value.AsDateTime());
+      c_type = kDateCType;
+      sql_type = kDateSqlType;
+      column_size = kDateColumnSize;
+      digits = kDateDigits;
+      data = &b.timestamp;
+      break;
+    case BindKind::Text: {
+      b.wide = ToWide(value.Bytes());
+      const std::size_t chars = b.wide.size() - 1;
+      c_type = kTextCType;
+      sql_type = kTextSqlType;
+      column_size = std::max<std::size_t>(chars, 1);
+      data = b.wide.data();
+      buffer_length = static_cast<SQLLEN>(b.wide.size() * sizeof(SQLWCHAR));
+      b.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
+      break;
+    }
+    case BindKind::Bytes:
+      b.bytes = value.Bytes();
+      c_type = SQL_C_BINARY;
+      sql_type = SQL_LONGVARBINARY;
+      column_size = std::max<std::size_t>(b.bytes.size(), 1);
+      data = b.bytes.empty() ? static_cast<SQLPOINTER>(&b.null_placeholder) : b.bytes.data();
+      buffer_length = static_cast<SQLLEN>(b.bytes.size());
+      b.indicator = buffer_length;
+      break;
+    case BindKind::Null:
+      column_size = 1;
+      data = &b.null_placeholder;
+      b.indicator = SQL_NULL_DATA;
+      break;
+    case BindKind::None:
+      throw DbError("Parameter :" + name + " has a type ODBC cannot bind: " + VarTypeName(value.type()));
+  }
+
+  const SQLRETURN rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, column_size, digits, data,
+                                        buffer_length, &b.indicator);
+  Check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+// ---- Parameter arrays ----
+
+// The values of one marker over all sets, laid out column-wise for one array execute.
+struct ParamColumn {
+  BindKind kind = BindKind::Null;  // Bytes and None are sent one set at a time
+  std::vector<SQL_TIMESTAMP_STRUCT> timestamp;
+  std::vector<SQLWCHAR> text;  // rows of `width` units each, NUL-terminated
+  std::vector<char> number;    // decimal texts, rows of `width` bytes each, NUL-terminated
+  std::size_t width = 1;
+  std::size_t precision = 1, scale = 0;  // of the widest number
+  std::vector<SQLLEN> indicator;
+};
+
 // Fills the column from the values (one per set); false when they do not fit one array.
 bool FillColumn(const std::string& name, const std::vector<const Value*>& values, ParamColumn& c) {
-  using Kind = ParamColumn::Kind;
+  using Kind = BindKind;
   std::vector<WideText> texts;
   std::vector<OdbcDecimal> numbers;
   for (const Value* v : values) {
-    const Kind kind = KindOf(*v);
-    if (kind == Kind::None) return false;
+    const Kind kind = BindKindOf(*v);
+    if (kind == Kind::None || kind == Kind::Bytes) return false;
     if (kind == Kind::Null) continue;
     if (c.kind != Kind::Null && c.kind != kind) return false;
     c.kind = kind;
@@ -292,7 +289,7 @@ bool FillColumn(const std::string& name, const std::vector<const Value*>& values
       numbers.resize(n);
       std::size_t whole = 0;  // digits before the point
       for (std::size_t i = 0; i < n; ++i) {
-        if (KindOf(*values[i]) == Kind::Null) continue;
+        if (BindKindOf(*values[i]) == Kind::Null) continue;
         numbers[i] = OdbcDecimalOf(*values[i], name);
         c.width = std::max(c.width, numbers[i].text.size() + 1);
         whole = std::max(whole, numbers[i].precision - numbers[i].scale);
@@ -309,18 +306,19 @@ bool FillColumn(const std::string& name, const std::vector<const Value*>& values
     case Kind::Null:
       texts.resize(n);
       for (std::size_t i = 0; i < n; ++i) {
-        if (KindOf(*values[i]) == Kind::Null) continue;
+        if (BindKindOf(*values[i]) == Kind::Null) continue;
         texts[i] = ToWide(values[i]->Bytes());
         c.width = std::max(c.width, texts[i].size());
       }
       c.text.assign(n * c.width, SQLWCHAR{0});
       break;
+    case Kind::Bytes:
     case Kind::None:
       return false;
   }
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = *values[i];
-    if (KindOf(v) == Kind::Null) {
+    if (BindKindOf(v) == Kind::Null) {
       c.indicator[i] = SQL_NULL_DATA;
       continue;
     }
@@ -342,19 +340,19 @@ bool FillColumn(const std::string& name, const std::vector<const Value*>& values
 }
 
 void BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ParamColumn& c) {
-  using Kind = ParamColumn::Kind;
-  SQLSMALLINT c_type = SQL_C_WCHAR, sql_type = SQL_WVARCHAR, digits = 0;
+  using Kind = BindKind;
+  SQLSMALLINT c_type = kTextCType, sql_type = kTextSqlType, digits = 0;
   SQLULEN column_size = std::max<std::size_t>(c.width - 1, 1);
   SQLPOINTER data = c.text.data();
   SQLLEN element = static_cast<SQLLEN>(c.width * sizeof(SQLWCHAR));
   switch (c.kind) {
     case Kind::Number:
-      c_type = SQL_C_CHAR, sql_type = SQL_DECIMAL, column_size = c.precision;
+      c_type = kNumberCType, sql_type = kNumberSqlType, column_size = c.precision;
       digits = static_cast<SQLSMALLINT>(c.scale);
       data = c.number.data(), element = static_cast<SQLLEN>(c.width);
       break;
     case Kind::Date:
-      c_type = SQL_C_TYPE_TIMESTAMP, sql_type = SQL_TYPE_TIMESTAMP, column_size = 23, digits = 3;
+      c_type = kDateCType, sql_type = kDateSqlType, column_size = kDateColumnSize, digits = kDateDigits;
       data = c.timestamp.data(), element = 0;
       break;
     default:
