@@ -165,9 +165,9 @@ void __attribute__((regparm(3))) Ex_F_RMapeamentoCamaraResfriamentoV6(int /*igno
     // windows and the preview window behind the print form's Preview.
     r08::lookup::CriarJanelasPesquisa(*g_application);
     r08::forms::UsePreviewWindow(*g_application);
-    r08::reports::OpcoesJanelaRelatorio opcoes;
-    opcoes.print_to_folder = g_print_to_folder;
-    r08::win32::FormWindow& window = r08::reports::CriarJanelaRelatorio(*g_application, library.DBXConnection, opcoes);
+    r08::reports::ReportWindowOptions options;
+    options.print_to_folder = g_print_to_folder;
+    r08::win32::FormWindow& window = r08::reports::CreateReportWindow(*g_application, library.DBXConnection, options);
     r08::reports::MostrarRelatorio(*g_application, window, modal_window);
   });
   if (!ok) RaiseLastError();

@@ -134,6 +134,8 @@ class FormWindow : public ui::FormView {
   void ShowContextMenu(const std::string& control, int x, int y);
   std::vector<Item*> RadioGroupOf(const Item& radio) const;
   void TabToNext(const std::vector<std::string>& sequence, bool forward) override;
+  void ReadFields() override;
+  void ShowFields() override;
   bool MoveInRadioGroup(const Item& radio, bool forward);
   void Fire(const std::string& control, const std::string& event);
   Item* ItemOf(HWND hwnd) const;
@@ -165,6 +167,9 @@ class FormWindow : public ui::FormView {
   std::vector<std::pair<ui::Color, Brush>> brushes_;
   int next_id_ = 1000;
 };
+
+// A window's text (empty for a null window).
+std::wstring WindowText(HWND window);
 
 // The message that frees a window once the messages before it have been handled.
 UINT ReleaseMessageId();

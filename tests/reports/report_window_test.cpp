@@ -67,10 +67,10 @@ class FocusView : public ui::FormView {
 };
 
 // Counts the reads and shows of the real controls.
-class CountingControls : public ControlesRelatorio {
+class CountingControls : public ReportControls {
  public:
-  void Ler(TF_RMapeamentoCamaraResfriamentoV6&) override { calls += "L"; }
-  void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& w) override {
+  void Read(TF_RMapeamentoCamaraResfriamentoV6&) override { calls += "L"; }
+  void Show(TF_RMapeamentoCamaraResfriamentoV6& w) override {
     calls += "M";
     shown_lote = w.txtLote.Caption;
   }
@@ -392,7 +392,7 @@ TEST_F(ReportWindow, ControlsAreReadBeforeAndShownAfterTheOuterHandlerOnly) {
   CountingControls controls;
   FocusView focus(*window_);
   window_->AttachView(&focus);
-  window_->SetControles(&controls);
+  window_->SetControls(&controls);
   window_->BindEvents();
   focus.SetActiveControl("edtDestinos");
   controls.calls.clear();
@@ -410,7 +410,7 @@ TEST_F(ReportWindow, ControlsAreReadBeforeAndShownAfterTheOuterHandlerOnly) {
   window_->edtLote.Lines = {"x"};
   EXPECT_THROW(window_->Fire("btnLote", "OnClick"), std::runtime_error);
   EXPECT_EQ(controls.calls, "LM");
-  window_->SetControles(nullptr);
+  window_->SetControls(nullptr);
   window_->AttachView(nullptr);
 }
 
