@@ -184,10 +184,7 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
 
   // DateEditHost
   std::u16string Text() override {
-    int n = GetWindowTextLengthW(hwnd_);
-    std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
-    GetWindowTextW(hwnd_, w.data(), n + 1);
-    w.resize(static_cast<std::size_t>(n));
+    const std::wstring w = win32::WindowText(hwnd_);
     return std::u16string(w.begin(), w.end());
   }
   void SetText(const std::u16string& text) override {

@@ -37,8 +37,9 @@ class Abort : public std::exception {
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A member of the form's state that a control shows, by the control's kind: a memo's lines, a
-// check box's mark, a label's caption (shown only: a label is never read).
-using FieldRef = std::variant<std::vector<std::string>*, bool*, std::string*>;
+// check box's mark, an edit's text, a label's caption (shown only: a label is never read), a
+// drop-down list's chosen item (its index, -1 for none).
+using FieldRef = std::variant<std::vector<std::string>*, bool*, std::string*, int*>;
 
 // What the portable window needs of its real controls.
 class FormView {

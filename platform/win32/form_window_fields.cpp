@@ -68,6 +68,11 @@ void ShowCaption(HWND label, const std::string& caption) {
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+int ChosenItem(HWND list) {
+  const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  return at == CB_ERR ? -1 : static_cast<int>(at);
+}
+
 }  // namespace
 
 std::wstring WindowText(HWND window) {
@@ -107,6 +112,12 @@ void FormWindow::ReadFields() {
       case ControlKind::CheckBox:
         *FieldOf<bool>(*form_, c) = Checked(item->hwnd);
         break;
+      case ControlKind::Edit:
+        *FieldOf<std::string>(*form_, c) = Narrow(WindowText(item->hwnd));
+        break;
+      case ControlKind::ComboBox:
+        *FieldOf<int>(*form_, c) = ChosenItem(item->hwnd);
+        break;
       case ControlKind::Label:
         break;  // shown only
       default:
@@ -126,6 +137,14 @@ void FormWindow::ShowFields() {
       case ControlKind::CheckBox:
         if (const bool on = *FieldOf<bool>(*form_, c); Checked(item->hwnd) != on)
           SendMessageW(item->hwnd, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+      case ControlKind::Edit:
+        if (const std::wstring text = Wide(*FieldOf<std::string>(*form_, c)); WindowText(item->hwnd) != text)
+          SetWindowTextW(item->hwnd, text.c_str());
+        break;
+      case ControlKind::ComboBox:
+        if (const int chosen = *FieldOf<int>(*form_, c); ChosenItem(item->hwnd) != chosen)
+          SendMessageW(item->hwnd, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
         break;
       case ControlKind::Label:
         ShowCaption(item->hwnd, *FieldOf<std::string>(*form_, c));

@@ -148,6 +148,43 @@ TEST_F(ReportWindow, EveryEventOfTheDescriptionHasItsHandler) {
   EXPECT_NO_THROW(window_->BindEvents());
 }
 
+// The window protocol's fields: every control that names one is bound to a member of the kind
+// its control shows (memo lines, a check mark, a label's caption), and the member is the one of
+// the control's name.
+TEST_F(ReportWindow, EveryFieldOfTheDescriptionIsBoundToItsControlsMember) {
+  struct Field {
+    const char* control;
+    ui::FieldRef member;
+  };
+  const Field table[] = {
+      {"edtDestinos", &window_->edtDestinos.Lines},
+      {"edtLote", &window_->edtLote.Lines},
+      {"edtCamara", &window_->edtCamara.Lines},
+      {"lblDestinos", &window_->lblDestinos.Caption},
+      {"txtLote", &window_->txtLote.Caption},
+      {"txtCamara", &window_->txtCamara.Caption},
+      {"chkExibirConformePara", &window_->chkExibirConformePara.Checked},
+      {"chkExibirAssinatura", &window_->chkExibirAssinatura.Checked},
+  };
+  std::vector<std::string> described;
+  std::function<void(const std::vector<ui::Control>&)> walk = [&](const std::vector<ui::Control>& controls) {
+    for (const ui::Control& c : controls) {
+      if (!c.field.empty()) described.push_back(c.name);
+      walk(c.children);
+    }
+  };
+  walk(window_->description().controls);
+  EXPECT_EQ(described.size(), std::size(table));
+  for (const Field& f : table) {
+    const ui::Control* c = window_->description().Find(f.control);
+    ASSERT_NE(c, nullptr) << f.control;
+    EXPECT_EQ(c->field, f.control);
+    const ui::FieldRef* bound = window_->BoundField(c->field);
+    ASSERT_NE(bound, nullptr) << f.control;
+    EXPECT_EQ(*bound, f.member) << f.control;
+  }
+}
+
 TEST_F(ReportWindow, LotLookupLeavesOutTheListedLotAndAppendsTheOther) {
   window_->edtLote.Lines = {" 1"};
   window_->btnLoteClick();

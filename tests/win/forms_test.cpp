@@ -23,6 +23,7 @@
 #include "real_input.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/failure_log.h"
 #include "platform/win32/form_window.h"
 
 // After <windows.h>, which the headers above bring in.
@@ -239,6 +240,43 @@ struct TestWindow {
 LRESULT CALLBACK RefusingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   if (msg == WM_NCCREATE) return FALSE;  // creation fails, and Windows sets no error code
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// What a window procedure catches goes to the failure log with where it was caught and what it
+// says; a log that fails itself lets nothing out.
+void FailureLogNamesWhatWasCaught() {
+  std::vector<std::string> written;
+  win32::SetFailureLog([&](const std::string& text) { written.push_back(text); });
+  struct Case {
+    std::function<void()> raise;
+    std::string expected;
+  } cases[] = {
+      {[] { throw std::runtime_error("disk full"); }, "Painting: disk full"},
+      {[] { throw 42; }, "Painting: an exception that is not a std::exception"},
+  };
+  for (const Case& c : cases) {
+    written.clear();
+    try {
+      c.raise();
+    } catch (...) {
+      win32::LogCaughtException("Painting");
+    }
+    CHECK_EQ(written.size(), std::size_t{1});
+    if (!written.empty()) CHECK_EQ(written.front(), c.expected);
+  }
+  win32::SetFailureLog([](const std::string&) { throw std::runtime_error("the log is gone"); });
+  bool escaped = false;
+  try {
+    try {
+      throw std::runtime_error("x");
+    } catch (...) {
+      win32::LogCaughtException("Painting");
+    }
+  } catch (...) {
+    escaped = true;
+  }
+  CHECK(!escaped);
+  win32::SetFailureLog(nullptr);
 }
 
 void ErrorTextNamesTheFailureWithoutSuccess() {
@@ -811,6 +849,81 @@ class TF_TesteControles : public forms::TCF_Global_Form7 {
   Log& log_;
 };
 
+// The window protocol on real controls: a handler published with its state sees what the
+// controls held and its changes show in them.
+class TF_TesteCampos : public forms::TCF_Global_Form7 {
+ public:
+  explicit TF_TesteCampos(Log& log) : TCF_Global_Form7(MakeDescription()), log_(log) {
+    BindField("edtNome", &nome);
+    BindField("cmbTipo", &tipo);
+    BindField("edtObs", &obs);
+    BindField("chkAtivo", &ativo);
+    BindField("lblResumo", &resumo);
+    PublishWithState("AplicarClick", [this](const Sender&, EventArgs&) {
+      std::string lines;
+      for (const std::string& line : obs) lines += line + ";";
+      log_.Add("saw " + nome + "|" + std::to_string(tipo) + "|" + lines + "|" + (ativo ? "on" : "off"));
+      nome += "!";
+      tipo = 2;
+      obs.push_back("fim");
+      ativo = !ativo;
+      resumo = "Resumo de " + nome;
+    });
+  }
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteCampos";
+    w.caption = "Campos";
+    w.client_width = 360;
+    w.client_height = 230;
+    ui::Control nome = Make("edtNome", ControlKind::Edit, 16, 48, 150, 21, 0);
+    ui::Control tipo = Make("cmbTipo", ControlKind::ComboBox, 16, 78, 150, 21, 1);
+    tipo.items = {"Bovinos", "Suínos", "Ovinos"};
+    ui::Control obs = Make("edtObs", ControlKind::Memo, 16, 108, 150, 60, 2);
+    ui::Control ativo = Make("chkAtivo", ControlKind::CheckBox, 190, 48, 120, 17, 3);
+    ativo.caption = "Ativo";
+    ui::Control aplicar = Make("btnAplicar", ControlKind::Button, 190, 78, 90, 25, 4);
+    aplicar.caption = "&Aplicar";
+    aplicar.events["OnClick"] = "AplicarClick";
+    ui::Control resumo = Make("lblResumo", ControlKind::Label, 16, 190, 0, 0);
+    for (ui::Control* c : {&nome, &tipo, &obs, &ativo, &resumo}) c->field = c->name;
+    w.controls.insert(w.controls.end(), {nome, tipo, obs, ativo, aplicar, resumo});
+    return w;
+  }
+  std::string nome, resumo;
+  int tipo = -1;
+  std::vector<std::string> obs;
+  bool ativo = false;
+
+ private:
+  Log& log_;
+};
+
+void FieldsAreReadBeforeAndShownAfterAHandler() {
+  Log log;
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteCampos>(log));
+  RunModal(w, [&] {
+    REQUIRE(Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+    Type(L"ana");
+    REQUIRE(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"ana"; }));
+    Tap('A', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw ana|-1||off") == 1; }), Join(log.Lines()));
+    CHECK(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"ana!"; }));
+    CHECK_EQ(SendMessageW(w.Control("cmbTipo"), CB_GETCURSEL, 0, 0), LRESULT{2});
+    CHECK_EQ(TextOf(w.Control("edtObs")), std::wstring(L"fim"));
+    CHECK_EQ(SendMessageW(w.Control("chkAtivo"), BM_GETCHECK, 0, 0), LRESULT{BST_CHECKED});
+    CHECK_EQ(TextOf(w.Control("lblResumo")), std::wstring(L"Resumo de ana!"));
+    RECT label{};
+    GetWindowRect(w.Control("lblResumo"), &label);
+    CHECK_MSG(label.right - label.left > 40, "the label did not grow with its caption");
+    // A second run reads what the first one showed.
+    Tap('A', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw ana!|2|fim;|on") == 1; }), Join(log.Lines()));
+    Screenshot(w.hwnd(), L"fields-shown");
+  });
+  g_app->Free(w);
+}
+
 void ControlsTheNextWindowsUse() {
   Log log;
   db::RowSet rows;
@@ -1095,6 +1208,7 @@ void EnterInAGridMovesItsSelectedColumn() {
 
 const TestCase kCases[] = {
     {"ErrorTextNamesTheFailureWithoutSuccess", ErrorTextNamesTheFailureWithoutSuccess},
+    {"FailureLogNamesWhatWasCaught", FailureLogNamesWhatWasCaught},
     {"WindowMatchesItsDescription", WindowMatchesItsDescription},
     {"EnterMovesFocusAndTypesNothing", EnterMovesFocusAndTypesNothing},
     {"ShortcutsReachTheHandlerWithTheButtonAsSender", ShortcutsReachTheHandlerWithTheButtonAsSender},
@@ -1105,6 +1219,7 @@ const TestCase kCases[] = {
     {"NonModalWindowWorksUnderAPlainHostLoop", NonModalWindowWorksUnderAPlainHostLoop},
     {"ModalLoopsNest", ModalLoopsNest},
     {"ControlsTheNextWindowsUse", ControlsTheNextWindowsUse},
+    {"FieldsAreReadBeforeAndShownAfterAHandler", FieldsAreReadBeforeAndShownAfterAHandler},
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
     {"SpeedButtonsShowTheirGlyphs", SpeedButtonsShowTheirGlyphs},
