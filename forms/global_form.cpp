@@ -18,37 +18,7 @@ Window TCF_Global_Form7::Description() {
   w.position = Position::ScreenCenter;
   w.events["OnKeyPress"] = "FormKeyPress";
 
-  Control tool_bar_panel;
-  tool_bar_panel.name = "Panel_ToolBar";
-  tool_bar_panel.kind = ControlKind::Panel;
-  tool_bar_panel.align = Align::Top;
-  tool_bar_panel.height = 37;
-  tool_bar_panel.color = kWhite;
-
-  Control bevel;
-  bevel.name = "Bevel_Panel";
-  bevel.kind = ControlKind::Bevel;
-  bevel.align = Align::Bottom;
-  bevel.height = 3;
-  bevel.properties["Shape"] = "BottomLine";
-
-  Control top_margin;
-  top_margin.name = "Panel_TopToolBar";
-  top_margin.kind = ControlKind::Panel;
-  top_margin.align = Align::Top;
-  top_margin.height = 5;
-  top_margin.color = kWhite;
-
-  Control tool_bar;
-  tool_bar.name = "ToolBar1";
-  tool_bar.kind = ControlKind::ToolBar;
-  tool_bar.align = Align::Top;  // under the 5-pixel margin: at top 5
-  tool_bar.top = 5;
-  tool_bar.width = 615;
-  tool_bar.height = 30;
-  tool_bar.color = kWhite;
-  tool_bar.properties["ButtonWidth"] = "70";
-  tool_bar.properties["ButtonHeight"] = "26";
+  Control tool_bar_panel = ToolBarStrip("ToolBar1", 615);
 
   Control separator;
   separator.name = "Template_Separator1";
@@ -66,10 +36,29 @@ Window TCF_Global_Form7::Description() {
   separator_panel.height = 26;
   separator_panel.color = kWhite;
 
+  Control& tool_bar = tool_bar_panel.children.back();  // ToolBar1
   tool_bar.children = {separator, separator_panel};
-  tool_bar_panel.children = {bevel, top_margin, tool_bar};
   w.controls.push_back(tool_bar_panel);
   return w;
+}
+
+Control TCF_Global_Form7::ToolBarStrip(const std::string& bar_name, int width) {
+  Control panel = PlacedControl("Panel_ToolBar", ControlKind::Panel, 0, 0, width, 37);
+  panel.align = Align::Top;
+  panel.color = kWhite;
+  Control bevel = PlacedControl("Bevel_Panel", ControlKind::Bevel, 0, 0, width, 3);
+  bevel.align = Align::Bottom;
+  bevel.properties["Shape"] = "BottomLine";
+  Control margin = PlacedControl("Panel_TopToolBar", ControlKind::Panel, 0, 0, width, 5);
+  margin.align = Align::Top;
+  margin.color = kWhite;
+  Control bar = PlacedControl(bar_name, ControlKind::ToolBar, 0, 5, width, 30);
+  bar.align = Align::Top;  // under the 5-pixel margin: at top 5
+  bar.color = kWhite;
+  bar.properties["ButtonWidth"] = "70";
+  bar.properties["ButtonHeight"] = "26";
+  panel.children = {bevel, margin, bar};
+  return panel;
 }
 
 TCF_Global_Form7::TCF_Global_Form7() : TCF_Global_Form7(Description()) {}

@@ -21,6 +21,10 @@ class TCF_Global_Form7 : public ui::Form {
 
   // The window description of the class.
   static ui::Window Description();
+  // The base frame's white strip at the top, for every window that has one: the 37-pixel panel
+  // aligned at the top with its bottom line, the 5-pixel margin and under it the empty tool bar
+  // `bar_name` (buttons 70 by 26 pixels).
+  static ui::Control ToolBarStrip(const std::string& bar_name, int width);
 
   // Enter moves the focus to the next tab stop (and types nothing); in a data grid it selects
   // the next column, wrapping to the first, and leaves the key to the grid.

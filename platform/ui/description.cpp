@@ -136,6 +136,20 @@ std::string Control::Property(const std::string& key, const std::string& fallbac
   return it == properties.end() ? fallback : it->second;
 }
 
+Control PlacedControl(const std::string& name, ControlKind kind, int left, int top, int width, int height,
+                      int tab_order) {
+  Control c;
+  c.name = name;
+  c.kind = kind;
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  c.tab_order = tab_order;
+  c.tab_stop = tab_order >= 0;
+  return c;
+}
+
 namespace {
 
 Control* FindControl(std::vector<Control>& list, const std::string& name) {

@@ -116,6 +116,10 @@ struct Control {
   std::string Property(const std::string& key, const std::string& fallback = "") const;
 };
 
+// A control of `kind` at its place (pixels at 96 dpi); a tab stop when it has a tab order.
+Control PlacedControl(const std::string& name, ControlKind kind, int left, int top, int width, int height,
+                      int tab_order = -1);
+
 enum class BorderStyle { Single, Sizeable, Dialog };
 enum class Position { Designed, ScreenCenter };
 

@@ -84,19 +84,6 @@ std::string Join(const std::vector<std::string>& lines) {
 
 enum class Mode { Normal, Throw, Abort, NestedLoop };
 
-ui::Control Make(const char* name, ControlKind kind, int left, int top, int width, int height, int tab = -1) {
-  ui::Control c;
-  c.name = name;
-  c.kind = kind;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.tab_order = tab;
-  c.tab_stop = tab >= 0;
-  return c;
-}
-
 class TF_TesteImpressao : public TCF_Print_Form7 {
  public:
   explicit TF_TesteImpressao(Log& log) : TCF_Print_Form7(MakeDescription()), log_(log) {
@@ -115,26 +102,26 @@ class TF_TesteImpressao : public TCF_Print_Form7 {
     w.client_height = 230;
     // Both buttons go to this window's handler, which tells them apart by Sender.
     w.At("B_Imprime").events["OnClick"] = "B_VisualizaClick";
-    ui::Control label = Make("lblNome", ControlKind::Label, 16, 52, 0, 0);
+    ui::Control label = ui::PlacedControl("lblNome", ControlKind::Label, 16, 52, 0, 0);
     label.caption = "Nome";
-    ui::Control nome = Make("edtNome", ControlKind::Edit, 16, 68, 180, 21, 0);
+    ui::Control nome = ui::PlacedControl("edtNome", ControlKind::Edit, 16, 68, 180, 21, 0);
     nome.events["OnExit"] = "edtNomeExit";
     nome.hint = "Nome do teste";
-    ui::Control obs_label = Make("lblObs", ControlKind::Label, 16, 96, 0, 0);
+    ui::Control obs_label = ui::PlacedControl("lblObs", ControlKind::Label, 16, 96, 0, 0);
     obs_label.caption = "Observação";
-    ui::Control obs = Make("edtObs", ControlKind::Memo, 16, 112, 180, 72, 1);
-    ui::Control num_label = Make("lblValor", ControlKind::Label, 220, 52, 0, 0);
+    ui::Control obs = ui::PlacedControl("edtObs", ControlKind::Memo, 16, 112, 180, 72, 1);
+    ui::Control num_label = ui::PlacedControl("lblValor", ControlKind::Label, 220, 52, 0, 0);
     num_label.caption = "Valor";
-    ui::Control num = Make("NumEdit1", ControlKind::NumEdit, 220, 68, 110, 21, 2);
+    ui::Control num = ui::PlacedControl("NumEdit1", ControlKind::NumEdit, 220, 68, 110, 21, 2);
     num.properties["Decimals"] = "2";
     num.events["OnExit"] = "NumEdit1Exit";
     num.events["OnOutOfRange"] = "NumEdit1OutOfRange";
-    ui::Control check = Make("chkOpcao", ControlKind::CheckBox, 220, 100, 141, 17, 3);
+    ui::Control check = ui::PlacedControl("chkOpcao", ControlKind::CheckBox, 220, 100, 141, 17, 3);
     check.caption = "Exibir &Opção";
     check.checked = true;
-    ui::Control combo = Make("cmbZoom", ControlKind::ComboBox, 220, 124, 124, 21, 4);
+    ui::Control combo = ui::PlacedControl("cmbZoom", ControlKind::ComboBox, 220, 124, 124, 21, 4);
     combo.items = {"Largura da Página", "Página Inteira", "100%"};
-    ui::Control date = Make("dteData", ControlKind::DateEdit, 220, 156, 105, 21, 5);
+    ui::Control date = ui::PlacedControl("dteData", ControlKind::DateEdit, 220, 156, 105, 21, 5);
     w.controls.insert(w.controls.end(), {label, nome, obs_label, obs, num_label, num, check, combo, date});
     ui::Menu menu;
     menu.name = "PopupMenu1";
@@ -301,7 +288,7 @@ void ErrorTextNamesTheFailureWithoutSuccess() {
   // A window whose description cannot be built says which control and why.
   Log log;
   auto form = std::make_unique<TF_TesteImpressao>(log);
-  form->description().controls.push_back(Make("grdDados", ControlKind::Grid, 0, 0, 10, 10, 9));
+  form->description().controls.push_back(ui::PlacedControl("grdDados", ControlKind::Grid, 0, 0, 10, 10, 9));
   try {
     g_app->CreateForm(std::move(form));
     CHECK_MSG(false, "a window with a data grid was built");
@@ -818,19 +805,19 @@ class TF_TesteControles : public forms::TCF_Global_Form7 {
     w.caption = "Pesquisa ";
     w.client_width = 420;
     w.client_height = 200;
-    ui::Control word = Make("Word_Search", ControlKind::Edit, 16, 48, 196, 21, 0);
+    ui::Control word = ui::PlacedControl("Word_Search", ControlKind::Edit, 16, 48, 196, 21, 0);
     word.popup_menu = "PopupMenu2";
-    ui::Control line = Make("DBLookupComboBoxLinha", ControlKind::LookupCombo, 16, 80, 250, 21, 1);
+    ui::Control line = ui::PlacedControl("DBLookupComboBoxLinha", ControlKind::LookupCombo, 16, 80, 250, 21, 1);
     line.events["OnCloseUp"] = "LinhaCloseUp";
-    ui::Control date = Make("cxDateEditDataAbate", ControlKind::DateEdit, 16, 112, 105, 21, 2);
-    ui::Control upper = Make("RadioMaiuscula", ControlKind::RadioButton, 240, 112, 100, 17, 3);
+    ui::Control date = ui::PlacedControl("cxDateEditDataAbate", ControlKind::DateEdit, 16, 112, 105, 21, 2);
+    ui::Control upper = ui::PlacedControl("RadioMaiuscula", ControlKind::RadioButton, 240, 112, 100, 17, 3);
     upper.caption = "&Maiúsculas";
     upper.checked = true;
     upper.font = ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default};
-    ui::Control lower = Make("RadioMinuscula", ControlKind::RadioButton, 240, 132, 100, 17, 4);
+    ui::Control lower = ui::PlacedControl("RadioMinuscula", ControlKind::RadioButton, 240, 132, 100, 17, 4);
     lower.caption = "Mi&núsculas";
     lower.font = upper.font;
-    ui::Control search = Make("b_pesquisaDestino", ControlKind::SpeedButton, 220, 48, 23, 22);
+    ui::Control search = ui::PlacedControl("b_pesquisaDestino", ControlKind::SpeedButton, 220, 48, 23, 22);
     search.caption = "...";
     search.hint = "Pesquisar";
     search.flat = true;
@@ -876,16 +863,16 @@ class TF_TesteCampos : public forms::TCF_Global_Form7 {
     w.caption = "Campos";
     w.client_width = 360;
     w.client_height = 230;
-    ui::Control nome = Make("edtNome", ControlKind::Edit, 16, 48, 150, 21, 0);
-    ui::Control tipo = Make("cmbTipo", ControlKind::ComboBox, 16, 78, 150, 21, 1);
+    ui::Control nome = ui::PlacedControl("edtNome", ControlKind::Edit, 16, 48, 150, 21, 0);
+    ui::Control tipo = ui::PlacedControl("cmbTipo", ControlKind::ComboBox, 16, 78, 150, 21, 1);
     tipo.items = {"Bovinos", "Suínos", "Ovinos"};
-    ui::Control obs = Make("edtObs", ControlKind::Memo, 16, 108, 150, 60, 2);
-    ui::Control ativo = Make("chkAtivo", ControlKind::CheckBox, 190, 48, 120, 17, 3);
+    ui::Control obs = ui::PlacedControl("edtObs", ControlKind::Memo, 16, 108, 150, 60, 2);
+    ui::Control ativo = ui::PlacedControl("chkAtivo", ControlKind::CheckBox, 190, 48, 120, 17, 3);
     ativo.caption = "Ativo";
-    ui::Control aplicar = Make("btnAplicar", ControlKind::Button, 190, 78, 90, 25, 4);
+    ui::Control aplicar = ui::PlacedControl("btnAplicar", ControlKind::Button, 190, 78, 90, 25, 4);
     aplicar.caption = "&Aplicar";
     aplicar.events["OnClick"] = "AplicarClick";
-    ui::Control resumo = Make("lblResumo", ControlKind::Label, 16, 190, 0, 0);
+    ui::Control resumo = ui::PlacedControl("lblResumo", ControlKind::Label, 16, 190, 0, 0);
     for (ui::Control* c : {&nome, &tipo, &obs, &ativo, &resumo}) c->field = c->name;
     w.controls.insert(w.controls.end(), {nome, tipo, obs, ativo, aplicar, resumo});
     return w;
@@ -1078,7 +1065,7 @@ class TF_TesteGlifos : public forms::TCF_Global_Form7 {
     int left = 0;
     for (auto [name, caption, glyph] : {std::tuple{"B_Sair", "&Sair", "Exit"}, {"B_Imprime", "&Imprime", "Print"},
                                         {"B_Visualiza", "&Visualiza", "Preview"}, {"B_Configura", "&Configura", "Setup"}}) {
-      ui::Control b = Make(name, ControlKind::SpeedButton, left, 0, 65, 50);
+      ui::Control b = ui::PlacedControl(name, ControlKind::SpeedButton, left, 0, 65, 50);
       left += 65;
       b.caption = caption;
       b.flat = true;
@@ -1092,7 +1079,7 @@ class TF_TesteGlifos : public forms::TCF_Global_Form7 {
                                      {"SpeedButton4", "Página anterior", "Prior"},
                                      {"SpeedButton5", "Próxima página", "Next"},
                                      {"SpeedButton6", "Última página", "Last"}}) {
-      ui::Control b = Make(name, ControlKind::SpeedButton, left, 90, 25, 25);
+      ui::Control b = ui::PlacedControl(name, ControlKind::SpeedButton, left, 90, 25, 25);
       left += 27;
       b.hint = hint;
       b.flat = true;
@@ -1172,8 +1159,8 @@ class TF_TesteGrade : public forms::TCF_Global_Form7 {
     w.caption = "Grade";
     w.client_width = 320;
     w.client_height = 200;
-    w.controls.push_back(Make("edtCodigo", ControlKind::Edit, 16, 48, 120, 21, 0));
-    w.controls.push_back(Make("DBGrid1", ControlKind::Grid, 16, 80, 280, 100, 1));
+    w.controls.push_back(ui::PlacedControl("edtCodigo", ControlKind::Edit, 16, 48, 120, 21, 0));
+    w.controls.push_back(ui::PlacedControl("DBGrid1", ControlKind::Grid, 16, 80, 280, 100, 1));
     return w;
   }
 };
