@@ -21,7 +21,6 @@ class TCF_Global_Form7 : public ui::Form {
 
   // The window description of the class.
   static ui::Window Description();
-
   // Enter moves the focus to the next tab stop (and types nothing); in a data grid it selects
   // the next column, wrapping to the first, and leaves the key to the grid.
   void FormKeyPress(const Sender& sender, char16_t& Key);

@@ -7,7 +7,10 @@
 #include <stdexcept>
 
 #include "forms/date_edit_win32.h"
+#include "forms/lookup_combo_win32.h"
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
+#include "platform/win32/handles.h"
 
 namespace r08::forms {
 namespace {
@@ -42,24 +45,24 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
     model_.AttachHost(this);
     model_.SetValue(initial_value_);
   }
-  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
+  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     switch (msg) {
       case WM_CHAR: {
         ui::EventArgs args;
         args.key_char = static_cast<char16_t>(wp);
         window_.form().Fire(name_, "OnKeyPress", args);  // the platform's own step first
         char16_t pending = args.key_char ? model_.KeyPress(args.key_char) : 0;
-        *result = pending ? CallWindowProcW(original, hwnd, WM_CHAR, pending, lp) : 0;
+        *result = pending ? win32::CallNextProcedure(hwnd, WM_CHAR, pending, lp) : 0;
         return true;
       }
       case WM_LBUTTONDOWN: {
         bool had_focus = GetFocus() == hwnd;
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         if (!had_focus && GetFocus() == hwnd) SendMessageW(hwnd, EM_SETSEL, 0, -1);
         return true;
       }
       case WM_KILLFOCUS:
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         InvalidateRect(hwnd, nullptr, TRUE);
         return true;
       case WM_PAINT:
@@ -83,10 +86,7 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
 
   // NumEditHost
   std::u16string Text() override {
-    int n = GetWindowTextLengthW(hwnd_);
-    std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
-    GetWindowTextW(hwnd_, w.data(), n + 1);
-    w.resize(static_cast<std::size_t>(n));
+    const std::wstring w = win32::WindowText(hwnd_);
     return std::u16string(w.begin(), w.end());
   }
   void SetText(const std::u16string& text) override {
@@ -115,13 +115,19 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
   }
 
  private:
+  // On the device context WM_PRINTCLIENT gave, or (WM_PAINT) on the one BeginPaint gives.
   void PaintFace(HWND hwnd, HDC given) {
-    PAINTSTRUCT ps{};
-    HDC dc = given ? given : BeginPaint(hwnd, &ps);
+    if (given) {
+      PaintFaceOn(hwnd, given);
+    } else {
+      win32::PaintScope paint(hwnd);
+      PaintFaceOn(hwnd, paint.dc());
+    }
+  }
+  void PaintFaceOn(HWND hwnd, HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);
-    auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font);
+    win32::Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     ui::Font f = ui::EffectiveFont(window_.form().description(), name_);
     SetTextColor(dc, IsWindowEnabled(hwnd) ? static_cast<COLORREF>(f.color.rgb) : GetSysColor(COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -135,8 +141,6 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
     GetTextExtentPoint32W(dc, face.c_str(), static_cast<int>(face.size()), &size);
     int x = model_.FaceTextLeft(r.left, r.right, size.cx, left_margin);
     ExtTextOutW(dc, x, allowance, ETO_CLIPPED | ETO_OPAQUE, &r, face.c_str(), static_cast<UINT>(face.size()), nullptr);
-    SelectObject(dc, old);
-    if (!given) EndPaint(hwnd, &ps);
   }
 
   win32::FormWindow& window_;
@@ -155,6 +159,7 @@ std::unique_ptr<win32::ControlBehaviour> MakeNumEdit(const ui::Control& c, win32
 void RegisterFormControls() {
   win32::RegisterControlBehaviour(ui::ControlKind::NumEdit, L"EDIT", &MakeNumEdit);
   win32::RegisterControlBehaviour(ui::ControlKind::DateEdit, L"EDIT", &MakeDateEdit);
+  win32::RegisterControlBehaviour(ui::ControlKind::LookupCombo, L"COMBOBOX", &MakeLookupCombo);
 }
 
 TNumEdit* NumEditOf(win32::FormWindow& window, const std::string& name) {

@@ -10,6 +10,7 @@
 #include "lookup/pesquisa_global7_report.h"
 #include "lookup/window_descriptions.h"
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/dialogs.h"
 
 namespace r08::lookup {
@@ -41,7 +42,7 @@ class GradeVirtual : public win32::ControlBehaviour {
     SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     if (marcas_) SendMessageW(hwnd, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
   }
-  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
+  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     if (msg == WM_KEYDOWN && wp == VK_SPACE && marcas_) {
       *result = 0;
       return ChangeTicks(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
@@ -62,7 +63,7 @@ class GradeVirtual : public win32::ControlBehaviour {
         return true;
       }
       if (msg == WM_LBUTTONDBLCLK && row >= 0) {
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         janela_->DuploClique();
         return true;
       }

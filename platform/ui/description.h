@@ -109,6 +109,8 @@ struct Control {
   // Event name ("OnClick", "OnExit", "OnEnter", "OnKeyDown", "OnChange", "OnCloseUp") to the
   // name of the handler bound to it.
   std::map<std::string, std::string> events;
+  // The field of the form's state that the control shows (see Form::BindField); empty: none.
+  std::string field;
   std::vector<Control> children;
 
   std::string Property(const std::string& key, const std::string& fallback = "") const;

@@ -71,6 +71,27 @@ void Form::Fire(const std::string& control, const std::string& event, EventArgs&
   copy(control.empty() ? ClassName() : control, args);
 }
 
+const FieldRef* Form::BoundField(const std::string& field) const {
+  auto it = fields_.find(field);
+  return it == fields_.end() ? nullptr : &it->second;
+}
+
+void Form::PublishWithState(const std::string& name, Handler handler) {
+  Publish(name, [this, handler = std::move(handler)](const Sender& sender, EventArgs& args) {
+    RunWithState([&] { handler(sender, args); });
+  });
+}
+
+void Form::ReadControls() {
+  if (view_) view_->ReadFields();
+  ReadSpecialControls();
+}
+
+void Form::ShowState() {
+  ShowSpecialControls();
+  if (view_) view_->ShowFields();
+}
+
 void Form::Created() { Fire("", "OnCreate"); }
 
 char16_t Form::PreviewKeyPress(const std::string& focused, char16_t key) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/ui/description.h"
@@ -35,6 +36,11 @@ class Abort : public std::exception {
 
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
+// A member of the form's state that a control shows, by the control's kind: a memo's lines, a
+// check box's mark, an edit's text, a label's caption (shown only: a label is never read), a
+// drop-down list's chosen item (its index, -1 for none).
+using FieldRef = std::variant<std::vector<std::string>*, bool*, std::string*, int*>;
+
 // What the portable window needs of its real controls.
 class FormView {
  public:
@@ -53,6 +59,11 @@ class FormView {
   // Tab and Shift+Tab: the next stop of the window's tab sequence. A view whose controls group
   // several stops into one (radio buttons) replaces it.
   virtual void TabToNext(const std::vector<std::string>& sequence, bool forward);
+  // The window protocol's two steps (Form::RunWithState): every control whose description names
+  // a field is read into the field bound to that name; every such field is shown in its control
+  // where the two differ. A view without real controls has nothing to do.
+  virtual void ReadFields() {}
+  virtual void ShowFields() {}
 };
 
 class Form {
@@ -78,6 +89,17 @@ class Form {
   // The handler bound to an event of a control (or of the window, control = ""), or null.
   const Handler* Binding(const std::string& control, const std::string& event) const;
   void SetBinding(const std::string& control, const std::string& event, Handler handler);
+
+  // The window protocol: a handler published with PublishWithState runs between reading the
+  // controls into the form's state and showing the state in the controls again (also when it
+  // failed). The controls and their fields are declared in the description (Control::field);
+  // the form binds each field name to a member. A run inside another one (a memo's exit while a
+  // command moves the focus) works on the state already read.
+  void BindField(const std::string& field, FieldRef member) { fields_[field] = member; }
+  const FieldRef* BoundField(const std::string& field) const;
+  void PublishWithState(const std::string& name, Handler handler);
+  template <class Fn>
+  void RunWithState(Fn&& fn);
 
   // Runs the handler bound to the event, if any, with the control as Sender.
   void Fire(const std::string& control, const std::string& event, EventArgs& args);
@@ -106,12 +128,39 @@ class Form {
   ModalResult modal_result = mrNone;
   void Close();
 
+ protected:
+  // A window's special controls (those no field describes: a lookup list over a data set, a
+  // date editor's text) read after the described ones and shown before them.
+  virtual void ReadSpecialControls() {}
+  virtual void ShowSpecialControls() {}
+
  private:
+  void ReadControls();
+  void ShowState();
+
   Window description_;
+  std::map<std::string, FieldRef> fields_;
+  int state_depth_ = 0;  // runs of RunWithState in progress
   std::map<std::string, Handler> methods_;
   std::map<std::pair<std::string, std::string>, Handler> bindings_;
   FormView* view_ = nullptr;
 };
+
+template <class Fn>
+void Form::RunWithState(Fn&& fn) {
+  const bool outer = state_depth_ == 0;
+  ++state_depth_;
+  try {
+    if (outer) ReadControls();
+    fn();
+  } catch (...) {
+    --state_depth_;
+    if (outer) ShowState();
+    throw;
+  }
+  --state_depth_;
+  if (outer) ShowState();
+}
 
 // The tab stop after `current` in `sequence` among those `can_focus` accepts, wrapping to the
 // start (or before it, going backwards); the first accepted when `current` is empty or not in

@@ -151,6 +151,11 @@ ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
   w.controls.push_back(CheckBoxControl("chkExibirConformePara", 366, 141, 6, "Exibir Conforme Para", true));
   w.controls.push_back(CheckBoxControl("chkExibirAssinatura", 391, 121, 7, "Exibir Assinaturas", false));
 
+  // The controls that show a field of the window's state, each the member of its name.
+  for (const char* name : {"edtDestinos", "edtLote", "edtCamara", "lblDestinos", "txtLote", "txtCamara",
+                           "chkExibirConformePara", "chkExibirAssinatura"})
+    w.At(name).field = name;
+
   // Both commands run this window's handler (through the print form's guard).
   Control& bar = w.At("ToolBar1");
   for (Control& c : bar.children) {
@@ -189,39 +194,34 @@ TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Conne
   Q_LegendaAnomallias.SetSQL(SqlLegendaAnomalias());
   Q_ConformePara.SetSQL(SqlConformePara());
   ppRel = std::make_unique<TemplateR08>(*this);
+  for (auto [name, memo] : {std::pair{"edtDestinos", &edtDestinos}, {"edtLote", &edtLote}, {"edtCamara", &edtCamara}})
+    BindField(name, &memo->Lines);
+  for (auto [name, label] : {std::pair{"lblDestinos", &lblDestinos}, {"txtLote", &txtLote}, {"txtCamara", &txtCamara}})
+    BindField(name, &label->Caption);
+  BindField("chkExibirConformePara", &chkExibirConformePara.Checked);
+  BindField("chkExibirAssinatura", &chkExibirAssinatura.Checked);
   PublicarEventos();
 }
 
-template <class Fn>
-void TF_RMapeamentoCamaraResfriamentoV6::ComControles(Fn&& fn) {
-  const bool outer = handler_depth_ == 0;
-  ++handler_depth_;
-  try {
-    if (outer && controles_) controles_->Ler(*this);
-    fn();
-  } catch (...) {
-    --handler_depth_;
-    if (outer && controles_) controles_->Mostrar(*this);
-    throw;
-  }
-  --handler_depth_;
-  if (outer && controles_) controles_->Mostrar(*this);
+void TF_RMapeamentoCamaraResfriamentoV6::ReadSpecialControls() {
+  if (controls_) controls_->Read(*this);
+}
+
+void TF_RMapeamentoCamaraResfriamentoV6::ShowSpecialControls() {
+  if (controls_) controls_->Show(*this);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::PublicarEventos() {
   auto publish = [this](const char* name, void (TF_RMapeamentoCamaraResfriamentoV6::*method)()) {
-    Publish(name, [this, method](const ui::Sender&, ui::EventArgs&) { ComControles([&] { (this->*method)(); }); });
+    PublishWithState(name, [this, method](const ui::Sender&, ui::EventArgs&) { (this->*method)(); });
   };
   auto publish_key = [this](const char* name, void (TF_RMapeamentoCamaraResfriamentoV6::*method)(unsigned)) {
-    Publish(name,
-            [this, method](const ui::Sender&, ui::EventArgs& a) { ComControles([&] { (this->*method)(a.key); }); });
+    PublishWithState(name, [this, method](const ui::Sender&, ui::EventArgs& a) { (this->*method)(a.key); });
   };
   publish("FormShow", &TF_RMapeamentoCamaraResfriamentoV6::FormShow);
-  Publish("B_VisualizaClick", [this](const ui::Sender& sender, ui::EventArgs&) {
-    ComControles([&] {
-      forms::TCF_Print_Form7::B_VisualizaClick(sender);
-      B_VisualizaClick(sender == "B_Imprime" ? ReportCommand::Imprime : ReportCommand::Visualiza);
-    });
+  PublishWithState("B_VisualizaClick", [this](const ui::Sender& sender, ui::EventArgs&) {
+    forms::TCF_Print_Form7::B_VisualizaClick(sender);
+    B_VisualizaClick(sender == "B_Imprime" ? ReportCommand::Imprime : ReportCommand::Visualiza);
   });
   publish("DBLookupComboBoxLinhaCloseUp", &TF_RMapeamentoCamaraResfriamentoV6::DBLookupComboBoxLinhaCloseUp);
   publish("b_pesquisaDestinoClick", &TF_RMapeamentoCamaraResfriamentoV6::b_pesquisaDestinoClick);

@@ -56,14 +56,15 @@ class ReportDevice {
 
 class TF_RMapeamentoCamaraResfriamentoV6;
 
-// The window's real controls: their values are read into the control state before a handler runs
-// and shown again after it (also when it failed). Handlers that run inside another one (a memo's
-// exit while a command moves the focus) work on the state already read.
-class ControlesRelatorio {
+// The window's special controls, which the window protocol's fields do not describe (the memos,
+// the check boxes and the value labels are fields of the description): the line list over its
+// data set, the date editor's date and text, and the report's device. Read after the described
+// controls before a handler runs and shown before them after it (also when it failed).
+class ReportControls {
  public:
-  virtual ~ControlesRelatorio() = default;
-  virtual void Ler(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
-  virtual void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
+  virtual ~ReportControls() = default;
+  virtual void Read(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
+  virtual void Show(TF_RMapeamentoCamaraResfriamentoV6& window) = 0;
 };
 
 class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
@@ -122,8 +123,8 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
 
   // The multi-selection dialog of the look-ups; unset, the module-wide one.
   lookup::TF_PesquisaGlobal7Report* search_dialog = nullptr;
-  // The real controls, when the window has a view.
-  void SetControles(ControlesRelatorio* controles) { controles_ = controles; }
+  // The special controls, when the window has a view.
+  void SetControls(ReportControls* controls) { controls_ = controls; }
   // How often the line list was read: a view shows the list again when this changes.
   int LineLoads() const { return line_loads_; }
   // Moves the line list's current row to the line, without the close-up.
@@ -174,15 +175,13 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   void ReadCompanyParameters(bool also_band);
   void LoadLines();
   void SetSlaughterParams(db::Query& q, double line, double date);
-  // Runs a published handler between reading and showing the real controls.
-  template <class Fn>
-  void ComControles(Fn&& fn);
   void PublicarEventos();
+  void ReadSpecialControls() override;
+  void ShowSpecialControls() override;
 
   db::Connection& connection_;
   MessageDialogs& messages_;
-  ControlesRelatorio* controles_ = nullptr;
-  int handler_depth_ = 0;
+  ReportControls* controls_ = nullptr;
   bool lines_read_ = false;  // FormShow's reads (line list, company parameters) succeeded
   int line_loads_ = 0;
 };

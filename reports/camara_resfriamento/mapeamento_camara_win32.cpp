@@ -3,12 +3,12 @@
 
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "data/shared_routines.h"
+#include "forms/date_edit_win32.h"
+#include "forms/lookup_combo_win32.h"
 #include "platform/base/datetime.h"
 #include "platform/win32/dialogs.h"
-#include "platform/win32/win32.h"
 #include "reports/camara_resfriamento/report_device_win32.h"
 
 namespace r08::reports {
@@ -17,53 +17,20 @@ TF_RMapeamentoCamaraResfriamentoV6* F_RMapeamentoCamaraResfriamentoV6 = nullptr;
 
 namespace {
 
-constexpr const char* kLinha = "DBLookupComboBoxLinha";
-constexpr const char* kData = "cxDateEditDataAbate";
+constexpr const char* kLineList = "DBLookupComboBoxLinha";
+constexpr const char* kDateEditor = "cxDateEditDataAbate";
 
-std::wstring TextOf(HWND hwnd) {
-  if (!hwnd) return {};
-  const int length = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), length + 1)));
-  return text;
-}
-
-// A memo's lines as the user sees them (CR LF, or a lone LF, ends a line).
-std::vector<std::string> LinesOf(const std::wstring& text) {
-  std::vector<std::string> lines;
-  std::wstring line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
-    if (text[i] == L'\n') {
-      lines.push_back(win32::Narrow(line));
-      line.clear();
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(win32::Narrow(line));
-  return lines;
-}
-
-std::wstring TextOfLines(const std::vector<std::string>& lines) {
-  std::wstring text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += L"\r\n";
-    text += win32::Wide(lines[i]);
-  }
-  return text;
-}
-
-// The window's form: the portable window, its real controls, its messages and its devices.
-class JanelaRelatorio final : public MessageDialogs,
-                              public ControlesRelatorio,
-                              public TF_RMapeamentoCamaraResfriamentoV6 {
+// The window's form: the portable window, its special controls (the memos, check boxes and value
+// labels are the window protocol's fields), its messages and its devices.
+class ReportWindowForm final : public MessageDialogs,
+                               public ReportControls,
+                               public TF_RMapeamentoCamaraResfriamentoV6 {
  public:
-  JanelaRelatorio(db::Connection& connection, const OpcoesJanelaRelatorio& opcoes)
-      : TF_RMapeamentoCamaraResfriamentoV6(connection, *this), opcoes_(opcoes) {
-    SetControles(this);
+  ReportWindowForm(db::Connection& connection, const ReportWindowOptions& options)
+      : TF_RMapeamentoCamaraResfriamentoV6(connection, *this), options_(options) {
+    SetControls(this);
   }
-  ~JanelaRelatorio() override {
+  ~ReportWindowForm() override {
     if (F_RMapeamentoCamaraResfriamentoV6 == this) F_RMapeamentoCamaraResfriamentoV6 = nullptr;
   }
 
@@ -71,103 +38,65 @@ class JanelaRelatorio final : public MessageDialogs,
   void Information(const std::string& text) override { win32::MessageDlg(Owner(), text, win32::MessageKind::Information); }
   void Warning(const std::string& text) override { win32::MessageDlg(Owner(), text, win32::MessageKind::Warning); }
 
-  // ControlesRelatorio
-  void Ler(TF_RMapeamentoCamaraResfriamentoV6& w) override {
-    win32::FormWindow* fw = Janela();
+  // ReportControls
+  void Read(TF_RMapeamentoCamaraResfriamentoV6& w) override {
+    win32::FormWindow* fw = Window();
     if (!fw) return;
     if (!device_ && fw->hwnd()) {
       device_ = std::make_unique<Win32ReportDevice>(fw->hwnd());
-      device_->print_to_folder = opcoes_.print_to_folder;
+      device_->print_to_folder = options_.print_to_folder;
       w.device = device_.get();
     }
-    if (lista_ligada_) {
-      const db::Value key = fw->LookupKeyValue(kLinha);
+    if (line_list_bound_) {
+      const db::Value key = forms::LookupKeyValue(*fw, kLineList);
       if (!key.IsNull()) w.MoveToLine(key.AsFloat());
     }
-    w.cxDateEditDataAbate_Date = fw->DateValue(kData);
-    const std::wstring data = TextOf(fw->Control(kData));
-    w.cxDateEditDataAbate_Text.assign(data.begin(), data.end());
-    w.edtDestinos.Lines = LinesOf(TextOf(fw->Control("edtDestinos")));
-    w.edtLote.Lines = LinesOf(TextOf(fw->Control("edtLote")));
-    w.edtCamara.Lines = LinesOf(TextOf(fw->Control("edtCamara")));
-    w.chkExibirConformePara.Checked = Marcado(fw->Control("chkExibirConformePara"));
-    w.chkExibirAssinatura.Checked = Marcado(fw->Control("chkExibirAssinatura"));
+    forms::TDateEdit* editor = forms::DateEditOf(*fw, kDateEditor);
+    w.cxDateEditDataAbate_Date = editor ? editor->Date() : 0;
+    const std::wstring date = win32::WindowText(fw->Control(kDateEditor));
+    w.cxDateEditDataAbate_Text.assign(date.begin(), date.end());
   }
 
-  void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& w) override {
-    win32::FormWindow* fw = Janela();
+  void Show(TF_RMapeamentoCamaraResfriamentoV6& w) override {
+    win32::FormWindow* fw = Window();
     if (!fw || !fw->hwnd()) return;
     // Bound once read, and again when a command read it anew (after it failed to load).
-    if (w.cds_LinhaProducao.Active() && carga_mostrada_ != w.LineLoads()) {
-      fw->BindLookup(kLinha, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
-      lista_ligada_ = true;
-      carga_mostrada_ = w.LineLoads();
+    if (w.cds_LinhaProducao.Active() && line_list_load_shown_ != w.LineLoads()) {
+      forms::BindLookup(*fw, kLineList, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
+      line_list_bound_ = true;
+      line_list_load_shown_ = w.LineLoads();
     }
-    if (lista_ligada_ && w.MoveToLine(w.DBLookupComboBoxLinha_KeyValue)) {
+    if (line_list_bound_ && w.MoveToLine(w.DBLookupComboBoxLinha_KeyValue)) {
       const db::Value key = w.cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").value();
-      const db::Value shown = fw->LookupKeyValue(kLinha);
-      if (shown.IsNull() || shown.AsFloat() != key.AsFloat()) fw->SetLookupKeyValue(kLinha, key);
+      const db::Value shown = forms::LookupKeyValue(*fw, kLineList);
+      if (shown.IsNull() || shown.AsFloat() != key.AsFloat()) forms::SetLookupKeyValue(*fw, kLineList, key);
     }
-    if (w.cxDateEditDataAbate_Date > 0 && fw->DateValue(kData) != w.cxDateEditDataAbate_Date)
-      fw->SetDateValue(kData, w.cxDateEditDataAbate_Date);
-    MostrarMemo(fw->Control("edtDestinos"), w.edtDestinos);
-    MostrarMemo(fw->Control("edtLote"), w.edtLote);
-    MostrarMemo(fw->Control("edtCamara"), w.edtCamara);
-    MostrarRotulo(fw->Control("lblDestinos"), w.lblDestinos.Caption);
-    MostrarRotulo(fw->Control("txtLote"), w.txtLote.Caption);
-    MostrarRotulo(fw->Control("txtCamara"), w.txtCamara.Caption);
+    if (forms::TDateEdit* editor = forms::DateEditOf(*fw, kDateEditor);
+        editor && w.cxDateEditDataAbate_Date > 0 && editor->Date() != w.cxDateEditDataAbate_Date)
+      editor->SetDate(w.cxDateEditDataAbate_Date);
   }
 
  private:
-  win32::FormWindow* Janela() const { return dynamic_cast<win32::FormWindow*>(view()); }
+  win32::FormWindow* Window() const { return dynamic_cast<win32::FormWindow*>(view()); }
   HWND Owner() const {
-    win32::FormWindow* fw = Janela();
+    win32::FormWindow* fw = Window();
     return fw && fw->hwnd() && IsWindowVisible(fw->hwnd()) ? fw->hwnd() : GetActiveWindow();
   }
-  static bool Marcado(HWND box) { return box && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-  static void MostrarMemo(HWND memo, const Memo& value) {
-    if (!memo) return;
-    if (LinesOf(TextOf(memo)) == value.Lines) return;
-    const std::wstring text = TextOfLines(value.Lines);
-    SetWindowTextW(memo, text.c_str());
-    // The caret after the last line, as after typing it.
-    SendMessageW(memo, EM_SETSEL, text.size(), text.size());
-    SendMessageW(memo, EM_SCROLLCARET, 0, 0);
-  }
-
-  // A value label grows or shrinks with its caption, as an auto-sized label does.
-  static void MostrarRotulo(HWND label, const std::string& caption) {
-    if (!label) return;
-    const std::wstring text = win32::Wide(caption);
-    if (TextOf(label) == text) return;
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    RECT measure{0, 0, 0, 0};
-    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    RECT r;
-    GetWindowRect(label, &r);
-    SetWindowPos(label, nullptr, 0, 0, measure.right, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowTextW(label, text.c_str());
-    InvalidateRect(GetParent(label), nullptr, TRUE);
-  }
-
-  OpcoesJanelaRelatorio opcoes_;
+  ReportWindowOptions options_;
   std::unique_ptr<Win32ReportDevice> device_;
-  bool lista_ligada_ = false;
-  int carga_mostrada_ = 0;  // the line list's read that the combo box shows
+  bool line_list_bound_ = false;
+  int line_list_load_shown_ = 0;  // the line list's read that the combo box shows
 };
 
 }  // namespace
 
-win32::FormWindow& CriarJanelaRelatorio(win32::Application& app, db::Connection& connection,
-                                        const OpcoesJanelaRelatorio& opcoes) {
-  auto form = std::make_unique<JanelaRelatorio>(connection, opcoes);
-  JanelaRelatorio* janela = form.get();
+win32::FormWindow& CreateReportWindow(win32::Application& app, db::Connection& connection,
+                                      const ReportWindowOptions& options) {
+  auto form = std::make_unique<ReportWindowForm>(connection, options);
+  ReportWindowForm* report_form = form.get();
   win32::FormWindow& window = app.CreateForm(std::move(form));
-  F_RMapeamentoCamaraResfriamentoV6 = janela;
+  F_RMapeamentoCamaraResfriamentoV6 = report_form;
   return window;
 }
 

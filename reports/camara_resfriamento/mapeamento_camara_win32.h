@@ -1,6 +1,7 @@
-// The report window on Windows: the real window built from its description, the control values
-// read before and shown after each handler, its messages in the platform's dialogs, the preview
-// window and the printer as the report's devices; and the show routine of the report entry.
+// The report window on Windows: the real window built from its description, its special controls
+// (the line list, the date editor) read and shown by the window protocol beside the described
+// fields, its messages in the platform's dialogs, the preview window and the printer as the
+// report's devices; and the show routine of the report entry.
 #pragma once
 
 #include <string>
@@ -15,14 +16,14 @@ namespace r08::reports {
 // The latest window made by the report entry, or null; emptied when that window is freed.
 extern TF_RMapeamentoCamaraResfriamentoV6* F_RMapeamentoCamaraResfriamentoV6;
 
-struct OpcoesJanelaRelatorio {
+struct ReportWindowOptions {
   std::string print_to_folder;  // printing records EMF pages here instead of asking for a printer
 };
 
 // Creates the window, hidden and owned by the application, over the connection. Raises
 // std::runtime_error when the window cannot be made.
-win32::FormWindow& CriarJanelaRelatorio(win32::Application& app, db::Connection& connection,
-                                        const OpcoesJanelaRelatorio& opcoes = {});
+win32::FormWindow& CreateReportWindow(win32::Application& app, db::Connection& connection,
+                                      const ReportWindowOptions& options = {});
 
 // Shows the window. Both modes first read the server's and the machine's clocks. Modal: shown
 // when the machine's clock is within 0.125 day of the server's (boundaries included), else the

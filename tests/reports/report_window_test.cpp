@@ -67,10 +67,10 @@ class FocusView : public ui::FormView {
 };
 
 // Counts the reads and shows of the real controls.
-class CountingControls : public ControlesRelatorio {
+class CountingControls : public ReportControls {
  public:
-  void Ler(TF_RMapeamentoCamaraResfriamentoV6&) override { calls += "L"; }
-  void Mostrar(TF_RMapeamentoCamaraResfriamentoV6& w) override {
+  void Read(TF_RMapeamentoCamaraResfriamentoV6&) override { calls += "L"; }
+  void Show(TF_RMapeamentoCamaraResfriamentoV6& w) override {
     calls += "M";
     shown_lote = w.txtLote.Caption;
   }
@@ -146,6 +146,43 @@ TEST(ReportWindowDescription, ControlsAtTheirPlacesInTabOrder) {
 
 TEST_F(ReportWindow, EveryEventOfTheDescriptionHasItsHandler) {
   EXPECT_NO_THROW(window_->BindEvents());
+}
+
+// The window protocol's fields: every control that names one is bound to a member of the kind
+// its control shows (memo lines, a check mark, a label's caption), and the member is the one of
+// the control's name.
+TEST_F(ReportWindow, EveryFieldOfTheDescriptionIsBoundToItsControlsMember) {
+  struct Field {
+    const char* control;
+    ui::FieldRef member;
+  };
+  const Field table[] = {
+      {"edtDestinos", &window_->edtDestinos.Lines},
+      {"edtLote", &window_->edtLote.Lines},
+      {"edtCamara", &window_->edtCamara.Lines},
+      {"lblDestinos", &window_->lblDestinos.Caption},
+      {"txtLote", &window_->txtLote.Caption},
+      {"txtCamara", &window_->txtCamara.Caption},
+      {"chkExibirConformePara", &window_->chkExibirConformePara.Checked},
+      {"chkExibirAssinatura", &window_->chkExibirAssinatura.Checked},
+  };
+  std::vector<std::string> described;
+  std::function<void(const std::vector<ui::Control>&)> walk = [&](const std::vector<ui::Control>& controls) {
+    for (const ui::Control& c : controls) {
+      if (!c.field.empty()) described.push_back(c.name);
+      walk(c.children);
+    }
+  };
+  walk(window_->description().controls);
+  EXPECT_EQ(described.size(), std::size(table));
+  for (const Field& f : table) {
+    const ui::Control* c = window_->description().Find(f.control);
+    ASSERT_NE(c, nullptr) << f.control;
+    EXPECT_EQ(c->field, f.control);
+    const ui::FieldRef* bound = window_->BoundField(c->field);
+    ASSERT_NE(bound, nullptr) << f.control;
+    EXPECT_EQ(*bound, f.member) << f.control;
+  }
 }
 
 TEST_F(ReportWindow, LotLookupLeavesOutTheListedLotAndAppendsTheOther) {
@@ -392,7 +429,7 @@ TEST_F(ReportWindow, ControlsAreReadBeforeAndShownAfterTheOuterHandlerOnly) {
   CountingControls controls;
   FocusView focus(*window_);
   window_->AttachView(&focus);
-  window_->SetControles(&controls);
+  window_->SetControls(&controls);
   window_->BindEvents();
   focus.SetActiveControl("edtDestinos");
   controls.calls.clear();
@@ -410,7 +447,7 @@ TEST_F(ReportWindow, ControlsAreReadBeforeAndShownAfterTheOuterHandlerOnly) {
   window_->edtLote.Lines = {"x"};
   EXPECT_THROW(window_->Fire("btnLote", "OnClick"), std::runtime_error);
   EXPECT_EQ(controls.calls, "LM");
-  window_->SetControles(nullptr);
+  window_->SetControls(nullptr);
   window_->AttachView(nullptr);
 }
 

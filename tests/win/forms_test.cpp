@@ -14,13 +14,16 @@
 #include <tuple>
 #include <vector>
 
+#include "forms/date_edit_win32.h"
 #include "forms/global_form.h"
+#include "forms/lookup_combo_win32.h"
 #include "forms/num_edit_win32.h"
 #include "forms/print_form.h"
 #include "harness.h"
 #include "real_input.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/failure_log.h"
 #include "platform/win32/form_window.h"
 
 // After <windows.h>, which the headers above bring in.
@@ -81,19 +84,6 @@ std::string Join(const std::vector<std::string>& lines) {
 
 enum class Mode { Normal, Throw, Abort, NestedLoop };
 
-ui::Control Make(const char* name, ControlKind kind, int left, int top, int width, int height, int tab = -1) {
-  ui::Control c;
-  c.name = name;
-  c.kind = kind;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.tab_order = tab;
-  c.tab_stop = tab >= 0;
-  return c;
-}
-
 class TF_TesteImpressao : public TCF_Print_Form7 {
  public:
   explicit TF_TesteImpressao(Log& log) : TCF_Print_Form7(MakeDescription()), log_(log) {
@@ -112,26 +102,26 @@ class TF_TesteImpressao : public TCF_Print_Form7 {
     w.client_height = 230;
     // Both buttons go to this window's handler, which tells them apart by Sender.
     w.At("B_Imprime").events["OnClick"] = "B_VisualizaClick";
-    ui::Control label = Make("lblNome", ControlKind::Label, 16, 52, 0, 0);
+    ui::Control label = ui::PlacedControl("lblNome", ControlKind::Label, 16, 52, 0, 0);
     label.caption = "Nome";
-    ui::Control nome = Make("edtNome", ControlKind::Edit, 16, 68, 180, 21, 0);
+    ui::Control nome = ui::PlacedControl("edtNome", ControlKind::Edit, 16, 68, 180, 21, 0);
     nome.events["OnExit"] = "edtNomeExit";
     nome.hint = "Nome do teste";
-    ui::Control obs_label = Make("lblObs", ControlKind::Label, 16, 96, 0, 0);
+    ui::Control obs_label = ui::PlacedControl("lblObs", ControlKind::Label, 16, 96, 0, 0);
     obs_label.caption = "Observação";
-    ui::Control obs = Make("edtObs", ControlKind::Memo, 16, 112, 180, 72, 1);
-    ui::Control num_label = Make("lblValor", ControlKind::Label, 220, 52, 0, 0);
+    ui::Control obs = ui::PlacedControl("edtObs", ControlKind::Memo, 16, 112, 180, 72, 1);
+    ui::Control num_label = ui::PlacedControl("lblValor", ControlKind::Label, 220, 52, 0, 0);
     num_label.caption = "Valor";
-    ui::Control num = Make("NumEdit1", ControlKind::NumEdit, 220, 68, 110, 21, 2);
+    ui::Control num = ui::PlacedControl("NumEdit1", ControlKind::NumEdit, 220, 68, 110, 21, 2);
     num.properties["Decimals"] = "2";
     num.events["OnExit"] = "NumEdit1Exit";
     num.events["OnOutOfRange"] = "NumEdit1OutOfRange";
-    ui::Control check = Make("chkOpcao", ControlKind::CheckBox, 220, 100, 141, 17, 3);
+    ui::Control check = ui::PlacedControl("chkOpcao", ControlKind::CheckBox, 220, 100, 141, 17, 3);
     check.caption = "Exibir &Opção";
     check.checked = true;
-    ui::Control combo = Make("cmbZoom", ControlKind::ComboBox, 220, 124, 124, 21, 4);
+    ui::Control combo = ui::PlacedControl("cmbZoom", ControlKind::ComboBox, 220, 124, 124, 21, 4);
     combo.items = {"Largura da Página", "Página Inteira", "100%"};
-    ui::Control date = Make("dteData", ControlKind::DateEdit, 220, 156, 105, 21, 5);
+    ui::Control date = ui::PlacedControl("dteData", ControlKind::DateEdit, 220, 156, 105, 21, 5);
     w.controls.insert(w.controls.end(), {label, nome, obs_label, obs, num_label, num, check, combo, date});
     ui::Menu menu;
     menu.name = "PopupMenu1";
@@ -239,6 +229,43 @@ LRESULT CALLBACK RefusingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcep
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+// What a window procedure catches goes to the failure log with where it was caught and what it
+// says; a log that fails itself lets nothing out.
+void FailureLogNamesWhatWasCaught() {
+  std::vector<std::string> written;
+  win32::SetFailureLog([&](const std::string& text) { written.push_back(text); });
+  struct Case {
+    std::function<void()> raise;
+    std::string expected;
+  } cases[] = {
+      {[] { throw std::runtime_error("disk full"); }, "Painting: disk full"},
+      {[] { throw 42; }, "Painting: an exception that is not a std::exception"},
+  };
+  for (const Case& c : cases) {
+    written.clear();
+    try {
+      c.raise();
+    } catch (...) {
+      win32::LogCaughtException("Painting");
+    }
+    CHECK_EQ(written.size(), std::size_t{1});
+    if (!written.empty()) CHECK_EQ(written.front(), c.expected);
+  }
+  win32::SetFailureLog([](const std::string&) { throw std::runtime_error("the log is gone"); });
+  bool escaped = false;
+  try {
+    try {
+      throw std::runtime_error("x");
+    } catch (...) {
+      win32::LogCaughtException("Painting");
+    }
+  } catch (...) {
+    escaped = true;
+  }
+  CHECK(!escaped);
+  win32::SetFailureLog(nullptr);
+}
+
 void ErrorTextNamesTheFailureWithoutSuccess() {
   std::string zero = win32::ErrorText(0);
   CHECK_MSG(zero.find("Sucesso") == std::string::npos && zero.find("success") == std::string::npos, zero);
@@ -261,7 +288,7 @@ void ErrorTextNamesTheFailureWithoutSuccess() {
   // A window whose description cannot be built says which control and why.
   Log log;
   auto form = std::make_unique<TF_TesteImpressao>(log);
-  form->description().controls.push_back(Make("grdDados", ControlKind::Grid, 0, 0, 10, 10, 9));
+  form->description().controls.push_back(ui::PlacedControl("grdDados", ControlKind::Grid, 0, 0, 10, 10, 9));
   try {
     g_app->CreateForm(std::move(form));
     CHECK_MSG(false, "a window with a data grid was built");
@@ -778,19 +805,19 @@ class TF_TesteControles : public forms::TCF_Global_Form7 {
     w.caption = "Pesquisa ";
     w.client_width = 420;
     w.client_height = 200;
-    ui::Control word = Make("Word_Search", ControlKind::Edit, 16, 48, 196, 21, 0);
+    ui::Control word = ui::PlacedControl("Word_Search", ControlKind::Edit, 16, 48, 196, 21, 0);
     word.popup_menu = "PopupMenu2";
-    ui::Control line = Make("DBLookupComboBoxLinha", ControlKind::LookupCombo, 16, 80, 250, 21, 1);
+    ui::Control line = ui::PlacedControl("DBLookupComboBoxLinha", ControlKind::LookupCombo, 16, 80, 250, 21, 1);
     line.events["OnCloseUp"] = "LinhaCloseUp";
-    ui::Control date = Make("cxDateEditDataAbate", ControlKind::DateEdit, 16, 112, 105, 21, 2);
-    ui::Control upper = Make("RadioMaiuscula", ControlKind::RadioButton, 240, 112, 100, 17, 3);
+    ui::Control date = ui::PlacedControl("cxDateEditDataAbate", ControlKind::DateEdit, 16, 112, 105, 21, 2);
+    ui::Control upper = ui::PlacedControl("RadioMaiuscula", ControlKind::RadioButton, 240, 112, 100, 17, 3);
     upper.caption = "&Maiúsculas";
     upper.checked = true;
     upper.font = ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default};
-    ui::Control lower = Make("RadioMinuscula", ControlKind::RadioButton, 240, 132, 100, 17, 4);
+    ui::Control lower = ui::PlacedControl("RadioMinuscula", ControlKind::RadioButton, 240, 132, 100, 17, 4);
     lower.caption = "Mi&núsculas";
     lower.font = upper.font;
-    ui::Control search = Make("b_pesquisaDestino", ControlKind::SpeedButton, 220, 48, 23, 22);
+    ui::Control search = ui::PlacedControl("b_pesquisaDestino", ControlKind::SpeedButton, 220, 48, 23, 22);
     search.caption = "...";
     search.hint = "Pesquisar";
     search.flat = true;
@@ -809,6 +836,81 @@ class TF_TesteControles : public forms::TCF_Global_Form7 {
   Log& log_;
 };
 
+// The window protocol on real controls: a handler published with its state sees what the
+// controls held and its changes show in them.
+class TF_TesteCampos : public forms::TCF_Global_Form7 {
+ public:
+  explicit TF_TesteCampos(Log& log) : TCF_Global_Form7(MakeDescription()), log_(log) {
+    BindField("edtNome", &nome);
+    BindField("cmbTipo", &tipo);
+    BindField("edtObs", &obs);
+    BindField("chkAtivo", &ativo);
+    BindField("lblResumo", &resumo);
+    PublishWithState("AplicarClick", [this](const Sender&, EventArgs&) {
+      std::string lines;
+      for (const std::string& line : obs) lines += line + ";";
+      log_.Add("saw " + nome + "|" + std::to_string(tipo) + "|" + lines + "|" + (ativo ? "on" : "off"));
+      nome += "!";
+      tipo = 2;
+      obs.push_back("fim");
+      ativo = !ativo;
+      resumo = "Resumo de " + nome;
+    });
+  }
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteCampos";
+    w.caption = "Campos";
+    w.client_width = 360;
+    w.client_height = 230;
+    ui::Control nome = ui::PlacedControl("edtNome", ControlKind::Edit, 16, 48, 150, 21, 0);
+    ui::Control tipo = ui::PlacedControl("cmbTipo", ControlKind::ComboBox, 16, 78, 150, 21, 1);
+    tipo.items = {"Bovinos", "Suínos", "Ovinos"};
+    ui::Control obs = ui::PlacedControl("edtObs", ControlKind::Memo, 16, 108, 150, 60, 2);
+    ui::Control ativo = ui::PlacedControl("chkAtivo", ControlKind::CheckBox, 190, 48, 120, 17, 3);
+    ativo.caption = "Ativo";
+    ui::Control aplicar = ui::PlacedControl("btnAplicar", ControlKind::Button, 190, 78, 90, 25, 4);
+    aplicar.caption = "&Aplicar";
+    aplicar.events["OnClick"] = "AplicarClick";
+    ui::Control resumo = ui::PlacedControl("lblResumo", ControlKind::Label, 16, 190, 0, 0);
+    for (ui::Control* c : {&nome, &tipo, &obs, &ativo, &resumo}) c->field = c->name;
+    w.controls.insert(w.controls.end(), {nome, tipo, obs, ativo, aplicar, resumo});
+    return w;
+  }
+  std::string nome, resumo;
+  int tipo = -1;
+  std::vector<std::string> obs;
+  bool ativo = false;
+
+ private:
+  Log& log_;
+};
+
+void FieldsAreReadBeforeAndShownAfterAHandler() {
+  Log log;
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteCampos>(log));
+  RunModal(w, [&] {
+    REQUIRE(Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+    Type(L"ana");
+    REQUIRE(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"ana"; }));
+    Tap('A', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw ana|-1||off") == 1; }), Join(log.Lines()));
+    CHECK(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"ana!"; }));
+    CHECK_EQ(SendMessageW(w.Control("cmbTipo"), CB_GETCURSEL, 0, 0), LRESULT{2});
+    CHECK_EQ(TextOf(w.Control("edtObs")), std::wstring(L"fim"));
+    CHECK_EQ(SendMessageW(w.Control("chkAtivo"), BM_GETCHECK, 0, 0), LRESULT{BST_CHECKED});
+    CHECK_EQ(TextOf(w.Control("lblResumo")), std::wstring(L"Resumo de ana!"));
+    RECT label{};
+    GetWindowRect(w.Control("lblResumo"), &label);
+    CHECK_MSG(label.right - label.left > 40, "the label did not grow with its caption");
+    // A second run reads what the first one showed.
+    Tap('A', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw ana!|2|fim;|on") == 1; }), Join(log.Lines()));
+    Screenshot(w.hwnd(), L"fields-shown");
+  });
+  g_app->Free(w);
+}
+
 void ControlsTheNextWindowsUse() {
   Log log;
   db::RowSet rows;
@@ -819,17 +921,17 @@ void ControlsTheNextWindowsUse() {
   db::DataSet lines;
   lines.Load(rows);
   FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteControles>(log));
-  w.BindLookup("DBLookupComboBoxLinha", &lines, "ID_LINHA_PRODUCAO", "DESCRICAO");
-  w.SetLookupKeyValue("DBLookupComboBoxLinha", db::Value::Int32(20));
-  w.SetDateValue("cxDateEditDataAbate", 46370);  // 14/12/2026
+  forms::BindLookup(w, "DBLookupComboBoxLinha", &lines, "ID_LINHA_PRODUCAO", "DESCRICAO");
+  forms::SetLookupKeyValue(w, "DBLookupComboBoxLinha", db::Value::Int32(20));
+  forms::DateEditOf(w, "cxDateEditDataAbate")->SetDate(46370);  // 14/12/2026
   RunModal(w, [&] {
     auto focus_is = [&](const char* name) {
       return Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control(name); });
     };
     REQUIRE(focus_is("Word_Search"));
-    CHECK_EQ(w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger(), 20);
+    CHECK_EQ(forms::LookupKeyValue(w, "DBLookupComboBoxLinha").AsInteger(), 20);
     CHECK_EQ(TextOf(w.Control("DBLookupComboBoxLinha")), std::wstring(L"Linha Suínos"));
-    CHECK_EQ(w.DateValue("cxDateEditDataAbate"), 46370.0);
+    CHECK_EQ(forms::DateEditOf(w, "cxDateEditDataAbate")->Date(), 46370.0);
     // Enter in the search box is the box's own menu item; elsewhere the window's.
     Tap(VK_RETURN);
     CHECK_MSG(WaitUntil([&] { return log.Count("localizar Localizar1") == 1; }), Join(log.Lines()));
@@ -841,7 +943,7 @@ void ControlsTheNextWindowsUse() {
     CHECK_EQ(log.Count("localizar Localizar1"), 1);
     // The lookup list: the next row by keyboard, its key follows; closing the list is an event.
     Tap(VK_DOWN);
-    CHECK(WaitUntil([&] { return w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger() == 30; }));
+    CHECK(WaitUntil([&] { return forms::LookupKeyValue(w, "DBLookupComboBoxLinha").AsInteger() == 30; }));
     Tap(VK_F4);
     WaitUntil([&] { return SendMessageW(w.Control("DBLookupComboBoxLinha"), CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3000);
     Screenshot(w.hwnd(), L"controls-lookup-open", 80);
@@ -963,7 +1065,7 @@ class TF_TesteGlifos : public forms::TCF_Global_Form7 {
     int left = 0;
     for (auto [name, caption, glyph] : {std::tuple{"B_Sair", "&Sair", "Exit"}, {"B_Imprime", "&Imprime", "Print"},
                                         {"B_Visualiza", "&Visualiza", "Preview"}, {"B_Configura", "&Configura", "Setup"}}) {
-      ui::Control b = Make(name, ControlKind::SpeedButton, left, 0, 65, 50);
+      ui::Control b = ui::PlacedControl(name, ControlKind::SpeedButton, left, 0, 65, 50);
       left += 65;
       b.caption = caption;
       b.flat = true;
@@ -977,7 +1079,7 @@ class TF_TesteGlifos : public forms::TCF_Global_Form7 {
                                      {"SpeedButton4", "Página anterior", "Prior"},
                                      {"SpeedButton5", "Próxima página", "Next"},
                                      {"SpeedButton6", "Última página", "Last"}}) {
-      ui::Control b = Make(name, ControlKind::SpeedButton, left, 90, 25, 25);
+      ui::Control b = ui::PlacedControl(name, ControlKind::SpeedButton, left, 90, 25, 25);
       left += 27;
       b.hint = hint;
       b.flat = true;
@@ -1030,8 +1132,70 @@ void SpeedButtonsShowTheirGlyphs() {
   g_app->Free(w);
 }
 
+// A data grid in a window of the base form: a list view in report view with three columns, as the
+// grid kind the search dialogs register.
+class GridOfThreeColumns : public win32::ControlBehaviour {
+ public:
+  DWORD Style(DWORD base) override { return base | LVS_REPORT | LVS_SINGLESEL; }
+  void Attached(HWND hwnd) override {
+    for (int i = 0; i < 3; ++i) {
+      std::wstring caption = L"Campo " + std::to_wstring(i + 1);
+      LVCOLUMNW column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH;
+      column.cx = 80;
+      column.pszText = caption.data();
+      SendMessageW(hwnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+  }
+  bool Message(HWND, UINT, WPARAM, LPARAM, LRESULT*) override { return false; }
+};
+
+class TF_TesteGrade : public forms::TCF_Global_Form7 {
+ public:
+  TF_TesteGrade() : TCF_Global_Form7(MakeDescription()) {}
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteGrade";
+    w.caption = "Grade";
+    w.client_width = 320;
+    w.client_height = 200;
+    w.controls.push_back(ui::PlacedControl("edtCodigo", ControlKind::Edit, 16, 48, 120, 21, 0));
+    w.controls.push_back(ui::PlacedControl("DBGrid1", ControlKind::Grid, 16, 80, 280, 100, 1));
+    return w;
+  }
+};
+
+// The Enter rule in a data grid: the grid keeps the focus and its selected column moves right,
+// round to the first after the last.
+void EnterInAGridMovesItsSelectedColumn() {
+  win32::RegisterControlBehaviour(ControlKind::Grid, WC_LISTVIEWW,
+                                  [](const ui::Control&, FormWindow&) -> std::unique_ptr<win32::ControlBehaviour> {
+                                    return std::make_unique<GridOfThreeColumns>();
+                                  });
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteGrade>());
+  HWND grid = w.Control("DBGrid1");
+  RunModal(w, [&] {
+    auto focus_is = [&](const char* name) {
+      return Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control(name); });
+    };
+    REQUIRE(focus_is("edtCodigo"));
+    SendMessageW(grid, LVM_SETSELECTEDCOLUMN, 0, 0);
+    Tap(VK_RETURN);
+    REQUIRE(focus_is("DBGrid1"));
+    for (int expected : {1, 2, 0, 1}) {
+      Tap(VK_RETURN);
+      CHECK_MSG(WaitUntil([&] { return SendMessageW(grid, LVM_GETSELECTEDCOLUMN, 0, 0) == expected; }),
+                "column " + std::to_string(SendMessageW(grid, LVM_GETSELECTEDCOLUMN, 0, 0)) + ", not " +
+                    std::to_string(expected));
+      CHECK(focus_is("DBGrid1"));
+    }
+  });
+  g_app->Free(w);
+}
+
 const TestCase kCases[] = {
     {"ErrorTextNamesTheFailureWithoutSuccess", ErrorTextNamesTheFailureWithoutSuccess},
+    {"FailureLogNamesWhatWasCaught", FailureLogNamesWhatWasCaught},
     {"WindowMatchesItsDescription", WindowMatchesItsDescription},
     {"EnterMovesFocusAndTypesNothing", EnterMovesFocusAndTypesNothing},
     {"ShortcutsReachTheHandlerWithTheButtonAsSender", ShortcutsReachTheHandlerWithTheButtonAsSender},
@@ -1042,9 +1206,11 @@ const TestCase kCases[] = {
     {"NonModalWindowWorksUnderAPlainHostLoop", NonModalWindowWorksUnderAPlainHostLoop},
     {"ModalLoopsNest", ModalLoopsNest},
     {"ControlsTheNextWindowsUse", ControlsTheNextWindowsUse},
+    {"FieldsAreReadBeforeAndShownAfterAHandler", FieldsAreReadBeforeAndShownAfterAHandler},
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
     {"SpeedButtonsShowTheirGlyphs", SpeedButtonsShowTheirGlyphs},
+    {"EnterInAGridMovesItsSelectedColumn", EnterInAGridMovesItsSelectedColumn},
 };
 
 }  // namespace

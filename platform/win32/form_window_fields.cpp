@@ -1,0 +1,158 @@
+// The form window's side of the window protocol: the controls whose description names a field
+// read into the form's state, and the state shown in them where it differs.
+#include "platform/win32/form_window.h"
+
+#include <stdexcept>
+#include <type_traits>
+
+#include "platform/win32/form_window_parts.h"
+#include "platform/win32/handles.h"
+
+namespace r08::win32 {
+
+using ui::ControlKind;
+
+namespace {
+
+// A memo's lines as the user sees them (CR LF, or a lone LF, ends a line).
+std::vector<std::string> LinesOf(const std::wstring& text) {
+  std::vector<std::string> lines;
+  std::wstring line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    if (text[i] == L'\n') {
+      lines.push_back(Narrow(line));
+      line.clear();
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(Narrow(line));
+  return lines;
+}
+
+std::wstring TextOfLines(const std::vector<std::string>& lines) {
+  std::wstring text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += L"\r\n";
+    text += Wide(lines[i]);
+  }
+  return text;
+}
+
+void ShowLines(HWND memo, const std::vector<std::string>& lines) {
+  if (LinesOf(WindowText(memo)) == lines) return;
+  const std::wstring text = TextOfLines(lines);
+  SetWindowTextW(memo, text.c_str());
+  // The caret after the last line, as after typing it.
+  SendMessageW(memo, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+  SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+}
+
+// A label grows or shrinks with its caption, as an auto-sized label does.
+void ShowCaption(HWND label, const std::string& caption) {
+  const std::wstring text = Wide(caption);
+  if (WindowText(label) == text) return;
+  RECT measure{0, 0, 0, 0};
+  {
+    WindowDc dc(label);
+    Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+  }
+  RECT r;
+  GetWindowRect(label, &r);
+  SetWindowPos(label, nullptr, 0, 0, measure.right, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowTextW(label, text.c_str());
+  InvalidateRect(GetParent(label), nullptr, TRUE);
+}
+
+bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+int ChosenItem(HWND list) {
+  const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  return at == CB_ERR ? -1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+std::wstring WindowText(HWND window) {
+  if (!window) return {};
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
+namespace {
+
+// The field bound to a described control, checked against the control's kind.
+template <class Member>
+Member* FieldOf(const ui::Form& form, const ui::Control& control) {
+  const ui::FieldRef* ref = form.BoundField(control.field);
+  if (!ref)
+    throw std::logic_error("The window " + form.ClassName() + " binds no member to the field " + control.field +
+                           " of " + control.name);
+  Member* const* member = std::get_if<Member*>(ref);
+  if (!member || !*member)
+    throw std::logic_error("The field " + control.field + " of " + control.name + " is not of the kind that a " +
+                           ui::ControlKindName(control.kind) + " shows");
+  return *member;
+}
+
+}  // namespace
+
+void FormWindow::ReadFields() {
+  for (const auto& item : items_) {
+    const ui::Control& c = item->control;
+    if (c.field.empty() || !item->hwnd) continue;
+    switch (c.kind) {
+      case ControlKind::Memo:
+        *FieldOf<std::vector<std::string>>(*form_, c) = LinesOf(WindowText(item->hwnd));
+        break;
+      case ControlKind::CheckBox:
+        *FieldOf<bool>(*form_, c) = Checked(item->hwnd);
+        break;
+      case ControlKind::Edit:
+        *FieldOf<std::string>(*form_, c) = Narrow(WindowText(item->hwnd));
+        break;
+      case ControlKind::ComboBox:
+        *FieldOf<int>(*form_, c) = ChosenItem(item->hwnd);
+        break;
+      case ControlKind::Label:
+        break;  // shown only
+      default:
+        throw std::logic_error(std::string("A ") + ui::ControlKindName(c.kind) + " shows no field (" + c.name + ")");
+    }
+  }
+}
+
+void FormWindow::ShowFields() {
+  for (const auto& item : items_) {
+    const ui::Control& c = item->control;
+    if (c.field.empty() || !item->hwnd) continue;
+    switch (c.kind) {
+      case ControlKind::Memo:
+        ShowLines(item->hwnd, *FieldOf<std::vector<std::string>>(*form_, c));
+        break;
+      case ControlKind::CheckBox:
+        if (const bool on = *FieldOf<bool>(*form_, c); Checked(item->hwnd) != on)
+          SendMessageW(item->hwnd, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+      case ControlKind::Edit:
+        if (const std::wstring text = Wide(*FieldOf<std::string>(*form_, c)); WindowText(item->hwnd) != text)
+          SetWindowTextW(item->hwnd, text.c_str());
+        break;
+      case ControlKind::ComboBox:
+        if (const int chosen = *FieldOf<int>(*form_, c); ChosenItem(item->hwnd) != chosen)
+          SendMessageW(item->hwnd, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+        break;
+      case ControlKind::Label:
+        ShowCaption(item->hwnd, *FieldOf<std::string>(*form_, c));
+        break;
+      default:
+        throw std::logic_error(std::string("A ") + ui::ControlKindName(c.kind) + " shows no field (" + c.name + ")");
+    }
+  }
+}
+
+}  // namespace r08::win32

@@ -1,0 +1,124 @@
+// The window protocol of the portable form: a handler published with its state runs between
+// reading the controls into the form's fields and showing the fields again, once per outer run.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "form_fixture.h"
+#include "platform/ui/form.h"
+
+namespace r08::testing {
+namespace {
+
+using ui::EventArgs;
+using ui::Sender;
+
+// A view whose one "control" is a text: reading copies it into the form's field, showing copies
+// the field back; both steps go to the shared log.
+class FieldView : public RecordingView {
+ public:
+  FieldView(ui::Form& form, std::vector<std::string>& steps) : RecordingView(form), form_(form), steps_(steps) {}
+  void ReadFields() override {
+    steps_.push_back("read fields");
+    *std::get<std::string*>(*form_.BoundField("edtNome")) = shown;
+  }
+  void ShowFields() override {
+    steps_.push_back("show fields");
+    shown = *std::get<std::string*>(*form_.BoundField("edtNome"));
+  }
+  std::string shown;
+
+ private:
+  ui::Form& form_;
+  std::vector<std::string>& steps_;
+};
+
+class ProtocolForm : public ui::Form {
+ public:
+  explicit ProtocolForm(std::vector<std::string>& log) : Form(Describe()), log_(log) {
+    BindField("edtNome", &nome);
+    PublishWithState("Ok", [this](const Sender&, EventArgs&) {
+      log_.push_back("handler sees " + nome);
+      nome += "!";
+      if (nested) Fire("btnInner", "OnClick");
+      if (fail) throw std::runtime_error("failed");
+    });
+    PublishWithState("Inner", [this](const Sender&, EventArgs&) { log_.push_back("inner sees " + nome); });
+  }
+  static ui::Window Describe() {
+    ui::Window w;
+    w.class_name = "TProtocolForm";
+    ui::Control edit;
+    edit.name = "edtNome";
+    edit.kind = ui::ControlKind::Edit;
+    edit.field = "edtNome";
+    ui::Control ok;
+    ok.name = "btnOk";
+    ok.kind = ui::ControlKind::Button;
+    ok.events["OnClick"] = "Ok";
+    ui::Control inner = ok;
+    inner.name = "btnInner";
+    inner.events["OnClick"] = "Inner";
+    w.controls = {edit, ok, inner};
+    return w;
+  }
+  std::string nome;
+  bool nested = false, fail = false;
+
+ protected:
+  void ReadSpecialControls() override { log_.push_back("read special"); }
+  void ShowSpecialControls() override { log_.push_back("show special"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+struct ProtocolCase {
+  const char* name;
+  bool nested, fail;
+  std::vector<std::string> log;
+  std::string shown_after;
+};
+
+TEST(WindowProtocol, ReadsRunsAndShowsOncePerOuterRun) {
+  const ProtocolCase cases[] = {
+      {"a plain run",
+       false,
+       false,
+       {"read fields", "read special", "handler sees ana", "show special", "show fields"},
+       "ana!"},
+      {"a run inside a run works on the state already read",
+       true,
+       false,
+       {"read fields", "read special", "handler sees ana", "inner sees ana!", "show special", "show fields"},
+       "ana!"},
+      {"a failed run still shows the state",
+       false,
+       true,
+       {"read fields", "read special", "handler sees ana", "show special", "show fields"},
+       "ana!"},
+  };
+  for (const ProtocolCase& c : cases) {
+    std::vector<std::string> steps;
+    ProtocolForm form(steps);
+    form.BindEvents();
+    FieldView view(form, steps);
+    view.shown = "ana";
+    form.nested = c.nested;
+    form.fail = c.fail;
+    bool failed = false;
+    try {
+      form.Fire("btnOk", "OnClick");
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, c.fail) << c.name;
+    EXPECT_EQ(steps, c.log) << c.name;
+    EXPECT_EQ(view.shown, c.shown_after) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace r08::testing
