@@ -78,7 +78,7 @@ void StartUp(HINSTANCE instance) {
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
-  // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
+  // (CreateSearchWindows) are made out of the loader lock by the first window that looks up.
   r08::lookup::CriarDialogosPesquisa(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
@@ -97,7 +97,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       // At process exit (reserved != null) the system reclaims everything.
       if (reserved == nullptr) {
         r08::integration::FinalizarMapasAPI();
-        r08::lookup::LiberarJanelasPesquisa();
+        r08::lookup::FreeSearchWindows();
         delete g_application;
         g_application = nullptr;
         r08::win32::ReleaseCommonControls();
@@ -138,7 +138,7 @@ void LibExit(void) {
     // The windows go first: the report windows still hold data sets on the data module's
     // connection. Each variable is emptied before its object is freed; the search dialogs go
     // before the data module they run on.
-    r08::lookup::LiberarJanelasPesquisa();
+    r08::lookup::FreeSearchWindows();
     if (g_application) g_application->DestroyHandle();
     r08::lookup::LiberarDialogosPesquisa();
     r08::data::TGlobal_Library* library = Global_Library;
@@ -158,11 +158,11 @@ void __attribute__((regparm(3))) Ex_F_RMapeamentoCamaraResfriamentoV6(int /*igno
     g_application->EnsureHandle();
     // Made here, on the user-interface thread and out of the loader lock: the search dialogs'
     // windows and the preview window behind the print form's Preview.
-    r08::lookup::CriarJanelasPesquisa(*g_application);
+    r08::lookup::CreateSearchWindows(*g_application);
     r08::forms::UsePreviewWindow(*g_application);
-    r08::reports::OpcoesJanelaRelatorio opcoes;
-    opcoes.print_to_folder = g_print_to_folder;
-    r08::win32::FormWindow& window = r08::reports::CriarJanelaRelatorio(*g_application, library.DBXConnection, opcoes);
+    r08::reports::OpcoesJanelaRelatorio options;
+    options.print_to_folder = g_print_to_folder;
+    r08::win32::FormWindow& window = r08::reports::CriarJanelaRelatorio(*g_application, library.DBXConnection, options);
     r08::reports::MostrarRelatorio(*g_application, window, modal_window);
   });
   if (!ok) RaiseLastError();

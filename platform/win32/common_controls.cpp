@@ -14,6 +14,25 @@ namespace {
 HANDLE g_context = INVALID_HANDLE_VALUE;
 HMODULE g_comctl32 = nullptr;
 
+// The subclass entry points, looked up once per load of the library: one runs for every message
+// of every subclassed control.
+using SetSubclassFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
+using RemoveSubclassFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR);
+using NextProcedureFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+SetSubclassFn g_set_subclass = nullptr;
+RemoveSubclassFn g_remove_subclass = nullptr;
+NextProcedureFn g_next_procedure = nullptr;
+
+// An entry point of `library` with its documented type, or null.
+template <class Fn>
+Fn EntryOf(HMODULE library, const char* name) {
+  FARPROC proc = library ? GetProcAddress(library, name) : nullptr;
+  Fn fn = nullptr;
+  static_assert(sizeof fn == sizeof proc);
+  if (proc) memcpy(&fn, &proc, sizeof fn);  // the untyped entry point; its type is the documented one
+  return fn;
+}
+
 }  // namespace
 
 HMODULE ThisModule() { return reinterpret_cast<HMODULE>(&__ImageBase); }
@@ -36,11 +55,7 @@ void EnsureCommonControls() {
   if (!comctl32)
     throw std::runtime_error("Cannot load the common controls: " + LastErrorText("LoadLibraryW(comctl32.dll)"));
   using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  FARPROC proc = GetProcAddress(comctl32, "InitCommonControlsEx");
-  InitFn init = nullptr;
-  static_assert(sizeof init == sizeof proc);
-  memcpy(&init, &proc, sizeof init);  // the one untyped entry point; its type is the documented one
-  if (init) {
+  if (auto init = EntryOf<InitFn>(comctl32, "InitCommonControlsEx")) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     init(&icc);
   }
@@ -50,7 +65,26 @@ void EnsureCommonControls() {
   HMODULE pinned = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCWSTR>(comctl32), &pinned);
+  g_set_subclass = EntryOf<SetSubclassFn>(comctl32, "SetWindowSubclass");
+  g_remove_subclass = EntryOf<RemoveSubclassFn>(comctl32, "RemoveWindowSubclass");
+  g_next_procedure = EntryOf<NextProcedureFn>(comctl32, "DefSubclassProc");
   g_comctl32 = comctl32;
+}
+
+void SetSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) {
+  EnsureCommonControls();
+  if (!g_set_subclass || !g_remove_subclass || !g_next_procedure)
+    throw std::runtime_error("The common controls lack the subclass entry points");
+  if (!g_set_subclass(window, proc, id, data))
+    throw std::runtime_error("Cannot subclass a control: " + LastErrorText("SetWindowSubclass"));
+}
+
+void RemoveSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) noexcept {
+  if (g_remove_subclass) g_remove_subclass(window, proc, id);
+}
+
+LRESULT CallNextProcedure(HWND window, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  return g_next_procedure ? g_next_procedure(window, msg, wp, lp) : DefWindowProcW(window, msg, wp, lp);
 }
 
 namespace {
@@ -58,11 +92,8 @@ namespace {
 // An entry point of the loaded comctl32 with its documented type.
 template <class Fn>
 Fn Entry(const char* name) {
-  FARPROC proc = g_comctl32 ? GetProcAddress(g_comctl32, name) : nullptr;
-  if (!proc) throw std::runtime_error(std::string("The common controls lack ") + name);
-  Fn fn = nullptr;
-  static_assert(sizeof fn == sizeof proc);
-  memcpy(&fn, &proc, sizeof fn);
+  Fn fn = EntryOf<Fn>(g_comctl32, name);
+  if (!fn) throw std::runtime_error(std::string("The common controls lack ") + name);
   return fn;
 }
 

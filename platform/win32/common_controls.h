@@ -23,6 +23,16 @@ void ReleaseCommonControls();
 HIMAGELIST MakeMaskedImageList(HBITMAP strip, int size, int count, COLORREF key);
 void DestroyImageList(HIMAGELIST list);
 
+// Subclassing through the loaded library (EnsureCommonControls first): `proc` sees the window's
+// messages before the window's own procedure, with `data` as its reference data, and passes a
+// message on with CallNextProcedure; it removes itself with RemoveSubclass at WM_NCDESTROY.
+// SetSubclass raises std::runtime_error when the library cannot install it.
+void SetSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data);
+void RemoveSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) noexcept;
+// The next procedure of the window's chain (DefSubclassProc); only from inside a subclass
+// procedure, for the message it is handling or one it sends on in its place.
+LRESULT CallNextProcedure(HWND window, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+
 // Activates the context for its lifetime (does nothing when it could not be made).
 class CommonControlsScope {
  public:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "forms/num_edit_win32.h"
 #include "forms/preview/cf_preview7_win32.h"
 #include "forms/print_form.h"
+#include "platform/base/new_file.h"
 #include "harness.h"
 // (after harness.h, which includes <windows.h>)
 #include <commdlg.h>
@@ -242,7 +244,7 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
   std::unique_ptr<report::MetafileDevice> recording;
   int dialog_pages = -1;
   int range_from = 1, range_to = 0;
-  w.gdi_printer().dialog = [&](HWND, int page_count, report::PrintRequest* request) {
+  w.gdi_printer().dialog = [&](HWND, int page_count, win32::PrintChoice* request) {
     dialog_pages = page_count;
     request->all_pages = range_to == 0;
     request->from_page = range_to == 0 ? 1 : range_from;
@@ -494,7 +496,7 @@ void NothingPrintsWhileTheLayoutRuns() {
   };
   std::atomic<int> dialogs{0};
   std::unique_ptr<report::MetafileDevice> recording;
-  w.gdi_printer().dialog = [&](HWND, int page_count, report::PrintRequest* request) {
+  w.gdi_printer().dialog = [&](HWND, int page_count, win32::PrintChoice* request) {
     ++dialogs;
     request->all_pages = true;
     request->from_page = 1;
@@ -828,33 +830,6 @@ void PrintFormPreviewsThroughThePreviewWindow() {
 
 // ---- the keyboard, the find marks, the tool bar at this dpi, printing into a folder, PDF -------
 
-// A key with modifiers, and what must hold once it was handled.
-struct KeyStep {
-  WORD key;
-  std::vector<WORD> modifiers;
-  const char* what;
-  std::function<bool()> reached;
-};
-
-void RunKeySteps(const std::vector<KeyStep>& steps, const std::function<std::string()>& state) {
-  for (const KeyStep& step : steps) {
-    if (step.modifiers.empty())
-      Tap(step.key);
-    else if (step.modifiers.size() == 1)
-      Tap(step.key, {step.modifiers[0]});
-    else
-      Tap(step.key, {step.modifiers[0], step.modifiers[1]});
-    CHECK_MSG(WaitUntil(step.reached, 5000), std::string(step.what) + ": " + state());
-  }
-}
-
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 std::wstring DpiSuffix() { return L"-" + std::to_wstring(ScreenDpi()) + L"dpi"; }
 
 // With "Painel" open, the outline and the thumbnails are tab stops; Enter or Space on an entry
@@ -1179,6 +1154,36 @@ void PostButton(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// The platform's file calls with a failure put in: the disk full after `budget` bytes (what fits
+// is written), or no file created.
+class FaultyFiles : public FileSystem {
+ public:
+  std::size_t budget = SIZE_MAX;
+  int write_code = 0, create_code = 0;
+
+  int CreateNew(const std::string& path, std::intptr_t* handle) override {
+    return create_code ? create_code : real_.CreateNew(path, handle);
+  }
+  int Write(std::intptr_t handle, const char* data, std::size_t size) override {
+    if (size <= budget) {
+      budget -= size;
+      return real_.Write(handle, data, size);
+    }
+    if (budget > 0) real_.Write(handle, data, budget);
+    budget = 0;
+    return write_code;
+  }
+  int Close(std::intptr_t handle) override { return real_.Close(handle); }
+  int Replace(const std::string& from, const std::string& to) override { return real_.Replace(from, to); }
+  int Remove(const std::string& path) override { return real_.Remove(path); }
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  FileFault FaultOf(int code) override { return real_.FaultOf(code); }
+  std::string SystemText(int code) override { return real_.SystemText(code); }
+
+ private:
+  FileSystem& real_ = PlatformFiles();
+};
+
 bool SameFolder(std::wstring a, std::wstring b) {
   for (std::wstring* s : {&a, &b}) {
     while (!s->empty() && s->back() == L'\\') s->pop_back();
@@ -1280,54 +1285,30 @@ void SalvarPdfWritesTheReportAsTheViewerShowsIt() {
     // Failures, each over the file just saved: the error names the cause, the file stays whole.
     struct Failure {
       const char* what;
-      std::function<void()> arm;
+      std::size_t budget;  // bytes written before the disk is full
+      int write_code, create_code;
       std::wstring reason;
     } failures[] = {
-        {"disk full after 64 KiB",
-         [&] {
-           auto budget = std::make_shared<DWORD>(64 * 1024);
-           w.pdf_saver().write_file = [budget](HANDLE file, const char* bytes, DWORD size, DWORD* written) -> BOOL {
-             if (size > *budget) {
-               if (*budget > 0) WriteFile(file, bytes, *budget, written, nullptr);
-               *budget = 0;
-               SetLastError(ERROR_DISK_FULL);
-               return FALSE;
-             }
-             *budget -= size;
-             return WriteFile(file, bytes, size, written, nullptr);
-           };
-         },
-         L"o disco está cheio"},
-        {"disk full at once",
-         [&] {
-           w.pdf_saver().write_file = [](HANDLE, const char*, DWORD, DWORD* written) -> BOOL {
-             *written = 0;
-             SetLastError(ERROR_HANDLE_DISK_FULL);
-             return FALSE;
-           };
-         },
-         L"o disco está cheio"},
-        {"folder without write permission",
-         [&] {
-           w.pdf_saver().create_file = [](const std::wstring&) {
-             SetLastError(ERROR_ACCESS_DENIED);
-             return INVALID_HANDLE_VALUE;
-           };
-         },
+        {"disk full after 64 KiB", 64 * 1024, ERROR_DISK_FULL, 0, L"o disco está cheio"},
+        {"disk full at once", 0, ERROR_HANDLE_DISK_FULL, 0, L"o disco está cheio"},
+        {"folder without write permission", SIZE_MAX, 0, ERROR_ACCESS_DENIED,
          L"a pasta é somente leitura ou não permite gravar"},
     };
     int n = 0;
     for (const Failure& failure : failures) {
-      failure.arm();
+      FaultyFiles files;
+      files.budget = failure.budget;
+      files.write_code = failure.write_code;
+      files.create_code = failure.create_code;
+      UseFileSystem(&files);
       CHECK_MSG(save([&] { ClickAt(ButtonCentre(f, "B_SalvarPdf")); }, true, nullptr), failure.what);
       const std::wstring shot = L"preview-save-pdf-error-" + std::to_wstring(++n) + DpiSuffix();
       CHECK_EQ(Utf8(error_box(shot.c_str())),
                Utf8(L"Não foi possível salvar o PDF em " + target + L": " + failure.reason + L"."));
+      UseFileSystem(nullptr);  // the save is over: its error box was shown
       CHECK_MSG(read() == first, failure.what);
       CHECK_MSG(temporaries() == 0, failure.what);
       CHECK(IsWindowVisible(frame));
-      w.pdf_saver().write_file = nullptr;
-      w.pdf_saver().create_file = nullptr;
     }
     // Saved again over the older file (Alt+D, the button's letter): replaced whole.
     SetWindowTextW(status, L"");
@@ -1369,7 +1350,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
   auto focus_is = [&](const char* name) { return WaitUntil([&] { return Focus() == f.Control(name); }, 5000); };
   auto dropped = [&] { return SendMessageW(zoom_list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
   int prints = 0;
-  w.gdi_printer().dialog = [&](HWND, int, report::PrintRequest*) {
+  w.gdi_printer().dialog = [&](HWND, int, win32::PrintChoice*) {
     ++prints;
     return false;  // cancelled: nothing printed
   };
@@ -1408,10 +1389,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
         Screenshot(frame, L"preview-zoom-list-open-moved");
         shot = true;
       }
-      if (c.modifier)
-        Tap(c.key, {c.modifier});
-      else
-        Tap(c.key);
+      Tap(c.key, {c.modifier});
       CHECK_MSG(WaitUntil([&] { return !dropped(); }), std::string(c.name) + " left the list open");
       Sleep(300);
       CHECK_MSG(IsWindowVisible(frame), std::string(c.name) + " closed the preview");

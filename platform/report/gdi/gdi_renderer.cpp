@@ -4,28 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/base/gdi_objects.h"
 #include "platform/base/text.h"
 #include "platform/report/text_metrics.h"
 
 namespace r08::report {
 namespace {
-
-// Owns a GDI object and restores the DC's previous selection.
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), previous_(SelectObject(dc, object)) {}
-  ~Selected() {
-    SelectObject(dc_, previous_);
-    DeleteObject(object_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ object_;
-  HGDIOBJ previous_;
-};
 
 COLORREF ToColorRef(Color c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
@@ -48,7 +32,8 @@ void DrawText(HDC dc, const TextRun& t, const Mapper& m) {
   lf.lfQuality = ANTIALIASED_QUALITY;
   std::u16string family = Utf8ToUtf16(t.font.family);
   for (std::size_t i = 0; i < family.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = family[i];
-  Selected font(dc, CreateFontIndirectW(&lf));
+  const gdi::Font font(CreateFontIndirectW(&lf));
+  const gdi::Selection selected(dc, font.get());
 
   std::u16string text = Utf8ToUtf16(t.text);
   // Advances from the shared metrics, so text is placed as on every other output.
@@ -78,21 +63,21 @@ void DrawText(HDC dc, const TextRun& t, const Mapper& m) {
 void DrawRect(HDC dc, const Rect& r, const Mapper& m) {
   RECT box{m.X(r.x), m.Y(r.y), m.X(r.x + r.width), m.Y(r.y + r.height)};
   if (r.filled) {
-    HBRUSH brush = CreateSolidBrush(ToColorRef(r.fill));
-    FillRect(dc, &box, brush);
-    DeleteObject(brush);
+    const gdi::Brush brush(CreateSolidBrush(ToColorRef(r.fill)));
+    FillRect(dc, &box, brush.get());
   }
   if (r.pen_width > 0) {
-    Selected pen(dc, CreatePen(PS_SOLID, std::max(1, m.Len(r.pen_width)), ToColorRef(r.pen)));
-    HGDIOBJ previous_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const gdi::Pen pen(CreatePen(PS_SOLID, std::max(1, m.Len(r.pen_width)), ToColorRef(r.pen)));
+    const gdi::Selection pen_selected(dc, pen.get());
+    const gdi::Selection hollow(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, box.left, box.top, box.right + 1, box.bottom + 1);
-    SelectObject(dc, previous_brush);
   }
 }
 
 void DrawLine(HDC dc, const Line& l, const Mapper& m) {
   LOGBRUSH brush{BS_SOLID, ToColorRef(l.pen), 0};
-  Selected pen(dc, ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, std::max(1, m.Len(l.pen_width)), &brush, 0, nullptr));
+  const gdi::Pen pen(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, std::max(1, m.Len(l.pen_width)), &brush, 0, nullptr));
+  const gdi::Selection selected(dc, pen.get());
   MoveToEx(dc, m.X(l.x1), m.Y(l.y1), nullptr);
   LineTo(dc, m.X(l.x2), m.Y(l.y2));
 }

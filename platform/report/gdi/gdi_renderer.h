@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/report/prepared.h"
-#include "platform/win32/win32.h"
+#include "platform/base/win32_api.h"
 
 namespace r08::report {
 
