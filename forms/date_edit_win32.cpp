@@ -102,21 +102,21 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
-  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
+  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     switch (msg) {
       case WM_NCCALCSIZE: {
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
         r->right = std::max(r->left, r->right - ButtonWidth());
         return true;
       }
       case WM_NCPAINT:
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         PaintButton();
         return true;
       case WM_NCHITTEST: {
         POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        *result = InButton(p) ? HTBORDER : CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = InButton(p) ? HTBORDER : win32::CallNextProcedure(hwnd, msg, wp, lp);
         return true;
       }
       case WM_NCLBUTTONDOWN:
@@ -146,7 +146,7 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
         *result = 0;
         return true;
       case WM_CUT:
-        CallWindowProcW(original, hwnd, WM_COPY, 0, 0);
+        win32::CallNextProcedure(hwnd, WM_COPY, 0, 0);
         model_.ClearSelection();
         *result = 0;
         return true;
@@ -165,7 +165,7 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
       }
       case WM_LBUTTONDOWN: {
         bool had_focus = GetFocus() == hwnd;
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         if (!had_focus && GetFocus() == hwnd) SendMessageW(hwnd, EM_SETSEL, 0, -1);
         return true;
       }
@@ -181,8 +181,6 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
   }
   void FocusArrived() override { model_.FocusArrived(); }
   bool FocusLeaving() override { return model_.FocusLeaving(); }
-  double DateValue() override { return model_.Date(); }
-  void SetDateValue(double day) override { model_.SetDate(day); }
 
   // DateEditHost
   std::u16string Text() override {

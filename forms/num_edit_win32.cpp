@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "forms/date_edit_win32.h"
+#include "forms/lookup_combo_win32.h"
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
 
 namespace r08::forms {
 namespace {
@@ -42,24 +44,24 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
     model_.AttachHost(this);
     model_.SetValue(initial_value_);
   }
-  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
+  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     switch (msg) {
       case WM_CHAR: {
         ui::EventArgs args;
         args.key_char = static_cast<char16_t>(wp);
         window_.form().Fire(name_, "OnKeyPress", args);  // the platform's own step first
         char16_t pending = args.key_char ? model_.KeyPress(args.key_char) : 0;
-        *result = pending ? CallWindowProcW(original, hwnd, WM_CHAR, pending, lp) : 0;
+        *result = pending ? win32::CallNextProcedure(hwnd, WM_CHAR, pending, lp) : 0;
         return true;
       }
       case WM_LBUTTONDOWN: {
         bool had_focus = GetFocus() == hwnd;
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         if (!had_focus && GetFocus() == hwnd) SendMessageW(hwnd, EM_SETSEL, 0, -1);
         return true;
       }
       case WM_KILLFOCUS:
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         InvalidateRect(hwnd, nullptr, TRUE);
         return true;
       case WM_PAINT:
@@ -155,6 +157,7 @@ std::unique_ptr<win32::ControlBehaviour> MakeNumEdit(const ui::Control& c, win32
 void RegisterFormControls() {
   win32::RegisterControlBehaviour(ui::ControlKind::NumEdit, L"EDIT", &MakeNumEdit);
   win32::RegisterControlBehaviour(ui::ControlKind::DateEdit, L"EDIT", &MakeDateEdit);
+  win32::RegisterControlBehaviour(ui::ControlKind::LookupCombo, L"COMBOBOX", &MakeLookupCombo);
 }
 
 TNumEdit* NumEditOf(win32::FormWindow& window, const std::string& name) {

@@ -8,7 +8,7 @@
 
 namespace r08::forms {
 
-// Registers the form framework's controls (numeric edit, date editor) with the window layer;
+// Registers the form framework's controls (numeric edit, date editor, lookup list) with the window layer;
 // call before creating windows.
 void RegisterFormControls();
 

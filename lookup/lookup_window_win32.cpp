@@ -44,7 +44,7 @@ class VirtualGrid : public win32::ControlBehaviour {
     SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
     if (ticks_) SendMessageW(hwnd, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
   }
-  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) override {
+  bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     if (msg == WM_KEYDOWN && wp == VK_SPACE && ticks_) {
       *result = 0;
       return Tick(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
@@ -65,7 +65,7 @@ class VirtualGrid : public win32::ControlBehaviour {
         return true;
       }
       if (msg == WM_LBUTTONDBLCLK && row >= 0) {
-        *result = CallWindowProcW(original, hwnd, msg, wp, lp);
+        *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
         view_->DoubleClick();
         return true;
       }

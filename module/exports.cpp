@@ -20,6 +20,7 @@
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/failure_log.h"
 #include "platform/win32/win32.h"
 #include "reports/camara_resfriamento/mapeamento_camara_win32.h"
 #include "suite/suite_server.h"
@@ -77,6 +78,10 @@ void StartUp(HINSTANCE instance) {
   // backend (Backend=sqlite) plays the suite's server.
   r08::db::sqlite::RegisterEmbeddedServer(r08::suite::SuiteSessionSetup());
   Global_Library = new r08::data::TGlobal_Library();
+  // What a window procedure catches and cannot show goes to the module's daily text log.
+  r08::win32::SetFailureLog([](const std::string& text) {
+    if (Global_Library) Global_Library->SaveLog(text, "");
+  });
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
   // (CreateSearchWindows) are made out of the loader lock by the first window that looks up.
   r08::lookup::CriarDialogosPesquisa(*Global_Library);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/win32/dialogs.h"
+#include "platform/win32/failure_log.h"
 #include "platform/win32/form_window.h"
 
 namespace r08::win32 {
@@ -253,7 +254,7 @@ LRESULT CALLBACK Application::GetMessageHook(int code, WPARAM wp, LPARAM lp) noe
         FormWindow* f = app->FormOf(msg->hwnd);
         if (f && f->hwnd() && IsWindowEnabled(f->hwnd())) *msg = f->Redirect(*msg);
       } catch (...) {
-        // Leave the message as it was.
+        LogCaughtException("The keyboard hook");  // the message goes on as it was
       }
     }
   }

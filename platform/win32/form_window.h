@@ -1,7 +1,8 @@
 // The Win32 view of a portable form: builds the real controls from the form's description
 // (Common Controls 6 classes, scaled to the screen's dpi), forwards their messages to the form's
 // handlers, and answers the form's view requests. One window procedure for the window and one
-// for all its controls; both are noexcept and route every failure to the standard error box.
+// subclass (SetWindowSubclass) for all its controls; all are noexcept, route a handler's failure
+// to the standard error box and write anything else they catch to the failure log.
 #pragma once
 
 #include <map>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/dataset.h"
 #include "platform/ui/form.h"
 #include "platform/win32/win32.h"
 
@@ -27,8 +27,10 @@ class ControlBehaviour {
   virtual ~ControlBehaviour() = default;
   virtual DWORD Style(DWORD base) { return base; }
   virtual void Attached(HWND) {}
-  // Before the native control: true when handled, with *result.
-  virtual bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, WNDPROC original, LRESULT* result) = 0;
+  // Before the native control: true when handled, with *result. A behaviour that handles a
+  // message passes it (or another in its place) to the native control itself, with
+  // CallNextProcedure (common_controls.h), at most once; one that returns false must not have.
+  virtual bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) = 0;
   // The focus moving between the window's controls (as the platform's enter and exit steps):
   // arriving before OnEnter, arrived after it; leaving before OnExit, which it may cancel by
   // returning false (it then put the focus back itself).
@@ -40,13 +42,11 @@ class ControlBehaviour {
   // A key pressed in the control, before the window's keyboard handling (shortcuts, Alt
   // accelerators, Tab, the Enter rule): true when the control used it, and no character follows.
   virtual bool KeyDown(unsigned /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) { return false; }
-  // Date editors: the date as a day number (0 when none).
-  virtual double DateValue() { return 0; }
-  virtual void SetDateValue(double) {}
 };
 using BehaviourFactory = std::unique_ptr<ControlBehaviour> (*)(const ui::Control& control, FormWindow& window);
 // The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it
-// (data grids exist only where a layer registered them).
+// (data grids exist only where a layer registered them). A lookup list stays the native
+// drop-down list and takes the registered behaviour (the layer that binds its rows).
 void RegisterControlBehaviour(ui::ControlKind kind, const wchar_t* native_class, BehaviourFactory factory);
 
 class FormWindow : public ui::FormView {
@@ -71,16 +71,6 @@ class FormWindow : public ui::FormView {
   ControlBehaviour* Behaviour(const std::string& name) const;
   // Greys a menu item out (or back in), in whichever of the window's menus holds it.
   void EnableMenuItem(const std::string& item, bool enabled);
-
-  // Lookup lists: the rows of `data` (not owned; it must outlive the binding) listed by their
-  // `list_field`, each standing for its `key_field`.
-  void BindLookup(const std::string& name, db::DataSet* data, const std::string& key_field,
-                  const std::string& list_field);
-  db::Value LookupKeyValue(const std::string& name) const;
-  void SetLookupKeyValue(const std::string& name, const db::Value& key);
-  // Date editors (the kind a layer registers): the date as a day number (0 when none).
-  double DateValue(const std::string& name) const;
-  void SetDateValue(const std::string& name, double day);
 
   bool modal() const { return modal_; }
   void set_modal(bool on) { modal_ = on; }
@@ -111,8 +101,10 @@ class FormWindow : public ui::FormView {
 
   // The window procedures.
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  // The controls' and panels' subclasses: their reference data is the control's Item.
+  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept;
+  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept;
+  static LRESULT CALLBACK PanelClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
  private:
   struct Item;  // one control of the description and its window
@@ -120,10 +112,6 @@ class FormWindow : public ui::FormView {
     std::string name;
     HWND tool_bar;
     int command;
-  };
-  struct Lookup {
-    db::DataSet* data = nullptr;
-    std::string key_field, list_field;
   };
 
   LRESULT HandleWindowMessage(UINT msg, WPARAM wp, LPARAM lp);
@@ -149,6 +137,7 @@ class FormWindow : public ui::FormView {
   void Fire(const std::string& control, const std::string& event);
   Item* ItemOf(HWND hwnd) const;
   Item* ItemNamed(const std::string& name) const;
+  HWND GridListView(const std::string& grid) const;
   int S(int pixels) const;  // scaled to the screen's dpi
 
   Application& app_;
@@ -168,7 +157,6 @@ class FormWindow : public ui::FormView {
   std::vector<ToolButton> tool_buttons_;
   std::map<int, std::string> menu_commands_;  // command id -> menu item name
   std::map<std::string, HMENU> menus_;
-  std::map<std::string, Lookup> lookups_;
   std::vector<std::pair<WPARAM, MSG>> redirected_;  // keyboard messages waiting for their dispatch, numbered
   WPARAM redirect_counter_ = 0;
   char16_t list_char_ = 0;  // the character of the key that just closed a drop-down list

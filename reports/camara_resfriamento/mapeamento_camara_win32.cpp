@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "data/shared_routines.h"
+#include "forms/date_edit_win32.h"
+#include "forms/lookup_combo_win32.h"
 #include "platform/base/datetime.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/win32.h"
@@ -81,10 +83,10 @@ class JanelaRelatorio final : public MessageDialogs,
       w.device = device_.get();
     }
     if (lista_ligada_) {
-      const db::Value key = fw->LookupKeyValue(kLinha);
+      const db::Value key = forms::LookupKeyValue(*fw, kLinha);
       if (!key.IsNull()) w.PosicionarLinha(key.AsFloat());
     }
-    w.cxDateEditDataAbate_Date = fw->DateValue(kData);
+    w.cxDateEditDataAbate_Date = DateOf(*fw);
     const std::wstring data = TextOf(fw->Control(kData));
     w.cxDateEditDataAbate_Text.assign(data.begin(), data.end());
     w.edtDestinos.Lines = LinesOf(TextOf(fw->Control("edtDestinos")));
@@ -99,17 +101,18 @@ class JanelaRelatorio final : public MessageDialogs,
     if (!fw || !fw->hwnd()) return;
     // Bound once read, and again when a command read it anew (after it failed to load).
     if (w.cds_LinhaProducao.Active() && carga_mostrada_ != w.CargasLinhas()) {
-      fw->BindLookup(kLinha, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
+      forms::BindLookup(*fw, kLinha, &w.cds_LinhaProducao, "ID_LINHA_PRODUCAO", "DESCRICAO");
       lista_ligada_ = true;
       carga_mostrada_ = w.CargasLinhas();
     }
     if (lista_ligada_ && w.PosicionarLinha(w.DBLookupComboBoxLinha_KeyValue)) {
       const db::Value key = w.cds_LinhaProducao.FieldByName("ID_LINHA_PRODUCAO").value();
-      const db::Value shown = fw->LookupKeyValue(kLinha);
-      if (shown.IsNull() || shown.AsFloat() != key.AsFloat()) fw->SetLookupKeyValue(kLinha, key);
+      const db::Value shown = forms::LookupKeyValue(*fw, kLinha);
+      if (shown.IsNull() || shown.AsFloat() != key.AsFloat()) forms::SetLookupKeyValue(*fw, kLinha, key);
     }
-    if (w.cxDateEditDataAbate_Date > 0 && fw->DateValue(kData) != w.cxDateEditDataAbate_Date)
-      fw->SetDateValue(kData, w.cxDateEditDataAbate_Date);
+    if (forms::TDateEdit* editor = forms::DateEditOf(*fw, kData);
+        editor && w.cxDateEditDataAbate_Date > 0 && editor->Date() != w.cxDateEditDataAbate_Date)
+      editor->SetDate(w.cxDateEditDataAbate_Date);
     MostrarMemo(fw->Control("edtDestinos"), w.edtDestinos);
     MostrarMemo(fw->Control("edtLote"), w.edtLote);
     MostrarMemo(fw->Control("edtCamara"), w.edtCamara);
@@ -123,6 +126,10 @@ class JanelaRelatorio final : public MessageDialogs,
   HWND Owner() const {
     win32::FormWindow* fw = Janela();
     return fw && fw->hwnd() && IsWindowVisible(fw->hwnd()) ? fw->hwnd() : GetActiveWindow();
+  }
+  static double DateOf(win32::FormWindow& fw) {
+    forms::TDateEdit* editor = forms::DateEditOf(fw, kData);
+    return editor ? editor->Date() : 0;
   }
   static bool Marcado(HWND box) { return box && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

@@ -14,7 +14,9 @@
 #include <tuple>
 #include <vector>
 
+#include "forms/date_edit_win32.h"
 #include "forms/global_form.h"
+#include "forms/lookup_combo_win32.h"
 #include "forms/num_edit_win32.h"
 #include "forms/print_form.h"
 #include "harness.h"
@@ -819,17 +821,17 @@ void ControlsTheNextWindowsUse() {
   db::DataSet lines;
   lines.Load(rows);
   FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteControles>(log));
-  w.BindLookup("DBLookupComboBoxLinha", &lines, "ID_LINHA_PRODUCAO", "DESCRICAO");
-  w.SetLookupKeyValue("DBLookupComboBoxLinha", db::Value::Int32(20));
-  w.SetDateValue("cxDateEditDataAbate", 46370);  // 14/12/2026
+  forms::BindLookup(w, "DBLookupComboBoxLinha", &lines, "ID_LINHA_PRODUCAO", "DESCRICAO");
+  forms::SetLookupKeyValue(w, "DBLookupComboBoxLinha", db::Value::Int32(20));
+  forms::DateEditOf(w, "cxDateEditDataAbate")->SetDate(46370);  // 14/12/2026
   RunModal(w, [&] {
     auto focus_is = [&](const char* name) {
       return Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control(name); });
     };
     REQUIRE(focus_is("Word_Search"));
-    CHECK_EQ(w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger(), 20);
+    CHECK_EQ(forms::LookupKeyValue(w, "DBLookupComboBoxLinha").AsInteger(), 20);
     CHECK_EQ(TextOf(w.Control("DBLookupComboBoxLinha")), std::wstring(L"Linha Suínos"));
-    CHECK_EQ(w.DateValue("cxDateEditDataAbate"), 46370.0);
+    CHECK_EQ(forms::DateEditOf(w, "cxDateEditDataAbate")->Date(), 46370.0);
     // Enter in the search box is the box's own menu item; elsewhere the window's.
     Tap(VK_RETURN);
     CHECK_MSG(WaitUntil([&] { return log.Count("localizar Localizar1") == 1; }), Join(log.Lines()));
@@ -841,7 +843,7 @@ void ControlsTheNextWindowsUse() {
     CHECK_EQ(log.Count("localizar Localizar1"), 1);
     // The lookup list: the next row by keyboard, its key follows; closing the list is an event.
     Tap(VK_DOWN);
-    CHECK(WaitUntil([&] { return w.LookupKeyValue("DBLookupComboBoxLinha").AsInteger() == 30; }));
+    CHECK(WaitUntil([&] { return forms::LookupKeyValue(w, "DBLookupComboBoxLinha").AsInteger() == 30; }));
     Tap(VK_F4);
     WaitUntil([&] { return SendMessageW(w.Control("DBLookupComboBoxLinha"), CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3000);
     Screenshot(w.hwnd(), L"controls-lookup-open", 80);
@@ -1030,6 +1032,67 @@ void SpeedButtonsShowTheirGlyphs() {
   g_app->Free(w);
 }
 
+// A data grid in a window of the base form: a list view in report view with three columns, as the
+// grid kind the search dialogs register.
+class GridOfThreeColumns : public win32::ControlBehaviour {
+ public:
+  DWORD Style(DWORD base) override { return base | LVS_REPORT | LVS_SINGLESEL; }
+  void Attached(HWND hwnd) override {
+    for (int i = 0; i < 3; ++i) {
+      std::wstring caption = L"Campo " + std::to_wstring(i + 1);
+      LVCOLUMNW column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH;
+      column.cx = 80;
+      column.pszText = caption.data();
+      SendMessageW(hwnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+  }
+  bool Message(HWND, UINT, WPARAM, LPARAM, LRESULT*) override { return false; }
+};
+
+class TF_TesteGrade : public forms::TCF_Global_Form7 {
+ public:
+  TF_TesteGrade() : TCF_Global_Form7(MakeDescription()) {}
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteGrade";
+    w.caption = "Grade";
+    w.client_width = 320;
+    w.client_height = 200;
+    w.controls.push_back(Make("edtCodigo", ControlKind::Edit, 16, 48, 120, 21, 0));
+    w.controls.push_back(Make("DBGrid1", ControlKind::Grid, 16, 80, 280, 100, 1));
+    return w;
+  }
+};
+
+// The Enter rule in a data grid: the grid keeps the focus and its selected column moves right,
+// round to the first after the last.
+void EnterInAGridMovesItsSelectedColumn() {
+  win32::RegisterControlBehaviour(ControlKind::Grid, WC_LISTVIEWW,
+                                  [](const ui::Control&, FormWindow&) -> std::unique_ptr<win32::ControlBehaviour> {
+                                    return std::make_unique<GridOfThreeColumns>();
+                                  });
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteGrade>());
+  HWND grid = w.Control("DBGrid1");
+  RunModal(w, [&] {
+    auto focus_is = [&](const char* name) {
+      return Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == w.Control(name); });
+    };
+    REQUIRE(focus_is("edtCodigo"));
+    SendMessageW(grid, LVM_SETSELECTEDCOLUMN, 0, 0);
+    Tap(VK_RETURN);
+    REQUIRE(focus_is("DBGrid1"));
+    for (int expected : {1, 2, 0, 1}) {
+      Tap(VK_RETURN);
+      CHECK_MSG(WaitUntil([&] { return SendMessageW(grid, LVM_GETSELECTEDCOLUMN, 0, 0) == expected; }),
+                "column " + std::to_string(SendMessageW(grid, LVM_GETSELECTEDCOLUMN, 0, 0)) + ", not " +
+                    std::to_string(expected));
+      CHECK(focus_is("DBGrid1"));
+    }
+  });
+  g_app->Free(w);
+}
+
 const TestCase kCases[] = {
     {"ErrorTextNamesTheFailureWithoutSuccess", ErrorTextNamesTheFailureWithoutSuccess},
     {"WindowMatchesItsDescription", WindowMatchesItsDescription},
@@ -1045,6 +1108,7 @@ const TestCase kCases[] = {
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
     {"SpeedButtonsShowTheirGlyphs", SpeedButtonsShowTheirGlyphs},
+    {"EnterInAGridMovesItsSelectedColumn", EnterInAGridMovesItsSelectedColumn},
 };
 
 }  // namespace
