@@ -10,6 +10,7 @@
 #include "forms/lookup_combo_win32.h"
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/handles.h"
 
 namespace r08::forms {
 namespace {
@@ -117,13 +118,19 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
   }
 
  private:
+  // On the device context WM_PRINTCLIENT gave, or (WM_PAINT) on the one BeginPaint gives.
   void PaintFace(HWND hwnd, HDC given) {
-    PAINTSTRUCT ps{};
-    HDC dc = given ? given : BeginPaint(hwnd, &ps);
+    if (given) {
+      PaintFaceOn(hwnd, given);
+    } else {
+      win32::PaintScope paint(hwnd);
+      PaintFaceOn(hwnd, paint.dc());
+    }
+  }
+  void PaintFaceOn(HWND hwnd, HDC dc) {
     RECT r;
     GetClientRect(hwnd, &r);
-    auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font);
+    win32::Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     ui::Font f = ui::EffectiveFont(window_.form().description(), name_);
     SetTextColor(dc, IsWindowEnabled(hwnd) ? static_cast<COLORREF>(f.color.rgb) : GetSysColor(COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -137,8 +144,6 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
     GetTextExtentPoint32W(dc, face.c_str(), static_cast<int>(face.size()), &size);
     int x = model_.FaceTextLeft(r.left, r.right, size.cx, left_margin);
     ExtTextOutW(dc, x, allowance, ETO_CLIPPED | ETO_OPAQUE, &r, face.c_str(), static_cast<UINT>(face.size()), nullptr);
-    SelectObject(dc, old);
-    if (!given) EndPaint(hwnd, &ps);
   }
 
   win32::FormWindow& window_;

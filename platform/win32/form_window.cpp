@@ -31,16 +31,13 @@ FormWindow::FormWindow(Application& app, std::unique_ptr<ui::Form> form) : app_(
 
 FormWindow::~FormWindow() {
   destroying_ = true;  // no handler runs while the controls go
+  // The window and its controls go first; the menus, image lists, fonts and brushes they used
+  // are released by their owners afterwards.
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
-  for (auto& [name, menu] : menus_) DestroyMenu(menu);
-  for (HIMAGELIST list : image_lists_) DestroyImageList(list);
-  for (auto& [font, handle] : fonts_) DeleteObject(handle);
-  for (auto& [color, brush] : brushes_) DeleteObject(brush);
   form_->AttachView(nullptr);
 }
 
-int FormWindow::S(int pixels) const { return ui::Scale(pixels, dpi_); }
+int FormWindow::Scaled(int pixels) const { return ui::Scale(pixels, dpi_); }
 
 FormWindow::Item* FormWindow::ItemOf(HWND hwnd) const {
   for (HWND h = hwnd; h && h != hwnd_; h = GetParent(h)) {
@@ -75,7 +72,7 @@ void FormWindow::EnableMenuItem(const std::string& item, bool enabled) {
   for (const auto& [id, name] : menu_commands_) {
     if (name != item) continue;
     for (const auto& [menu_name, menu] : menus_)
-      ::EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+      ::EnableMenuItem(menu.get(), static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   }
 }
 

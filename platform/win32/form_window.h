@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/form.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 
 #include <commctrl.h>
@@ -138,13 +139,13 @@ class FormWindow : public ui::FormView {
   Item* ItemOf(HWND hwnd) const;
   Item* ItemNamed(const std::string& name) const;
   HWND GridListView(const std::string& grid) const;
-  int S(int pixels) const;  // scaled to the screen's dpi
+  int Scaled(int pixels) const;  // pixels at 96 dpi on the screen's dpi
 
   Application& app_;
   std::unique_ptr<ui::Form> form_;
   HWND hwnd_ = nullptr;
-  HWND tooltip_ = nullptr;
-  std::vector<HIMAGELIST> image_lists_;  // the tool bars' glyphs
+  Window tooltip_;
+  std::vector<ImageList> image_lists_;  // the tool bars' glyphs
   int dpi_ = 96;
   bool modal_ = false;
   bool release_pending_ = false;
@@ -156,12 +157,12 @@ class FormWindow : public ui::FormView {
   std::map<HWND, Item*> by_hwnd_;
   std::vector<ToolButton> tool_buttons_;
   std::map<int, std::string> menu_commands_;  // command id -> menu item name
-  std::map<std::string, HMENU> menus_;
+  std::map<std::string, Menu> menus_;
   std::vector<std::pair<WPARAM, MSG>> redirected_;  // keyboard messages waiting for their dispatch, numbered
   WPARAM redirect_counter_ = 0;
   char16_t list_char_ = 0;  // the character of the key that just closed a drop-down list
-  std::vector<std::pair<ui::Font, HFONT>> fonts_;
-  std::vector<std::pair<ui::Color, HBRUSH>> brushes_;
+  std::vector<std::pair<ui::Font, Font>> fonts_;
+  std::vector<std::pair<ui::Color, Brush>> brushes_;
   int next_id_ = 1000;
 };
 

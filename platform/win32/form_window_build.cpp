@@ -11,6 +11,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/glyphs.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/form_window_parts.h"
 
 namespace r08::win32 {
@@ -52,9 +53,10 @@ void FormWindow::Build(HWND owner) {
   EnsureCommonControls();
   RegisterFormClasses(app_.instance());
   CommonControlsScope context;
-  HDC screen = GetDC(nullptr);
-  dpi_ = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  {
+    WindowDc screen(nullptr);
+    dpi_ = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+  }
   if (dpi_ <= 0) dpi_ = 96;
 
   DWORD style = WS_CAPTION | WS_CLIPCHILDREN;
@@ -74,7 +76,7 @@ void FormWindow::Build(HWND owner) {
       ex_style |= WS_EX_DLGMODALFRAME;
       break;
   }
-  RECT r{0, 0, S(d.client_width), S(d.client_height)};
+  RECT r{0, 0, Scaled(d.client_width), Scaled(d.client_height)};
   AdjustWindowRectEx(&r, style, FALSE, ex_style);
   int w = r.right - r.left, h = r.bottom - r.top, x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   if (d.position == ui::Position::ScreenCenter) {
@@ -89,22 +91,22 @@ void FormWindow::Build(HWND owner) {
     throw std::runtime_error("Cannot create the window " + d.class_name + ": " + LastErrorText("CreateWindowExW"));
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(d.font)), FALSE);
 
-  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
-                             0, hwnd_, nullptr, app_.instance(), nullptr);
+  tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                 0, 0, 0, hwnd_, nullptr, app_.instance(), nullptr));
 
   for (const ui::Menu& menu : d.menus) {
-    HMENU handle = CreatePopupMenu();
+    Menu handle(CreatePopupMenu());
     for (const ui::MenuItem& item : menu.items) {
       if (item.caption == "-") {
-        AppendMenuW(handle, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(handle.get(), MF_SEPARATOR, 0, nullptr);
         continue;
       }
       int id = kFirstMenuCommand + static_cast<int>(menu_commands_.size());
       menu_commands_[id] = item.name;
       std::string text = item.caption + (item.shortcut ? "\t" + ui::ShortCutText(*item.shortcut) : "");
-      AppendMenuW(handle, MF_STRING, static_cast<UINT_PTR>(id), Wide(text).c_str());
+      AppendMenuW(handle.get(), MF_STRING, static_cast<UINT_PTR>(id), Wide(text).c_str());
     }
-    menus_[menu.name] = handle;
+    menus_[menu.name] = std::move(handle);
   }
 
   CreateControls(d.controls, hwnd_, 0, 0, nullptr);
@@ -124,7 +126,7 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
     Relative rel{p.left - origin_x, p.top - origin_y, p.width, p.height};
     if (c.kind == ControlKind::ToolButton) continue;  // only inside a tool bar
     if (c.kind == ControlKind::SpeedButton) {
-      CreateOneButtonToolBar(c, parent, S(rel.x), S(rel.y), S(rel.w), S(rel.h));
+      CreateOneButtonToolBar(c, parent, Scaled(rel.x), Scaled(rel.y), Scaled(rel.w), Scaled(rel.h));
       continue;
     }
     if (c.kind == ControlKind::Grid && !RegisteredKinds().count(c.kind))
@@ -146,7 +148,7 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
     Item* raw = item.get();
     items_.push_back(std::move(item));
     if (c.kind == ControlKind::ToolBar) {
-      CreateToolBar(c, parent, S(rel.x), S(rel.y), S(rel.w), S(rel.h));
+      CreateToolBar(c, parent, Scaled(rel.x), Scaled(rel.y), Scaled(rel.w), Scaled(rel.h));
       continue;
     }
 
@@ -220,17 +222,15 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
     if (raw->behaviour) style = raw->behaviour->Style(style);
     HFONT font = FontFor(ui::EffectiveFont(d, c.name));
     if (c.kind == ControlKind::Label && width == 0) {
-      HDC dc = GetDC(parent);
-      HGDIOBJ old = SelectObject(dc, font);
+      WindowDc dc(parent);
+      Selection selected(dc.get(), font);
       RECT measure{0, 0, 0, 0};
-      DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
-      SelectObject(dc, old);
-      ReleaseDC(parent, dc);
+      DrawTextW(dc.get(), text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
       width = MulDiv(measure.right, 96, dpi_);
       height = MulDiv(measure.bottom, 96, dpi_);
     }
     int id = next_id_++;
-    HWND hwnd = CreateWindowExW(ex_style, cls, text.c_str(), style, S(rel.x), S(rel.y), S(width), S(height), parent,
+    HWND hwnd = CreateWindowExW(ex_style, cls, text.c_str(), style, Scaled(rel.x), Scaled(rel.y), Scaled(width), Scaled(height), parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), app_.instance(), nullptr);
     if (!hwnd)
       throw std::runtime_error("Cannot create the " + std::string(ui::ControlKindName(c.kind)) + " " + c.name + " of " +
@@ -253,7 +253,7 @@ void FormWindow::CreateControls(const std::vector<ui::Control>& controls, HWND p
       ti.hwnd = hwnd_;
       ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
       ti.lpszText = LPSTR_TEXTCALLBACKW;
-      SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+      SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
     if (raw->behaviour) raw->behaviour->Attached(hwnd);
     if (!c.children.empty()) CreateControls(c.children, hwnd, p.left, p.top, &c);
@@ -296,31 +296,24 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
   }
   // The glyph above the caption, 24 pixels where the button leaves room for it and a caption
   // line; a button too low for one shows its caption alone.
-  int glyph_size = std::min(S(24), S(button_h) - (captions ? S(24) : S(6)));
+  int glyph_size = std::min(Scaled(24), Scaled(button_h) - (captions ? Scaled(24) : Scaled(6)));
   // A bar may ask for a smaller glyph that still leaves its captions their line.
-  if (int asked = std::atoi(bar.Property("GlyphSize", "0").c_str()); asked > 0) glyph_size = S(asked);
+  if (int asked = std::atoi(bar.Property("GlyphSize", "0").c_str()); asked > 0) glyph_size = Scaled(asked);
   std::map<std::string, int> glyph_index;
-  if (!glyphs.empty() && glyph_size >= S(12)) {
-    HBITMAP strip = DrawGlyphStrip(glyphs, glyph_size);
-    HIMAGELIST list = nullptr;
-    try {
-      list = MakeMaskedImageList(strip, glyph_size, static_cast<int>(glyphs.size()), kGlyphKeyColor);
-    } catch (...) {
-      DeleteObject(strip);
-      throw;
-    }
-    DeleteObject(strip);
-    image_lists_.push_back(list);
+  if (!glyphs.empty() && glyph_size >= Scaled(12)) {
+    Bitmap strip(DrawGlyphStrip(glyphs, glyph_size));
+    ImageList list(MakeMaskedImageList(strip.get(), glyph_size, static_cast<int>(glyphs.size()), kGlyphKeyColor));
     for (int i = 0; i < static_cast<int>(glyphs.size()); ++i) glyph_index.emplace(glyphs[i], i);
-    SendMessageW(hwnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    SendMessageW(hwnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list.get()));
+    image_lists_.push_back(std::move(list));
     SendMessageW(hwnd, TB_SETBITMAPSIZE, 0, MAKELPARAM(glyph_size, glyph_size));
   } else {
     SendMessageW(hwnd, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   }
   if (font) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (button_w) {
-    SendMessageW(hwnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(S(button_w), S(button_h)));
-    SendMessageW(hwnd, TB_SETBUTTONWIDTH, 0, MAKELPARAM(S(button_w), S(button_w)));
+    SendMessageW(hwnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(Scaled(button_w), Scaled(button_h)));
+    SendMessageW(hwnd, TB_SETBUTTONWIDTH, 0, MAKELPARAM(Scaled(button_w), Scaled(button_w)));
   }
 
   std::vector<ui::Placement> placements = ui::Layout(d);
@@ -356,15 +349,15 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
       tool_buttons_.push_back({c.name, hwnd, command});
     } else {
       // Separators, dividers and hosted controls take their width in the bar as a separator.
-      b.iBitmap = S(c.width);
+      b.iBitmap = Scaled(c.width);
       b.fsStyle = BTNS_SEP;
       b.fsState = TBSTATE_ENABLED;
       SendMessageW(hwnd, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&b));
       if (c.kind == ControlKind::Panel) {
         ui::Placement p = placement(c.name);
         HWND panel =
-            CreateWindowExW(0, kPanelClass, nullptr, WS_CHILD | WS_VISIBLE, S(p.left - bar_place.left),
-                            S(p.top - bar_place.top), S(p.width), S(p.height), hwnd, nullptr, app_.instance(), nullptr);
+            CreateWindowExW(0, kPanelClass, nullptr, WS_CHILD | WS_VISIBLE, Scaled(p.left - bar_place.left),
+                            Scaled(p.top - bar_place.top), Scaled(p.width), Scaled(p.height), hwnd, nullptr, app_.instance(), nullptr);
         if (!panel)
           throw std::runtime_error("Cannot create the panel " + c.name + " of " + d.class_name + ": " +
                                    LastErrorText("CreateWindowExW"));
@@ -376,7 +369,7 @@ void FormWindow::CreateToolBar(const ui::Control& bar, HWND parent, int x, int y
       }
     }
   }
-  if (button_w) SendMessageW(hwnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(S(button_w), S(button_h)));
+  if (button_w) SendMessageW(hwnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(Scaled(button_w), Scaled(button_h)));
 }
 
 HWND FormWindow::CreateOneButtonToolBar(const ui::Control& button, HWND parent, int x, int y, int w, int h) {

@@ -32,28 +32,27 @@ COLORREF FormWindow::ColorRef(const ui::Color& color) const {
 
 HBRUSH FormWindow::BrushFor(const ui::Color& color) {
   for (auto& [c, b] : brushes_)
-    if (c == color) return b;
-  HBRUSH brush = CreateSolidBrush(ColorRef(color));
-  brushes_.push_back({color, brush});
-  return brush;
+    if (c == color) return b.get();
+  brushes_.emplace_back(color, Brush(CreateSolidBrush(ColorRef(color))));
+  return brushes_.back().second.get();
 }
 
 HFONT FormWindow::FontFor(const ui::Font& font) {
   for (auto& [f, h] : fonts_)
-    if (f == font) return h;
+    if (f == font) return h.get();
   LOGFONTW lf{};
-  lf.lfHeight = -S(-font.height);
+  lf.lfHeight = -Scaled(-font.height);
   lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = font.charset == ui::Font::Charset::Ansi ? ANSI_CHARSET : DEFAULT_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   std::wstring face = Wide(font.name);
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-  HFONT handle = CreateFontIndirectW(&lf);
+  Font handle(CreateFontIndirectW(&lf));
   if (!handle)
     throw std::runtime_error("Cannot make the font " + font.name + ": " + LastErrorText("CreateFontIndirectW"));
-  fonts_.push_back({font, handle});
-  return handle;
+  fonts_.emplace_back(font, std::move(handle));
+  return fonts_.back().second.get();
 }
 
 ui::Color FormWindow::BackgroundOf(HWND control) const {

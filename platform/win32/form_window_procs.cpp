@@ -148,7 +148,7 @@ void FormWindow::ShowContextMenu(const std::string& menu_name, int x, int y) {
     x = p.x;
     y = p.y;
   }
-  TrackPopupMenu(it->second, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, hwnd_, nullptr);
+  TrackPopupMenu(it->second.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, hwnd_, nullptr);
 }
 
 LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {

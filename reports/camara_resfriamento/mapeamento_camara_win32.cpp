@@ -10,6 +10,7 @@
 #include "forms/lookup_combo_win32.h"
 #include "platform/base/datetime.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 #include "reports/camara_resfriamento/report_device_win32.h"
 
@@ -148,12 +149,12 @@ class JanelaRelatorio final : public MessageDialogs,
     if (!label) return;
     const std::wstring text = win32::Wide(caption);
     if (TextOf(label) == text) return;
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     RECT measure{0, 0, 0, 0};
-    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    {
+      win32::WindowDc dc(label);
+      win32::Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+      DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &measure, DT_CALCRECT | DT_SINGLELINE);
+    }
     RECT r;
     GetWindowRect(label, &r);
     SetWindowPos(label, nullptr, 0, 0, measure.right, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
