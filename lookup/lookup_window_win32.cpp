@@ -47,7 +47,7 @@ class VirtualGrid : public win32::ControlBehaviour {
   bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
     if (msg == WM_KEYDOWN && wp == VK_SPACE && ticks_) {
       *result = 0;
-      return Tick(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+      return ChangeTicks(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
     }
     if (msg == WM_CHAR && wp == L' ' && ticks_) {
       *result = 0;
@@ -60,7 +60,7 @@ class VirtualGrid : public win32::ControlBehaviour {
       if (ticks_ && row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) && hit.iSubItem == 0) {
         if (GetFocus() != hwnd) ::SetFocus(hwnd);
         Select(hwnd, row);
-        Tick(row);
+        ChangeTicks(row);
         *result = 0;
         return true;
       }
@@ -75,8 +75,8 @@ class VirtualGrid : public win32::ControlBehaviour {
   bool Notify(NMHDR* header, LRESULT* result) override { return view_->GridNotify(header, result); }
 
  private:
-  bool Tick(int row) {
-    if (row >= 0) view_->Tick(row);
+  bool ChangeTicks(int row) {
+    if (row >= 0) view_->ChangeTicks(row);
     return true;
   }
   static void Select(HWND hwnd, int row) {
@@ -132,7 +132,7 @@ SearchWindowView::SearchWindowView(win32::Application& app, TF_PesquisaGlobal7& 
     : SearchWindowView(app, dialog, nullptr, &dialog) {}
 
 SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multiple,
-                               TF_PesquisaGlobal7* single)
+                                   TF_PesquisaGlobal7* single)
     : app_(app), dialog_(dialog), multiple_(multiple), single_(single) {
   RegisterVirtualGrid();
   ui::Window description = multiple ? DescricaoPesquisaGlobal7Report() : DescricaoPesquisaGlobal7();
@@ -142,7 +142,8 @@ SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog
   PublishHandlers(*form);
   window_ = &app_.CreateForm(std::move(form));
   try {
-    win32::SetSubclass(window_->hwnd(), &SearchWindowView::FrameProc, kFrameSubclass, reinterpret_cast<DWORD_PTR>(this));
+    win32::SetSubclass(window_->hwnd(), &SearchWindowView::FrameProc, kFrameSubclass,
+                       reinterpret_cast<DWORD_PTR>(this));
   } catch (...) {
     app_.Free(*window_);  // its form would lead back to this view, which is not made
     throw;
@@ -185,9 +186,8 @@ void SearchWindowView::PublishHandlers(ui::Form& f) {
   plain("B_LocalizaClick", [this] { dialog_.B_LocalizaClick(); });
   plain("Pesquisar1Click", [this] { dialog_.Pesquisar1Click(); });
   plain("Localizar1Click", [this] { dialog_.Localizar1Click(); });
-  plain("Word_SearchChange", [this] {
-    dialog_.Word_SearchChange(win32::Narrow(win32::WindowText(window_->Control("Word_Search"))));
-  });
+  plain("Word_SearchChange",
+        [this] { dialog_.Word_SearchChange(win32::Narrow(win32::WindowText(window_->Control("Word_Search")))); });
   plain("ComboBox1Change", [this] {
     dialog_.ComboBox1.SetItemIndex(static_cast<int>(SendMessageW(window_->Control("ComboBox1"), CB_GETCURSEL, 0, 0)));
   });
@@ -244,7 +244,7 @@ void SearchWindowView::DoubleClick() {
   });
 }
 
-void SearchWindowView::Tick(int row) {
+void SearchWindowView::ChangeTicks(int row) {
   if (!multiple_ || refreshing_) return;
   RunHandler([&] {
     multiple_->SelectRow(row);
@@ -474,7 +474,8 @@ void SearchWindowView::ShowColumns() {
   }
   auto title = [this](int i) { return i == kIndicatorColumn ? std::string() : dialog_.Columns[i].Caption; };
   std::vector<std::string> signature;
-  for (int i : visible) signature.push_back(title(i) + "\t" + (i == kIndicatorColumn ? "" : dialog_.Columns[i].FieldName));
+  for (int i : visible)
+    signature.push_back(title(i) + "\t" + (i == kIndicatorColumn ? "" : dialog_.Columns[i].FieldName));
   if (signature == column_signature_ && visible == visible_) {
     // The same columns: only the widths the dialog gives may have changed (the window was
     // sized); a width the user dragged stays until then.
@@ -634,7 +635,8 @@ bool SearchWindowView::GridNotify(NMHDR* header, LRESULT* result) {
         *result = CDRF_NEWFONT | (single_ ? CDRF_NOTIFYPOSTPAINT : 0);
         return true;
       }
-      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && single_ && !visible_.empty() && visible_[0] == kIndicatorColumn) {
+      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && single_ && !visible_.empty() &&
+          visible_[0] == kIndicatorColumn) {
         // The row indicator: the fixed column's face, a black triangle at the current row.
         const int row = static_cast<int>(draw->nmcd.dwItemSpec);
         RECT bounds{};

@@ -47,12 +47,12 @@ class SearchWindowView : public LookupView {
 
   // The grid's side (called by its list-view behaviour).
   bool GridNotify(NMHDR* header, LRESULT* result);
-  void Tick(int row);  // a click or the space bar on a row's tick
+  void ChangeTicks(int row);  // a click or the space bar on a row's tick
   void DoubleClick();
 
  private:
   SearchWindowView(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multiple,
-                 TF_PesquisaGlobal7* single);
+                   TF_PesquisaGlobal7* single);
   // Runs a handler of the dialog, then shows its state again and ends the modal loop when the
   // dialog set a modal result.
   template <class Fn>
@@ -80,8 +80,8 @@ class SearchWindowView : public LookupView {
   std::vector<std::string> column_signature_;  // what the list view's columns show now
   std::vector<int> widths_;                    // the widths the dialog gave them last
   std::vector<std::vector<std::string>> list_items_[2];
-  std::wstring cell_text_;  // the text handed to the list view last
-  bool refreshing_ = false;    // a refresh writes the controls: their change events are ours
+  std::wstring cell_text_;   // the text handed to the list view last
+  bool refreshing_ = false;  // a refresh writes the controls: their change events are ours
   Foco pending_focus_ = Foco::Outro;
   bool has_pending_focus_ = false;
 };

@@ -100,7 +100,7 @@ class PreviewWindow::Form : public ui::Form {
     on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
     on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
     on("ZoomComboBox1Change", [this](TCF_Preview7& p) {
-      p.ZoomComboBox1_Text = Narrow(owner_.window().Control("ZoomComboBox1"));
+      p.ZoomComboBox1_Text = TextOf("ZoomComboBox1");
       p.ZoomComboBox1Change();
     });
     on("Imprime1Click", [](TCF_Preview7& p) { p.Imprime1Click(); });
@@ -158,7 +158,9 @@ class PreviewWindow::Form : public ui::Form {
     sequence.push_back(kOutlineStop);
     sequence.push_back(kThumbnailsStop);
     const HWND focus = GetFocus();
-    std::string current = focus == o.outline_ ? kOutlineStop : focus == o.thumbnails_ ? kThumbnailsStop : o.window().NameOf(focus);
+    std::string current = focus == o.outline_      ? kOutlineStop
+                          : focus == o.thumbnails_ ? kThumbnailsStop
+                                                   : o.window().NameOf(focus);
     const std::string next = ui::NextTabStop(sequence, current, forward, [&](const std::string& name) {
       if (name == kOutlineStop) return IsWindowVisible(o.outline_) != FALSE;
       if (name == kThumbnailsStop) return IsWindowVisible(o.thumbnails_) != FALSE;
@@ -173,17 +175,14 @@ class PreviewWindow::Form : public ui::Form {
   }
 
  private:
-  static std::string Narrow(HWND h) {
-    int n = GetWindowTextLengthW(h);
-    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-    GetWindowTextW(h, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
-    return win32::Narrow(text);
+  // A control's text as the logic holds it.
+  std::string TextOf(const char* control) const {
+    return win32::Narrow(win32::WindowText(owner_.window().Control(control)));
   }
   void StorePageBox(TCF_Preview7& p) {
     if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
   }
-  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = Narrow(owner_.window().Control("EdtLocalizar")); }
+  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = TextOf("EdtLocalizar"); }
 
   PreviewWindow& owner_;
 };
@@ -383,7 +382,8 @@ void PreviewWindow::Relayout() {
   }
   const int bottom = std::max(top, static_cast<int>(rc.bottom) - Scaled(15));
   MoveWindow(window_->Control("Panel1"), 0, bottom, rc.right, rc.bottom - bottom, TRUE);
-  MoveWindow(window_->Control("L_Status"), Scaled(4), Scaled(1), std::max(0, static_cast<int>(rc.right) - Scaled(8)), Scaled(13), TRUE);
+  MoveWindow(window_->Control("L_Status"), Scaled(4), Scaled(1), std::max(0, static_cast<int>(rc.right) - Scaled(8)),
+             Scaled(13), TRUE);
   int left = 0;
   if (side) {
     left = Scaled(180);
@@ -525,8 +525,8 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   if (index < 0 || index >= v.PageCount()) return;
   const int width = (r.right - r.left) - 2 * Scaled(kThumbnailGap);
   const report::PixelRect size = v.ThumbnailSize(width);
-  RECT paper{r.left + Scaled(kThumbnailGap), r.top + Scaled(kThumbnailGap) / 2, r.left + Scaled(kThumbnailGap) + size.width,
-             r.top + Scaled(kThumbnailGap) / 2 + size.height};
+  RECT paper{r.left + Scaled(kThumbnailGap), r.top + Scaled(kThumbnailGap) / 2,
+             r.left + Scaled(kThumbnailGap) + size.width, r.top + Scaled(kThumbnailGap) / 2 + size.height};
   // The list's selection is the page shown, or, while the arrows move it, the thumbnail that
   // Enter or Space would show: it is the one framed.
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
@@ -721,7 +721,8 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       MoveWindow(thumbnails_, Scaled(2), outline_h, w - Scaled(4), h - outline_h - Scaled(2), TRUE);
       RECT inner;
       GetClientRect(thumbnails_, &inner);
-      const int item = preview_->ppViewer1.ThumbnailSize(inner.right - 2 * Scaled(kThumbnailGap)).height + Scaled(kThumbnailGap);
+      const int item =
+          preview_->ppViewer1.ThumbnailSize(inner.right - 2 * Scaled(kThumbnailGap)).height + Scaled(kThumbnailGap);
       SendMessageW(thumbnails_, LB_SETITEMHEIGHT, 0, std::clamp(item, 1, 255));
       return 0;
     }
@@ -753,8 +754,7 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK PreviewWindow::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                         DWORD_PTR data) noexcept {
+LRESULT CALLBACK PreviewWindow::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) noexcept {
   if (msg == WM_NCDESTROY) {
     win32::RemoveSubclass(hwnd, &ListProc, kOwnSubclass);
     return win32::CallNextProcedure(hwnd, msg, wp, lp);

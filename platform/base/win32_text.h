@@ -14,9 +14,7 @@ inline std::wstring Wide(const std::string& utf8) {
   return std::wstring(w.begin(), w.end());
 }
 
-inline std::string Narrow(const std::wstring& wide) {
-  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
+inline std::string Narrow(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
 
 // Text of a Win32 error code, without the trailing line end, with the code itself
 // ("Acesso negado. (error 5)"). Code 0 means Windows gave no reason: the text says so instead of

@@ -77,7 +77,8 @@ bool RunPrintDialog(HWND owner, DWORD flags, int max_page, PrintChoice* choice, 
   using PrintDlgFn = BOOL(WINAPI*)(PRINTDLGW*);
   using ExtendedErrorFn = DWORD(WINAPI*)();
   static const PrintDlgFn print_dlg = SystemFunction<PrintDlgFn>(L"comdlg32.dll", "PrintDlgW");
-  static const ExtendedErrorFn extended_error = SystemFunction<ExtendedErrorFn>(L"comdlg32.dll", "CommDlgExtendedError");
+  static const ExtendedErrorFn extended_error =
+      SystemFunction<ExtendedErrorFn>(L"comdlg32.dll", "CommDlgExtendedError");
   PRINTDLGW pd{};
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = owner;

@@ -56,42 +56,21 @@ double g_day = 0;
 lookup::SearchWindowView* g_multiple = nullptr;
 lookup::SearchWindowView* g_single = nullptr;
 
-struct Run {
-  std::function<void(HWND)> script;
-  HWND window = nullptr;
-};
-
-DWORD WINAPI DriverThread(LPVOID p) {
-  auto* r = static_cast<Run*>(p);
-  try {
-    REQUIRE_MSG(WaitUntil([&] { return IsWindowVisible(r->window) != FALSE; }, 20000), "the window never showed");
-    Foreground(r->window);
-    Sleep(300);
-    r->script(r->window);
-  } catch (const CaseAborted&) {
-  } catch (const std::exception& e) {
-    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
-  }
-  // Whatever happened, the window closes so that the modal loop ends.
-  if (IsWindowVisible(r->window)) PostMessageW(r->window, WM_CLOSE, 0, 0);
-  return 0;
-}
-
 // Runs open() on this (the user-interface) thread while script drives the window.
 template <class Open>
 auto RunOpen(lookup::SearchWindowView& view, Open open, std::function<void(HWND)> script) {
-  Run r{std::move(script), view.window().hwnd()};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &r, 0, nullptr);
-  auto result = open();
-  WaitForSingleObject(thread, 60000);
-  CloseHandle(thread);
+  decltype(open()) result{};
+  HWND window = view.window().hwnd();
+  RunDriven(
+      window, [&] { result = open(); }, [&] { script(window); });
   return result;
 }
 
 std::optional<std::vector<std::string>> OpenReport(const std::string& sql, std::function<void(HWND)> script) {
   F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
   F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
-  return RunOpen(*g_multiple, [] { return F_PesquisaGlobal7Report->Open(); }, std::move(script));
+  return RunOpen(
+      *g_multiple, [] { return F_PesquisaGlobal7Report->Open(); }, std::move(script));
 }
 
 int Rows(HWND grid) { return static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0)); }

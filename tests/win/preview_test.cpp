@@ -6,9 +6,9 @@
 //                                                        drawn on screen, and to the last laid out
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -21,8 +21,8 @@
 #include "forms/num_edit_win32.h"
 #include "forms/preview/cf_preview7_win32.h"
 #include "forms/print_form.h"
-#include "platform/base/new_file.h"
 #include "harness.h"
+#include "platform/base/new_file.h"
 // (after harness.h, which includes <windows.h>)
 #include <commdlg.h>
 #include "real_input.h"
@@ -177,33 +177,10 @@ struct Shown {
   }
 };
 
-struct Driver {
-  std::function<void()> script;
-  HWND window = nullptr;
-};
-
-DWORD WINAPI DriverThread(LPVOID p) {
-  auto* d = static_cast<Driver*>(p);
-  try {
-    WaitUntil([&] { return IsWindowVisible(d->window) != FALSE; });
-    Foreground(d->window);
-    Sleep(300);
-    d->script();
-  } catch (const CaseAborted&) {
-  } catch (const std::exception& e) {
-    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
-  }
-  if (IsWindow(d->window) && IsWindowVisible(d->window)) PostMessageW(d->window, WM_CLOSE, 0, 0);
-  return 0;
-}
-
 // Runs Execute on this thread while `script` drives the window from a second one.
 void ExecuteDriven(PreviewWindow& w, report::Generator report, std::function<void()> script) {
-  Driver d{std::move(script), w.window().hwnd()};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
-  w.preview().Execute(std::move(report));
-  WaitForSingleObject(thread, 30000);
-  CloseHandle(thread);
+  RunDriven(
+      w.window().hwnd(), [&] { w.preview().Execute(std::move(report)); }, std::move(script));
 }
 
 POINT ButtonCentre(win32::FormWindow& w, const std::string& name) {
@@ -744,84 +721,81 @@ void PrintFormPreviewsThroughThePreviewWindow() {
   TF_TestePrevia& form = *owned;
   win32::FormWindow& w = g_app->CreateForm(std::move(owned));
   HWND print_form = w.hwnd();
-  Driver d{[&] {
-             REQUIRE(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
-             // Each way of starting the command: a click on the button, then its shortcut.
-             for (int showing = 1; showing <= 2; ++showing) {
-               const std::string round = "showing " + std::to_string(showing);
-               if (showing == 1)
-                 ClickAt(ButtonCentre(w, "B_Visualiza"));
-               else
-                 Tap('P', {VK_CONTROL});
-               PreviewSeen seen = WaitForPreview();
-               REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
-               CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
-               CHECK(form.BotaoClicado);
-               CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
-               // Over the print form: maximised in front of it, the print form disabled.
-               CHECK(IsZoomed(seen.frame));
-               CHECK(!IsWindowEnabled(print_form));
-               const POINT under = ButtonCentre(w, "B_Visualiza");
-               CHECK_MSG(GetAncestor(WindowFromPoint(under), GA_ROOT) == seen.frame, round);
-               // Page 1 drawn, the whole report laid out, the page box on page 1.
-               CHECK_MSG(WaitUntil([&] { return TextOf(seen.status) == last_status; }, 60000),
-                         round + ": " + Utf8(TextOf(seen.status)));
-               CHECK(TextOf(seen.page_box) == L"1");
-               CHECK_MSG(WaitUntil([&] { return PageDrawn(seen.page); }, 5000), round + ": no page drawn");
-               Screenshot(seen.frame, showing == 1 ? L"print-form-preview-1-click" : L"print-form-preview-2-ctrl-p");
-               // The print form's shortcuts reach nothing while the preview is open.
-               Tap('I', {VK_CONTROL});
-               Tap(VK_F4, {VK_CONTROL});
-               Sleep(400);
-               CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
-               CHECK(IsWindowVisible(print_form));
-               if (showing == 2) {
-                 // Printing through the common print dialog: here, without a printer, the error
-                 // box says so (with one, the print dialog is cancelled); the preview stays.
-                 Tap('P', {VK_CONTROL});
-                 HWND box = nullptr;
-                 CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
-                 if (box) {
-                   const std::wstring text = CancelPrintDialog(box, L"print-form-preview-3-printing");
-                   CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
-                 }
-                 Sleep(300);
-                 CHECK(FindDialog() == nullptr);
-                 CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
-                 CHECK(Focus() == seen.page_box);
-                 CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
-               }
-               // Esc closes the preview; the command returns and the print form takes input again.
-               Tap(VK_ESCAPE);
-               CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
-               CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
-               CHECK(VisiblePreviews() == 0);
-               CHECK(forms::CF_Preview7 == nullptr);
-               CHECK(IsWindowEnabled(print_form));
-               CHECK(Foreground(print_form));
-               SetFocus(nullptr);
-               ClickAt([&] {
-                 RECT r;
-                 GetWindowRect(w.Control("edtNome"), &r);
-                 return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-               }());
-               CHECK(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
-               SendMessageTimeoutW(w.Control("edtNome"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_BLOCK, 2000,
-                                   nullptr);
-               Type((L"lote " + std::to_wstring(showing)).c_str());
-               CHECK_MSG(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"lote " + std::to_wstring(showing); }),
-                         round + ": " + Utf8(TextOf(w.Control("edtNome"))));
-               Screenshot(print_form, showing == 1 ? L"print-form-after-preview-1" : L"print-form-after-preview-2");
-             }
-             // Ctrl+F4 is the print form's "&Sair".
-             Tap(VK_F4, {VK_CONTROL});
-             CHECK(WaitUntil([&] { return !IsWindowVisible(print_form); }));
-           },
-           print_form};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
-  g_app->ShowModal(w);
-  WaitForSingleObject(thread, 30000);
-  CloseHandle(thread);
+  RunDriven(
+      print_form, [&] { g_app->ShowModal(w); },
+      [&] {
+        REQUIRE(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+        // Each way of starting the command: a click on the button, then its shortcut.
+        for (int showing = 1; showing <= 2; ++showing) {
+          const std::string round = "showing " + std::to_string(showing);
+          if (showing == 1)
+            ClickAt(ButtonCentre(w, "B_Visualiza"));
+          else
+            Tap('P', {VK_CONTROL});
+          PreviewSeen seen = WaitForPreview();
+          REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
+          CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
+          CHECK(form.BotaoClicado);
+          CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
+          // Over the print form: maximised in front of it, the print form disabled.
+          CHECK(IsZoomed(seen.frame));
+          CHECK(!IsWindowEnabled(print_form));
+          const POINT under = ButtonCentre(w, "B_Visualiza");
+          CHECK_MSG(GetAncestor(WindowFromPoint(under), GA_ROOT) == seen.frame, round);
+          // Page 1 drawn, the whole report laid out, the page box on page 1.
+          CHECK_MSG(WaitUntil([&] { return TextOf(seen.status) == last_status; }, 60000),
+                    round + ": " + Utf8(TextOf(seen.status)));
+          CHECK(TextOf(seen.page_box) == L"1");
+          CHECK_MSG(WaitUntil([&] { return PageDrawn(seen.page); }, 5000), round + ": no page drawn");
+          Screenshot(seen.frame, showing == 1 ? L"print-form-preview-1-click" : L"print-form-preview-2-ctrl-p");
+          // The print form's shortcuts reach nothing while the preview is open.
+          Tap('I', {VK_CONTROL});
+          Tap(VK_F4, {VK_CONTROL});
+          Sleep(400);
+          CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
+          CHECK(IsWindowVisible(print_form));
+          if (showing == 2) {
+            // Printing through the common print dialog: here, without a printer, the error
+            // box says so (with one, the print dialog is cancelled); the preview stays.
+            Tap('P', {VK_CONTROL});
+            HWND box = nullptr;
+            CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
+            if (box) {
+              const std::wstring text = CancelPrintDialog(box, L"print-form-preview-3-printing");
+              CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
+            }
+            Sleep(300);
+            CHECK(FindDialog() == nullptr);
+            CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
+            CHECK(Focus() == seen.page_box);
+            CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
+          }
+          // Esc closes the preview; the command returns and the print form takes input again.
+          Tap(VK_ESCAPE);
+          CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
+          CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
+          CHECK(VisiblePreviews() == 0);
+          CHECK(forms::CF_Preview7 == nullptr);
+          CHECK(IsWindowEnabled(print_form));
+          CHECK(Foreground(print_form));
+          SetFocus(nullptr);
+          ClickAt([&] {
+            RECT r;
+            GetWindowRect(w.Control("edtNome"), &r);
+            return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+          }());
+          CHECK(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+          SendMessageTimeoutW(w.Control("edtNome"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_BLOCK, 2000,
+                              nullptr);
+          Type((L"lote " + std::to_wstring(showing)).c_str());
+          CHECK_MSG(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"lote " + std::to_wstring(showing); }),
+                    round + ": " + Utf8(TextOf(w.Control("edtNome"))));
+          Screenshot(print_form, showing == 1 ? L"print-form-after-preview-1" : L"print-form-after-preview-2");
+        }
+        // Ctrl+F4 is the print form's "&Sair".
+        Tap(VK_F4, {VK_CONTROL});
+        CHECK(WaitUntil([&] { return !IsWindowVisible(print_form); }));
+      });
   forms::SetPreviewRunner(nullptr);
   g_app->Free(w);
   CHECK_EQ(form.started.load(), 2);

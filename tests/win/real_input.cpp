@@ -55,6 +55,38 @@ void Tap(WORD vk, const std::vector<WORD>& modifiers) {
     if (*it) SendKey(*it, true);
 }
 
+namespace {
+
+struct Driver {
+  HWND window;
+  std::function<void()> script;
+};
+
+DWORD WINAPI DriverThread(LPVOID p) {
+  auto* d = static_cast<Driver*>(p);
+  try {
+    REQUIRE_MSG(WaitUntil([&] { return IsWindowVisible(d->window) != FALSE; }, 20000), "the window never showed");
+    Foreground(d->window);
+    Sleep(300);
+    d->script();
+  } catch (const CaseAborted&) {
+  } catch (const std::exception& e) {
+    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
+  }
+  if (IsWindow(d->window) && IsWindowVisible(d->window)) PostMessageW(d->window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+void RunDriven(HWND window, const std::function<void()>& run, std::function<void()> script) {
+  Driver d{window, std::move(script)};
+  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
+  run();
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+}
+
 int ScreenDpi() {
   const win32::WindowDc screen(nullptr);
   return GetDeviceCaps(screen.get(), LOGPIXELSY);

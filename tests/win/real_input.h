@@ -38,6 +38,10 @@ HWND OpenPopupMenu();              // a shown pop-up menu (its window), or null
 void PostClick(HWND control);
 void ClickToolButton(win32::FormWindow& w, const std::string& name);
 bool WaitUntil(const std::function<bool()>& condition, int ms = 10000);
+// Runs `run` on this (the user-interface) thread while `script` drives `window` from a second
+// thread, once the window shows (a failure when it does not within 20 s) and takes the keyboard.
+// Whatever the script did, the window is closed afterwards, so that a modal loop in `run` ends.
+void RunDriven(HWND window, const std::function<void()>& run, std::function<void()> script);
 int ScreenDpi();                    // the screen's dots per inch (96, or 192 in the 192-dpi prefix)
 HWND Focus();                       // the UI thread's focused window
 std::string Where(POINT p);         // what lies under a point and where the pointer is, for failures

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/report/gdi/gdi_renderer.h"
 #include "platform/base/gdi_objects.h"
 #include "platform/base/win32_text.h"
+#include "platform/report/gdi/gdi_renderer.h"
 
 namespace r08::report {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/report/prepared.h"
 #include "platform/base/win32_api.h"
+#include "platform/report/prepared.h"
 
 namespace r08::report {
 

@@ -76,7 +76,8 @@ void DrawRect(HDC dc, const Rect& r, const Mapper& m) {
 
 void DrawLine(HDC dc, const Line& l, const Mapper& m) {
   LOGBRUSH brush{BS_SOLID, ToColorRef(l.pen), 0};
-  const gdi::Pen pen(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, std::max(1, m.Len(l.pen_width)), &brush, 0, nullptr));
+  const gdi::Pen pen(
+      ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, std::max(1, m.Len(l.pen_width)), &brush, 0, nullptr));
   const gdi::Selection selected(dc, pen.get());
   MoveToEx(dc, m.X(l.x1), m.Y(l.y1), nullptr);
   LineTo(dc, m.X(l.x2), m.Y(l.y2));
