@@ -1,11 +1,10 @@
 // Operating-system services for the Windows module: the host's executable, the ANSI code page
 // and the user's regional settings.
-#include <windows.h>
-
 #include <string>
 
 #include "data/platform_services.h"
 #include "platform/base/text.h"
+#include "platform/base/win32_api.h"
 
 namespace r08::data {
 

@@ -12,6 +12,8 @@
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/failure_log.h"
+#include "platform/win32/handles.h"
 
 namespace r08::lookup {
 
@@ -21,33 +23,33 @@ using ui::Sender;
 namespace {
 
 // The portable window of a view: its description and the view that published its handlers.
-class FormPesquisa : public ui::Form {
+class SearchForm : public ui::Form {
  public:
-  FormPesquisa(ui::Window description, JanelaPesquisa* janela) : Form(std::move(description)), janela(janela) {}
-  JanelaPesquisa* janela;
+  SearchForm(ui::Window description, SearchWindowView* view) : Form(std::move(description)), view(view) {}
+  SearchWindowView* view;
 };
 
 // The grid: a list view in report view and virtual mode (LVS_OWNERDATA): it asks for the texts
 // of the rows it shows, so a result of any size opens at once. The tick column is the list
 // view's check boxes; clicks on them and the space bar tick through the dialog, never natively.
-class GradeVirtual : public win32::ControlBehaviour {
+class VirtualGrid : public win32::ControlBehaviour {
  public:
-  GradeVirtual(JanelaPesquisa* janela, bool marcas) : janela_(janela), marcas_(marcas) {}
+  VirtualGrid(SearchWindowView* view, bool ticks) : view_(view), ticks_(ticks) {}
   DWORD Style(DWORD base) override {
     return (base & ~static_cast<DWORD>(WS_BORDER)) | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
   }
   void Attached(HWND hwnd) override {
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP;
-    if (marcas_) ex |= LVS_EX_CHECKBOXES;
+    if (ticks_) ex |= LVS_EX_CHECKBOXES;
     SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
-    if (marcas_) SendMessageW(hwnd, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
+    if (ticks_) SendMessageW(hwnd, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
   }
   bool Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
-    if (msg == WM_KEYDOWN && wp == VK_SPACE && marcas_) {
+    if (msg == WM_KEYDOWN && wp == VK_SPACE && ticks_) {
       *result = 0;
       return ChangeTicks(static_cast<int>(SendMessageW(hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
     }
-    if (msg == WM_CHAR && wp == L' ' && marcas_) {
+    if (msg == WM_CHAR && wp == L' ' && ticks_) {
       *result = 0;
       return true;
     }
@@ -55,275 +57,262 @@ class GradeVirtual : public win32::ControlBehaviour {
       LVHITTESTINFO hit{};
       hit.pt = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       int row = static_cast<int>(SendMessageW(hwnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-      if (marcas_ && row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) && hit.iSubItem == 0) {
+      if (ticks_ && row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) && hit.iSubItem == 0) {
         if (GetFocus() != hwnd) ::SetFocus(hwnd);
-        Selecionar(hwnd, row);
+        Select(hwnd, row);
         ChangeTicks(row);
         *result = 0;
         return true;
       }
       if (msg == WM_LBUTTONDBLCLK && row >= 0) {
         *result = win32::CallNextProcedure(hwnd, msg, wp, lp);
-        janela_->DuploClique();
+        view_->DoubleClick();
         return true;
       }
     }
     return false;
   }
-  bool Notify(NMHDR* header, LRESULT* result) override { return janela_->NotificacaoGrade(header, result); }
+  bool Notify(NMHDR* header, LRESULT* result) override { return view_->GridNotify(header, result); }
 
  private:
   bool ChangeTicks(int row) {
-    if (row >= 0) janela_->ChangeTicks(row);
+    if (row >= 0) view_->ChangeTicks(row);
     return true;
   }
-  static void Selecionar(HWND hwnd, int row) {
+  static void Select(HWND hwnd, int row) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
   }
-  JanelaPesquisa* janela_;
-  bool marcas_;
+  SearchWindowView* view_;
+  bool ticks_;
 };
 
-std::unique_ptr<win32::ControlBehaviour> NovaGrade(const ui::Control& control, win32::FormWindow& window) {
-  auto* form = dynamic_cast<FormPesquisa*>(&window.form());
-  if (!form || !form->janela) throw std::runtime_error("The grid " + control.name + " belongs to no search window");
-  return std::make_unique<GradeVirtual>(form->janela, control.properties.count("CheckColumn") != 0);
+std::unique_ptr<win32::ControlBehaviour> MakeVirtualGrid(const ui::Control& control, win32::FormWindow& window) {
+  auto* form = dynamic_cast<SearchForm*>(&window.form());
+  if (!form || !form->view) throw std::runtime_error("The grid " + control.name + " belongs to no search window");
+  return std::make_unique<VirtualGrid>(form->view, control.properties.count("CheckColumn") != 0);
 }
 
-void RegistrarGrade() {
-  static bool feito = false;
-  if (feito) return;
-  win32::RegisterControlBehaviour(ui::ControlKind::Grid, WC_LISTVIEWW, &NovaGrade);
-  feito = true;
+void RegisterVirtualGrid() {
+  static bool done = false;
+  if (done) return;
+  win32::RegisterControlBehaviour(ui::ControlKind::Grid, WC_LISTVIEWW, &MakeVirtualGrid);
+  done = true;
 }
 
 // Every control that takes the focus hands its keys to the dialog's key rules first.
-void ChavesAoDialogo(std::vector<ui::Control>& controls) {
+void KeysToDialog(std::vector<ui::Control>& controls) {
   for (ui::Control& c : controls) {
     if (c.tab_stop) c.events["OnKeyDown"] = "ControlKeyDown";
-    ChavesAoDialogo(c.children);
+    KeysToDialog(c.children);
   }
 }
 
-// The frame window's property that leads back to its view.
-constexpr const wchar_t* kPropJanela = L"R08.JanelaPesquisa";
+// The frame's subclass (SetWindowSubclass), its reference data the view.
+constexpr UINT_PTR kFrameSubclass = 1;
 // The lowest client area a user may size the window to: the bars and a few rows of the grid.
-constexpr int kAlturaMinima = 200;
+constexpr int kMinimumHeight = 200;
 
 // The single-selection grid's row indicator: its place among the shown columns and its width.
-constexpr int kIndicador = -1;
-constexpr int kLarguraIndicador = 12;
+constexpr int kIndicatorColumn = -1;
+constexpr int kIndicatorWidth = 12;
 
 // Plain pointers: nothing of them runs at unload, when the application object may be gone.
-JanelaPesquisa* g_unica = nullptr;
-JanelaPesquisa* g_multipla = nullptr;
+SearchWindowView* g_single = nullptr;
+SearchWindowView* g_multiple = nullptr;
 
 }  // namespace
 
-JanelaPesquisa::JanelaPesquisa(win32::Application& app, TF_PesquisaGlobal7Report& dialog)
-    : JanelaPesquisa(app, dialog, &dialog, nullptr) {}
+SearchWindowView::SearchWindowView(win32::Application& app, TF_PesquisaGlobal7Report& dialog)
+    : SearchWindowView(app, dialog, &dialog, nullptr) {}
 
-JanelaPesquisa::JanelaPesquisa(win32::Application& app, TF_PesquisaGlobal7& dialog)
-    : JanelaPesquisa(app, dialog, nullptr, &dialog) {}
+SearchWindowView::SearchWindowView(win32::Application& app, TF_PesquisaGlobal7& dialog)
+    : SearchWindowView(app, dialog, nullptr, &dialog) {}
 
-JanelaPesquisa::JanelaPesquisa(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multipla,
-                               TF_PesquisaGlobal7* unica)
-    : app_(app), dialog_(dialog), multipla_(multipla), unica_(unica) {
-  RegistrarGrade();
-  ui::Window description = multipla ? PesquisaGlobal7ReportDescription() : PesquisaGlobal7Description();
-  grade_ = multipla ? "cxGrid1" : "DBGrid1";
-  ChavesAoDialogo(description.controls);
-  auto form = std::make_unique<FormPesquisa>(std::move(description), this);
-  FormPesquisa* raw = form.get();
-  (void)raw;
-  Publicar(*form);
+SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multiple,
+                                   TF_PesquisaGlobal7* single)
+    : app_(app), dialog_(dialog), multiple_(multiple), single_(single) {
+  RegisterVirtualGrid();
+  ui::Window description = multiple ? DescricaoPesquisaGlobal7Report() : DescricaoPesquisaGlobal7();
+  grid_name_ = multiple ? "cxGrid1" : "DBGrid1";
+  KeysToDialog(description.controls);
+  auto form = std::make_unique<SearchForm>(std::move(description), this);
+  PublishHandlers(*form);
   window_ = &app_.CreateForm(std::move(form));
-  HWND frame = window_->hwnd();
-  SetPropW(frame, kPropJanela, this);
-  moldura_original_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JanelaPesquisa::MolduraProc)));
+  try {
+    win32::SetSubclass(window_->hwnd(), &SearchWindowView::FrameProc, kFrameSubclass,
+                       reinterpret_cast<DWORD_PTR>(this));
+  } catch (...) {
+    app_.Free(*window_);  // its form would lead back to this view, which is not made
+    throw;
+  }
   dialog_.SetView(this);
 }
 
-JanelaPesquisa::~JanelaPesquisa() {
+SearchWindowView::~SearchWindowView() {
   if (dialog_.view() == this) dialog_.SetView(nullptr);
-  if (medida_) {
-    SelectObject(medida_, fonte_antiga_);
-    DeleteDC(medida_);
-  }
+  // The measuring context lets go of the grid's font before the window (and its fonts) go.
+  measure_font_.reset();
+  measure_dc_.reset();
   if (window_) {
     HWND frame = window_->hwnd();
-    if (frame && IsWindow(frame) && moldura_original_) {
-      SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(moldura_original_));
-      RemovePropW(frame, kPropJanela);
-    }
+    if (frame && IsWindow(frame)) win32::RemoveSubclass(frame, &SearchWindowView::FrameProc, kFrameSubclass);
     app_.Free(*window_);
   }
 }
 
-HWND JanelaPesquisa::Grade() const { return window_ ? window_->Control(grade_) : nullptr; }
+HWND SearchWindowView::Grid() const { return window_ ? window_->Control(grid_name_) : nullptr; }
 
 template <class Fn>
-void JanelaPesquisa::Encaminhar(Fn&& fn) {
-  if (atualizando_ || !window_) return;  // the window's own messages while it is being built
+void SearchWindowView::RunHandler(Fn&& fn) {
+  if (refreshing_ || !window_) return;  // the window's own messages while it is being built
   fn();
   if (dialog_.ModalResult != TModalResult::mrNone && window_->modal())
     window_->form().modal_result = static_cast<ui::ModalResult>(dialog_.ModalResult);
   Refresh();
 }
 
-void JanelaPesquisa::Publicar(ui::Form& f) {
+void SearchWindowView::PublishHandlers(ui::Form& f) {
   auto on = [&f](const char* name, std::function<void(const Sender&, EventArgs&)> h) { f.Publish(name, std::move(h)); };
-  auto simples = [&](const char* name, std::function<void()> h) {
-    on(name, [this, h](const Sender&, EventArgs&) { Encaminhar(h); });
+  auto plain = [&](const char* name, std::function<void()> h) {
+    on(name, [this, h](const Sender&, EventArgs&) { RunHandler(h); });
   };
-  simples("B_OKClick", [this] { dialog_.B_OKClick(); });
-  simples("OK1Click", [this] { dialog_.OK1Click(); });
-  simples("B_CancelaClick", [this] { dialog_.B_CancelaClick(); });
-  simples("Cancela1Click", [this] { dialog_.Cancela1Click(); });
-  simples("B_LocalizaClick", [this] { dialog_.B_LocalizaClick(); });
-  simples("Pesquisar1Click", [this] { dialog_.Pesquisar1Click(); });
-  simples("Localizar1Click", [this] { dialog_.Localizar1Click(); });
-  simples("Word_SearchChange", [this] {
-    dialog_.Word_SearchChange(win32::Narrow(TextoDe(window_->Control("Word_Search"))));
-  });
-  simples("ComboBox1Change", [this] {
+  plain("B_OKClick", [this] { dialog_.B_OKClick(); });
+  plain("OK1Click", [this] { dialog_.OK1Click(); });
+  plain("B_CancelaClick", [this] { dialog_.B_CancelaClick(); });
+  plain("Cancela1Click", [this] { dialog_.Cancela1Click(); });
+  plain("B_LocalizaClick", [this] { dialog_.B_LocalizaClick(); });
+  plain("Pesquisar1Click", [this] { dialog_.Pesquisar1Click(); });
+  plain("Localizar1Click", [this] { dialog_.Localizar1Click(); });
+  plain("Word_SearchChange",
+        [this] { dialog_.Word_SearchChange(win32::Narrow(win32::WindowText(window_->Control("Word_Search")))); });
+  plain("ComboBox1Change", [this] {
     dialog_.ComboBox1.SetItemIndex(static_cast<int>(SendMessageW(window_->Control("ComboBox1"), CB_GETCURSEL, 0, 0)));
   });
-  simples("ComboBox2Change", [this] {
+  plain("ComboBox2Change", [this] {
     dialog_.ComboBox2.SetItemIndex(static_cast<int>(SendMessageW(window_->Control("ComboBox2"), CB_GETCURSEL, 0, 0)));
   });
-  simples("RadioClick", [this] { LerRadios(); });
-  simples("chkAtivosClick", [this] {
-    if (!multipla_) return;
-    multipla_->chkAtivos.Checked = SendMessageW(window_->Control("chkAtivos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    multipla_->chkAtivosClick();
+  plain("RadioClick", [this] { ReadRadios(); });
+  plain("chkAtivosClick", [this] {
+    if (!multiple_) return;
+    multiple_->chkAtivos.Checked = SendMessageW(window_->Control("chkAtivos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    multiple_->chkAtivosClick();
   });
-  simples("chkInativosClick", [this] {
-    if (!multipla_) return;
-    multipla_->chkInativos.Checked = SendMessageW(window_->Control("chkInativos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    multipla_->chkInativosClick();
+  plain("chkInativosClick", [this] {
+    if (!multiple_) return;
+    multiple_->chkInativos.Checked = SendMessageW(window_->Control("chkInativos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    multiple_->chkInativosClick();
   });
-  simples("b_SelecionarTodosClick", [this] {
-    if (multipla_) multipla_->b_SelecionarTodosClick();
+  plain("b_SelecionarTodosClick", [this] {
+    if (multiple_) multiple_->b_SelecionarTodosClick();
   });
-  simples("b_DesmarcarTodosClick", [this] {
-    if (multipla_) multipla_->b_DesmarcarTodosClick();
+  plain("b_DesmarcarTodosClick", [this] {
+    if (multiple_) multiple_->b_DesmarcarTodosClick();
   });
-  simples("b_InverterSelecaoClick", [this] {
-    if (multipla_) multipla_->b_InverterSelecaoClick();
+  plain("b_InverterSelecaoClick", [this] {
+    if (multiple_) multiple_->b_InverterSelecaoClick();
   });
-  simples("cxGrid1DBTableView1DblClick", [this] { DuploClique(); });
-  simples("DBGrid1DblClick", [this] { DuploClique(); });
-  simples("DBGrid1TitleClick", [] {});
-  on("FormShow", [this](const Sender&, EventArgs&) { AplicarFoco(); });
+  plain("cxGrid1DBTableView1DblClick", [this] { DoubleClick(); });
+  plain("DBGrid1DblClick", [this] { DoubleClick(); });
+  plain("DBGrid1TitleClick", [] {});
+  on("FormShow", [this](const Sender&, EventArgs&) { ApplyPendingFocus(); });
   on("ControlKeyDown", [this](const Sender& s, EventArgs& a) {
-    if (a.ctrl || a.alt || a.shift || atualizando_) return;
-    Focus onde = s == "Word_Search" ? Focus::Word_Search : s == grade_ ? Focus::Grid : Focus::Other;
-    bool tomou = false;
-    Encaminhar([&] { tomou = dialog_.KeyDown(onde, static_cast<int>(a.key)); });
-    if (tomou) a.key = 0;
+    if (a.ctrl || a.alt || a.shift || refreshing_) return;
+    Foco where = s == "Word_Search" ? Foco::Word_Search : s == grid_name_ ? Foco::Grade : Foco::Outro;
+    bool taken = false;
+    RunHandler([&] { taken = dialog_.KeyDown(where, static_cast<int>(a.key)); });
+    if (taken) a.key = 0;
   });
 }
 
-std::wstring JanelaPesquisa::TextoDe(HWND hwnd) {
-  if (!hwnd) return {};
-  int n = GetWindowTextLengthW(hwnd);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n));
-  return text;
-}
-
-void JanelaPesquisa::LerRadios() {
-  auto marcado = [this](const char* name) {
+void SearchWindowView::ReadRadios() {
+  auto checked = [this](const char* name) {
     return SendMessageW(window_->Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
   };
-  dialog_.RadioMaiuscula.Checked = marcado("RadioMaiuscula");
-  dialog_.RadioMinuscula.Checked = marcado("RadioMinuscula");
-  dialog_.RadioIdentico.Checked = marcado("RadioIdentico");
+  dialog_.RadioMaiuscula.Checked = checked("RadioMaiuscula");
+  dialog_.RadioMinuscula.Checked = checked("RadioMinuscula");
+  dialog_.RadioIdentico.Checked = checked("RadioIdentico");
 }
 
-void JanelaPesquisa::DuploClique() {
-  if (atualizando_ || !window_) return;
-  Encaminhar([this] {
-    if (multipla_) multipla_->cxGrid1DBTableView1DblClick();
-    if (unica_) unica_->DBGrid1DblClick();
+void SearchWindowView::DoubleClick() {
+  if (refreshing_ || !window_) return;
+  RunHandler([this] {
+    if (multiple_) multiple_->cxGrid1DBTableView1DblClick();
+    if (single_) single_->DBGrid1DblClick();
   });
 }
 
-void JanelaPesquisa::ChangeTicks(int row) {
-  if (!multipla_ || atualizando_) return;
-  Encaminhar([&] {
-    multipla_->SelectRow(row);
-    multipla_->ToggleTick(row);
+void SearchWindowView::ChangeTicks(int row) {
+  if (!multiple_ || refreshing_) return;
+  RunHandler([&] {
+    multiple_->SelectRow(row);
+    multiple_->ToggleTick(row);
   });
 }
 
 // ---- the view --------------------------------------------------------------------------------
 
-void JanelaPesquisa::ShowModal() {
+void SearchWindowView::ShowModal() {
   dialog_.FormShow();
   if (dialog_.ModalResult != TModalResult::mrNone) return;
   Refresh();
   app_.ShowModal(*window_);
   if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
-  ha_foco_pendente_ = false;
+  has_pending_focus_ = false;
 }
 
-void JanelaPesquisa::SetFocus(Focus where) {
-  foco_pendente_ = where;
-  ha_foco_pendente_ = true;
-  if (window_->hwnd() && IsWindowVisible(window_->hwnd())) AplicarFoco();
+void SearchWindowView::SetFocus(Foco where) {
+  pending_focus_ = where;
+  has_pending_focus_ = true;
+  if (window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
 }
 
-void JanelaPesquisa::AplicarFoco() {
-  if (!ha_foco_pendente_) return;
-  ha_foco_pendente_ = false;
-  if (foco_pendente_ == Focus::Word_Search) {
+void SearchWindowView::ApplyPendingFocus() {
+  if (!has_pending_focus_) return;
+  has_pending_focus_ = false;
+  if (pending_focus_ == Foco::Word_Search) {
     if (window_->CanFocus("Word_Search")) {
       window_->SetActiveControl("Word_Search");
       SendMessageW(window_->Control("Word_Search"), EM_SETSEL, 0, -1);
       return;
     }
   }
-  if (foco_pendente_ != Focus::Other && window_->CanFocus(grade_)) window_->SetActiveControl(grade_);
+  if (pending_focus_ != Foco::Outro && window_->CanFocus(grid_name_)) window_->SetActiveControl(grid_name_);
 }
 
-void JanelaPesquisa::SetWaitCursor(bool waiting) {
+void SearchWindowView::SetWaitCursor(bool waiting) {
   SetCursor(LoadCursorW(nullptr, waiting ? MAKEINTRESOURCEW(32514) : MAKEINTRESOURCEW(32512)));  // IDC_WAIT, IDC_ARROW
 }
 
-void JanelaPesquisa::ShowInformation(const std::string& text) {
+void SearchWindowView::ShowInformation(const std::string& text) {
   win32::MessageDlg(window_->hwnd(), text, win32::MessageKind::Information);
 }
 
-void JanelaPesquisa::ShowError(const std::string& text) {
+void SearchWindowView::ShowError(const std::string& text) {
   // A look-up that fails before its window shows tells it over the caller's window.
   HWND owner = window_->hwnd() && IsWindowVisible(window_->hwnd()) ? window_->hwnd() : GetActiveWindow();
   win32::ShowErrorBox(owner, text);
 }
 
-int JanelaPesquisa::TextWidth(const std::string& text) {
+int SearchWindowView::TextWidth(const std::string& text) {
   // One memory device context with the grid's font for every measure: the best fit measures
   // every cell of a column, tens of thousands of them.
-  if (!medida_) {
-    medida_ = CreateCompatibleDC(nullptr);
-    if (!medida_) return 0;
-    fonte_antiga_ = SelectObject(medida_, reinterpret_cast<HFONT>(SendMessageW(Grade(), WM_GETFONT, 0, 0)));
+  if (!measure_dc_) {
+    measure_dc_.reset(CreateCompatibleDC(nullptr));
+    if (!measure_dc_) return 0;
+    measure_font_.emplace(measure_dc_.get(), reinterpret_cast<HFONT>(SendMessageW(Grid(), WM_GETFONT, 0, 0)));
   }
   std::wstring wide = win32::Wide(text);
   SIZE size{0, 0};
-  GetTextExtentPoint32W(medida_, wide.c_str(), static_cast<int>(wide.size()), &size);
+  GetTextExtentPoint32W(measure_dc_.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
   return size.cx;
 }
 
 // ---- showing the dialog's state ----------------------------------------------------------------
 
-void JanelaPesquisa::MostrarBotao(const std::string& name, bool visible, bool enabled) {
+void SearchWindowView::ShowButton(const std::string& name, bool visible, bool enabled) {
   const ui::Window& d = window_->form().description();
   const ui::Control* button = d.Find(name);
   const ui::Control* bar = d.ParentOf(name);
@@ -344,10 +333,10 @@ void JanelaPesquisa::MostrarBotao(const std::string& name, bool visible, bool en
   }
 }
 
-void JanelaPesquisa::MostrarLista(const std::string& name, const TComboBox& list) {
+void SearchWindowView::ShowList(const std::string& name, const TComboBox& list) {
   HWND combo = window_->Control(name);
   if (!combo) return;
-  auto& cache = itens_listas_[name == "ComboBox1" ? 0 : 1];
+  auto& cache = list_items_[name == "ComboBox1" ? 0 : 1];
   if (cache.empty() || cache.front() != list.Items) {
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     for (const std::string& s : list.Items)
@@ -358,14 +347,14 @@ void JanelaPesquisa::MostrarLista(const std::string& name, const TComboBox& list
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex), 0);
 }
 
-void JanelaPesquisa::MostrarMarca(const std::string& name, bool checked) {
+void SearchWindowView::ShowCheck(const std::string& name, bool checked) {
   HWND box = window_->Control(name);
   if (!box) return;
   WPARAM want = checked ? BST_CHECKED : BST_UNCHECKED;
   if (static_cast<WPARAM>(SendMessageW(box, BM_GETCHECK, 0, 0)) != want) SendMessageW(box, BM_SETCHECK, want, 0);
 }
 
-void JanelaPesquisa::Disposicao() {
+void SearchWindowView::LayOut() {
   // The description laid out again for the client area as it is now and with the panels the
   // dialog shows: the bars keep their height and follow the width, the grid fills what they
   // leave, the letter-case buttons stay at the search panel's right edge.
@@ -375,8 +364,8 @@ void JanelaPesquisa::Disposicao() {
   const int dpi = window_->dpi();
   ui::Window d = window_->form().description();
   d.At("Panel1").visible = dialog_.Panel1.Visible;
-  if (multipla_) d.At("pnlMultiplasSelecao").visible = multipla_->pnlMultiplasSelecao.Visible;
-  d = Resized(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  if (multiple_) d.At("pnlMultiplasSelecao").visible = multiple_->pnlMultiplasSelecao.Visible;
+  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
   // Parents come before their children, so each control is placed in its parent's new place.
   for (const ui::Placement& p : ui::Layout(d)) {
     HWND control = window_->Control(p.name);
@@ -390,169 +379,172 @@ void JanelaPesquisa::Disposicao() {
     int width = ui::Scale(p.width, dpi);
     // A drop-down list keeps the height of its list.
     int height = c && c->kind == ui::ControlKind::ComboBox ? now.bottom - now.top : ui::Scale(p.height, dpi);
-    if (p.name == grade_) height = std::max(0, height);
+    if (p.name == grid_name_) height = std::max(0, height);
     if (now.left == at.x && now.top == at.y && now.right - now.left == width && now.bottom - now.top == height)
       continue;
     SetWindowPos(control, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
-LRESULT CALLBACK JanelaPesquisa::MolduraProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-  auto* self = static_cast<JanelaPesquisa*>(GetPropW(hwnd, kPropJanela));
-  if (!self || !self->moldura_original_) return DefWindowProcW(hwnd, msg, wp, lp);
-  WNDPROC original = self->moldura_original_;
-  try {
-    switch (msg) {
-      case WM_SIZE: {
-        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
-        if (wp != SIZE_MINIMIZED && !self->atualizando_) {
-          self->atualizando_ = true;
-          self->Disposicao();
-          self->MostrarColunas();
-          self->atualizando_ = false;
+LRESULT CALLBACK SearchWindowView::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                             DWORD_PTR data) noexcept {
+  auto* self = reinterpret_cast<SearchWindowView*>(data);
+  switch (msg) {
+    case WM_NCDESTROY:
+      win32::RemoveSubclass(hwnd, &SearchWindowView::FrameProc, kFrameSubclass);
+      break;
+    case WM_SIZE: {
+      const LRESULT r = win32::CallNextProcedure(hwnd, msg, wp, lp);
+      if (wp != SIZE_MINIMIZED && !self->refreshing_) {
+        self->refreshing_ = true;
+        try {
+          self->LayOut();
+          self->ShowColumns();
+        } catch (...) {
+          win32::LogCaughtException("The search window, sized");
         }
-        return r;
+        self->refreshing_ = false;
       }
-      case WM_GETMINMAXINFO: {
-        // Not narrower than designed (the search row and the letter-case buttons side by side),
-        // and high enough for the bars and a few rows.
-        LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
-        const ui::Window& d = self->window_->form().description();
-        const int dpi = self->window_->dpi();
-        RECT frame{0, 0, ui::Scale(d.client_width, dpi), ui::Scale(kAlturaMinima, dpi)};
-        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize.x = frame.right - frame.left;
-        info->ptMinTrackSize.y = frame.bottom - frame.top;
-        return r;
-      }
-      default:
-        break;
+      return r;
     }
-  } catch (...) {
-    self->atualizando_ = false;
+    case WM_GETMINMAXINFO: {
+      // Not narrower than designed (the search row and the letter-case buttons side by side),
+      // and high enough for the bars and a few rows.
+      const LRESULT r = win32::CallNextProcedure(hwnd, msg, wp, lp);
+      const ui::Window& d = self->window_->form().description();
+      const int dpi = self->window_->dpi();
+      RECT frame{0, 0, ui::Scale(d.client_width, dpi), ui::Scale(kMinimumHeight, dpi)};
+      AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      info->ptMinTrackSize.x = frame.right - frame.left;
+      info->ptMinTrackSize.y = frame.bottom - frame.top;
+      return r;
+    }
+    default:
+      break;
   }
-  return CallWindowProcW(original, hwnd, msg, wp, lp);
+  return win32::CallNextProcedure(hwnd, msg, wp, lp);
 }
 
-void JanelaPesquisa::MostrarColunas() {
-  HWND grid = Grade();
-  std::vector<int> visiveis;
+void SearchWindowView::ShowColumns() {
+  HWND grid = Grid();
+  std::vector<int> visible;
   // The single-selection grid's row indicator comes first: a narrow column without a title that
   // marks the current row.
-  if (unica_) visiveis.push_back(kIndicador);
+  if (single_) visible.push_back(kIndicatorColumn);
   for (int i = 0; i < static_cast<int>(dialog_.Columns.size()); ++i) {
     const TGridColumn& c = dialog_.Columns[i];
-    bool marca = multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado;
-    if (c.Visible && (marca || !c.FieldName.empty())) visiveis.push_back(i);
+    bool tick = multiple_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado;
+    if (c.Visible && (tick || !c.FieldName.empty())) visible.push_back(i);
   }
   // Widths: the dialog's best fit, or (automatic width) the tick column at its width and the
   // others sharing the rest of the grid.
-  bool automatica = multipla_ ? multipla_->ColumnAutoWidth : false;
+  bool auto_width = multiple_ ? multiple_->ColumnAutoWidth : false;
   RECT client;
   GetClientRect(grid, &client);
-  int largura_livre = client.right - GetSystemMetrics(SM_CXVSCROLL);
-  int dados = 0;
-  for (int i : visiveis) {
-    if (i == kIndicador) continue;
-    if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado)
-      largura_livre -= dialog_.Columns[i].Width;
+  int free_width = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  int data_columns = 0;
+  for (int i : visible) {
+    if (i == kIndicatorColumn) continue;
+    if (multiple_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado)
+      free_width -= dialog_.Columns[i].Width;
     else
-      ++dados;
+      ++data_columns;
   }
-  std::vector<int> larguras;
-  for (int i : visiveis) {
-    if (i == kIndicador) {
-      larguras.push_back(ui::Scale(kLarguraIndicador, window_->dpi()));
+  std::vector<int> widths;
+  for (int i : visible) {
+    if (i == kIndicatorColumn) {
+      widths.push_back(ui::Scale(kIndicatorWidth, window_->dpi()));
       continue;
     }
     const TGridColumn& c = dialog_.Columns[i];
     int w = c.Width;
-    if (multipla_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado) {
+    if (multiple_ && i == TF_PesquisaGlobal7Report::grdColunSelecionado) {
       w = c.Width;
-    } else if (automatica && dados > 0) {
-      w = std::max(c.MinWidth, largura_livre / dados);
-    } else if (unica_) {
+    } else if (auto_width && data_columns > 0) {
+      w = std::max(c.MinWidth, free_width / data_columns);
+    } else if (single_) {
       w = TextWidth(c.Caption);
       int rows = std::min(dialog_.RowCount(), 200);
       for (int r = 0; r < rows; ++r) w = std::max(w, TextWidth(dialog_.CellText(r, i)));
       w = std::min(w + 16, 300);
     }
-    larguras.push_back(std::max(w, c.MinWidth));
+    widths.push_back(std::max(w, c.MinWidth));
   }
-  auto titulo = [this](int i) { return i == kIndicador ? std::string() : dialog_.Columns[i].Caption; };
-  std::vector<std::string> assinatura;
-  for (int i : visiveis) assinatura.push_back(titulo(i) + "\t" + (i == kIndicador ? "" : dialog_.Columns[i].FieldName));
-  if (assinatura == assinatura_colunas_ && visiveis == visiveis_) {
+  auto title = [this](int i) { return i == kIndicatorColumn ? std::string() : dialog_.Columns[i].Caption; };
+  std::vector<std::string> signature;
+  for (int i : visible)
+    signature.push_back(title(i) + "\t" + (i == kIndicatorColumn ? "" : dialog_.Columns[i].FieldName));
+  if (signature == column_signature_ && visible == visible_) {
     // The same columns: only the widths the dialog gives may have changed (the window was
     // sized); a width the user dragged stays until then.
-    for (std::size_t k = 0; k < larguras.size() && k < larguras_.size(); ++k) {
-      if (larguras[k] != larguras_[k]) SendMessageW(grid, LVM_SETCOLUMNWIDTH, k, MAKELPARAM(larguras[k], 0));
+    for (std::size_t k = 0; k < widths.size() && k < widths_.size(); ++k) {
+      if (widths[k] != widths_[k]) SendMessageW(grid, LVM_SETCOLUMNWIDTH, k, MAKELPARAM(widths[k], 0));
     }
-    larguras_ = larguras;
+    widths_ = widths;
     return;
   }
   SendMessageW(grid, WM_SETREDRAW, FALSE, 0);
   while (SendMessageW(grid, LVM_DELETECOLUMN, 0, 0)) {
   }
-  for (std::size_t k = 0; k < visiveis.size(); ++k) {
-    std::wstring caption = win32::Wide(titulo(visiveis[k]));
+  for (std::size_t k = 0; k < visible.size(); ++k) {
+    std::wstring caption = win32::Wide(title(visible[k]));
     LVCOLUMNW col{};
     col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     col.fmt = LVCFMT_LEFT;
-    col.cx = larguras[k];
+    col.cx = widths[k];
     col.pszText = caption.data();
     SendMessageW(grid, LVM_INSERTCOLUMNW, k, reinterpret_cast<LPARAM>(&col));
   }
   // Titles centred over left-aligned cells.
   HWND header = reinterpret_cast<HWND>(SendMessageW(grid, LVM_GETHEADER, 0, 0));
-  for (std::size_t k = 0; header && k < visiveis.size(); ++k) {
+  for (std::size_t k = 0; header && k < visible.size(); ++k) {
     HDITEMW h{};
     h.mask = HDI_FORMAT;
     h.fmt = HDF_CENTER | HDF_STRING;
     SendMessageW(header, HDM_SETITEMW, k, reinterpret_cast<LPARAM>(&h));
   }
   SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
-  visiveis_ = visiveis;
-  assinatura_colunas_ = assinatura;
-  larguras_ = larguras;
+  visible_ = visible;
+  column_signature_ = signature;
+  widths_ = widths;
 }
 
-void JanelaPesquisa::Refresh() {
+void SearchWindowView::Refresh() {
   if (!window_ || !window_->hwnd()) return;
-  atualizando_ = true;
-  struct Fim {
+  refreshing_ = true;
+  struct ClearOnExit {
     bool& flag;
-    ~Fim() { flag = false; }
-  } fim{atualizando_};
-  MostrarBotao("B_OK", dialog_.B_OK.Visible, dialog_.B_OK.Enabled);
-  MostrarBotao("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
-  MostrarBotao("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
-  if (unica_) MostrarBotao("B_Tabela", unica_->B_Tabela.Visible, unica_->B_Tabela.Enabled);
+    ~ClearOnExit() { flag = false; }
+  } clear_refreshing{refreshing_};
+  ShowButton("B_OK", dialog_.B_OK.Visible, dialog_.B_OK.Enabled);
+  ShowButton("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
+  ShowButton("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
+  if (single_) ShowButton("B_Tabela", single_->B_Tabela.Visible, single_->B_Tabela.Enabled);
   window_->EnableMenuItem("Pesquisar1", dialog_.Pesquisar1.Enabled);
-  auto mostrar = [this](const char* name, bool visible) {
+  auto show = [this](const char* name, bool visible) {
     if (HWND h = window_->Control(name)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
   };
-  mostrar("Panel1", dialog_.Panel1.Visible);
-  if (multipla_) {
-    mostrar("pnlAtivo", multipla_->pnlAtivo.Visible);
-    mostrar("pnlMultiplasSelecao", multipla_->pnlMultiplasSelecao.Visible);
-    MostrarMarca("chkAtivos", multipla_->chkAtivos.Checked);
-    MostrarMarca("chkInativos", multipla_->chkInativos.Checked);
+  show("Panel1", dialog_.Panel1.Visible);
+  if (multiple_) {
+    show("pnlAtivo", multiple_->pnlAtivo.Visible);
+    show("pnlMultiplasSelecao", multiple_->pnlMultiplasSelecao.Visible);
+    ShowCheck("chkAtivos", multiple_->chkAtivos.Checked);
+    ShowCheck("chkInativos", multiple_->chkInativos.Checked);
   }
-  MostrarLista("ComboBox1", dialog_.ComboBox1);
-  MostrarLista("ComboBox2", dialog_.ComboBox2);
+  ShowList("ComboBox1", dialog_.ComboBox1);
+  ShowList("ComboBox2", dialog_.ComboBox2);
   HWND word = window_->Control("Word_Search");
   std::wstring text = win32::Wide(dialog_.Word_Search.Text);
-  if (word && TextoDe(word) != text) SetWindowTextW(word, text.c_str());
-  MostrarMarca("RadioMaiuscula", dialog_.RadioMaiuscula.Checked);
-  MostrarMarca("RadioMinuscula", dialog_.RadioMinuscula.Checked);
-  MostrarMarca("RadioIdentico", dialog_.RadioIdentico.Checked);
-  Disposicao();
-  MostrarColunas();
+  if (word && win32::WindowText(word) != text) SetWindowTextW(word, text.c_str());
+  ShowCheck("RadioMaiuscula", dialog_.RadioMaiuscula.Checked);
+  ShowCheck("RadioMinuscula", dialog_.RadioMinuscula.Checked);
+  ShowCheck("RadioIdentico", dialog_.RadioIdentico.Checked);
+  LayOut();
+  ShowColumns();
 
-  HWND grid = Grade();
+  HWND grid = Grid();
   int rows = dialog_.RowCount();
   if (SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0) != rows) SendMessageW(grid, LVM_SETITEMCOUNT, rows, LVSICF_NOSCROLL);
   int current = dialog_.CurrentRow();
@@ -573,8 +565,8 @@ void JanelaPesquisa::Refresh() {
 
 // ---- the grid's notifications ------------------------------------------------------------------
 
-bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
-  HWND grid = Grade();
+bool SearchWindowView::GridNotify(NMHDR* header, LRESULT* result) {
+  HWND grid = Grid();
   if (!grid) return false;  // still being built
   if (header->hwndFrom != grid) return false;
   switch (header->code) {
@@ -582,15 +574,15 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
       auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
       LVITEMW& item = info->item;
       int sub = item.iSubItem;
-      int column = sub >= 0 && sub < static_cast<int>(visiveis_.size()) ? visiveis_[sub] : -1;
-      bool marca = multipla_ && column == TF_PesquisaGlobal7Report::grdColunSelecionado;
+      int column = sub >= 0 && sub < static_cast<int>(visible_.size()) ? visible_[sub] : -1;
+      bool tick = multiple_ && column == TF_PesquisaGlobal7Report::grdColunSelecionado;
       if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        texto_celula_ = marca || column < 0 ? std::wstring() : win32::Wide(dialog_.CellText(item.iItem, column));
-        std::size_t n = std::min(texto_celula_.size(), static_cast<std::size_t>(item.cchTextMax - 1));
-        std::copy_n(texto_celula_.c_str(), n, item.pszText);
+        cell_text_ = tick || column < 0 ? std::wstring() : win32::Wide(dialog_.CellText(item.iItem, column));
+        std::size_t n = std::min(cell_text_.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+        std::copy_n(cell_text_.c_str(), n, item.pszText);
         item.pszText[n] = 0;
       }
-      if ((item.mask & LVIF_STATE) && multipla_ && sub == 0) {
+      if ((item.mask & LVIF_STATE) && multiple_ && sub == 0) {
         bool ticked = dialog_.CellText(item.iItem, TF_PesquisaGlobal7Report::grdColunSelecionado) == "1";
         item.state = INDEXTOSTATEIMAGEMASK(ticked ? 2 : 1);
         item.stateMask = LVIS_STATEIMAGEMASK;
@@ -600,7 +592,7 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
     }
     case LVN_ITEMCHANGED: {
       auto* change = reinterpret_cast<NMLISTVIEW*>(header);
-      if (atualizando_ || !(change->uChanged & LVIF_STATE)) return false;
+      if (refreshing_ || !(change->uChanged & LVIF_STATE)) return false;
       int row = static_cast<int>(SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
       if (row >= 0 && row != dialog_.CurrentRow()) {
         dialog_.SelectRow(row);
@@ -611,13 +603,13 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
     }
     case LVN_COLUMNCLICK: {
       auto* click = reinterpret_cast<NMLISTVIEW*>(header);
-      if (unica_ && click->iSubItem >= 0 && click->iSubItem < static_cast<int>(visiveis_.size())) {
-        int column = visiveis_[click->iSubItem];
-        if (column == kIndicador) {
+      if (single_ && click->iSubItem >= 0 && click->iSubItem < static_cast<int>(visible_.size())) {
+        int column = visible_[click->iSubItem];
+        if (column == kIndicatorColumn) {
           *result = 0;
           return true;
         }
-        Encaminhar([&] { unica_->DBGrid1TitleClick(column); });
+        RunHandler([&] { single_->DBGrid1TitleClick(column); });
       }
       *result = 0;
       return true;
@@ -631,8 +623,8 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
       if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
         int row = static_cast<int>(draw->nmcd.dwItemSpec);
         CellColours colours;
-        if (multipla_) {
-          colours = multipla_->cxGrid1DBTableView1CustomDrawCell(row);
+        if (multiple_) {
+          colours = multiple_->cxGrid1DBTableView1CustomDrawCell(row);
         } else if (row == dialog_.CurrentRow()) {
           colours = {clWhite, kSelectedRowColour};
         }
@@ -640,10 +632,11 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
         draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
         draw->clrText = colours.Text;
         draw->clrTextBk = colours.Background ? *colours.Background : GetSysColor(COLOR_WINDOW);
-        *result = CDRF_NEWFONT | (unica_ ? CDRF_NOTIFYPOSTPAINT : 0);
+        *result = CDRF_NEWFONT | (single_ ? CDRF_NOTIFYPOSTPAINT : 0);
         return true;
       }
-      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && unica_ && !visiveis_.empty() && visiveis_[0] == kIndicador) {
+      if (draw->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT && single_ && !visible_.empty() &&
+          visible_[0] == kIndicatorColumn) {
         // The row indicator: the fixed column's face, a black triangle at the current row.
         const int row = static_cast<int>(draw->nmcd.dwItemSpec);
         RECT bounds{};
@@ -658,11 +651,9 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
           const int mid = static_cast<int>(cell.top + cell.bottom) / 2;
           const int x = static_cast<int>(cell.left) + (static_cast<int>(cell.right - cell.left) - h) / 2;
           POINT tri[3] = {{x, mid - h}, {x, mid + h}, {x + h, mid}};
-          HGDIOBJ old_brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-          HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+          const win32::Selection brush(dc, GetStockObject(BLACK_BRUSH));
+          const win32::Selection pen(dc, GetStockObject(BLACK_PEN));
           Polygon(dc, tri, 3);
-          SelectObject(dc, old_pen);
-          SelectObject(dc, old_brush);
         }
         *result = CDRF_DODEFAULT;
         return true;
@@ -677,18 +668,18 @@ bool JanelaPesquisa::NotificacaoGrade(NMHDR* header, LRESULT* result) {
 
 // ---- start-up and LibExit ------------------------------------------------------------------------
 
-void CriarJanelasPesquisa(win32::Application& app) {
-  if (F_PesquisaGlobal7 && !g_unica) g_unica = new JanelaPesquisa(app, *F_PesquisaGlobal7);
-  if (F_PesquisaGlobal7Report && !g_multipla) g_multipla = new JanelaPesquisa(app, *F_PesquisaGlobal7Report);
+void CreateSearchWindows(win32::Application& app) {
+  if (F_PesquisaGlobal7 && !g_single) g_single = new SearchWindowView(app, *F_PesquisaGlobal7);
+  if (F_PesquisaGlobal7Report && !g_multiple) g_multiple = new SearchWindowView(app, *F_PesquisaGlobal7Report);
 }
 
-void LiberarJanelasPesquisa() noexcept {
-  JanelaPesquisa* unica = g_unica;
-  g_unica = nullptr;
-  delete unica;
-  JanelaPesquisa* multipla = g_multipla;
-  g_multipla = nullptr;
-  delete multipla;
+void FreeSearchWindows() noexcept {
+  SearchWindowView* single = g_single;
+  g_single = nullptr;
+  delete single;
+  SearchWindowView* multiple = g_multiple;
+  g_multiple = nullptr;
+  delete multiple;
 }
 
 }  // namespace r08::lookup

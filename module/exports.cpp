@@ -83,7 +83,7 @@ void StartUp(HINSTANCE instance) {
     if (Global_Library) Global_Library->SaveLog(text, "");
   });
   // 4. and 5. The two search dialogs, hidden: single-selection, then multi-selection. Their windows
-  // (CriarJanelasPesquisa) are made out of the loader lock by the first window that looks up.
+  // (CreateSearchWindows) are made out of the loader lock by the first window that looks up.
   r08::lookup::CreateSearchDialogs(*Global_Library);
   // 6. Dates are written "dd/mm/yyyy" throughout the module (see platform/base/datetime.h).
 }
@@ -102,7 +102,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       // At process exit (reserved != null) the system reclaims everything.
       if (reserved == nullptr) {
         r08::integration::FinalizarMapasAPI();
-        r08::lookup::LiberarJanelasPesquisa();
+        r08::lookup::FreeSearchWindows();
         delete g_application;
         g_application = nullptr;
         r08::win32::ReleaseCommonControls();
@@ -143,7 +143,7 @@ void LibExit(void) {
     // The windows go first: the report windows still hold data sets on the data module's
     // connection. Each variable is emptied before its object is freed; the search dialogs go
     // before the data module they run on.
-    r08::lookup::LiberarJanelasPesquisa();
+    r08::lookup::FreeSearchWindows();
     if (g_application) g_application->DestroyHandle();
     r08::lookup::FreeSearchDialogs();
     r08::data::TGlobal_Library* library = Global_Library;
@@ -163,7 +163,7 @@ void __attribute__((regparm(3))) Ex_F_RMapeamentoCamaraResfriamentoV6(int /*igno
     g_application->EnsureHandle();
     // Made here, on the user-interface thread and out of the loader lock: the search dialogs'
     // windows and the preview window behind the print form's Preview.
-    r08::lookup::CriarJanelasPesquisa(*g_application);
+    r08::lookup::CreateSearchWindows(*g_application);
     r08::forms::UsePreviewWindow(*g_application);
     r08::reports::ReportWindowOptions options;
     options.print_to_folder = g_print_to_folder;

@@ -14,6 +14,9 @@
 #include "platform/report/gdi/gdi_renderer.h"
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/failure_log.h"
+#include "platform/win32/handles.h"
 
 namespace r08::forms {
 
@@ -23,48 +26,47 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"R08PreviewPage";
 constexpr wchar_t kSideClass[] = L"R08PreviewSide";
+// The property that leads the page's and the side panel's windows (classes of ours) back to the
+// preview; the frame and the lists lead back through their subclass's reference data.
 constexpr wchar_t kOwnerProp[] = L"R08.PreviewWindow";
+constexpr UINT_PTR kOwnSubclass = 1;
 constexpr UINT kStartLayout = WM_APP + 0x60;  // the page box got the focus: start the layout
 constexpr int kOutlineId = 0x7001;
 constexpr int kThumbnailsId = 0x7002;
 constexpr int kThumbnailGap = 8;
 // The side panel's lists in the Tab round (they are the window's own, not the description's).
-constexpr const char* kArvore = "Arvore";
-constexpr const char* kMiniaturas = "Miniaturas";
+constexpr const char* kOutlineStop = "Arvore";
+constexpr const char* kThumbnailsStop = "Miniaturas";
 // The find marks: the current match's frame, the others', and the dark ring around both.
 constexpr COLORREF kCurrentMatch = RGB(255, 128, 0);
 constexpr COLORREF kOtherMatch = RGB(255, 220, 0);
 constexpr COLORREF kMatchRing = RGB(0, 0, 0);
+// The frame round the page or the thumbnail that holds the focus or is selected.
+constexpr COLORREF kFocusFrame = RGB(0, 0, 128);
 
 }  // namespace
 
 // ---- the printer -------------------------------------------------------------------------------
 
 bool GdiDocumentPrinter::Print(const report::Document& doc, const std::function<void(int, int)>& progress) {
-  report::PrintRequest request;
-  request.to_page = static_cast<int>(doc.pages.size());
-  HDC printer = nullptr;
+  const int pages = static_cast<int>(doc.pages.size());
+  win32::PrintChoice choice;
+  choice.to_page = pages;
+  win32::CreatedDc printer;
   if (dialog) {
-    if (!dialog(owner_, static_cast<int>(doc.pages.size()), &request)) return false;
+    if (!dialog(owner_, pages, &choice)) return false;
   } else {
-    printer = report::ShowPrintDialogForPages(owner_, static_cast<int>(doc.pages.size()), &request);
+    printer = win32::ShowPrintDialogForPages(owner_, pages, &choice);
     if (!printer) return false;
   }
-  try {
-    report::PageDevice* target = device ? device(doc) : nullptr;
-    if (target) {
-      report::PrintPages(*target, doc, request.from_page, request.to_page, progress);
-    } else if (printer) {
-      report::PrinterDevice on_printer(printer);
-      report::PrintPages(on_printer, doc, request.from_page, request.to_page, progress);
-    } else {
-      throw std::runtime_error("No printer was chosen");
-    }
-  } catch (...) {
-    if (printer) DeleteDC(printer);
-    throw;
+  if (report::PageDevice* target = device ? device(doc) : nullptr) {
+    report::PrintPages(*target, doc, choice.from_page, choice.to_page, progress);
+  } else if (printer) {
+    report::PrinterDevice on_printer(printer.get());
+    report::PrintPages(on_printer, doc, choice.from_page, choice.to_page, progress);
+  } else {
+    throw std::runtime_error("No printer was chosen");
   }
-  if (printer) DeleteDC(printer);
   return true;
 }
 
@@ -98,7 +100,7 @@ class PreviewWindow::Form : public ui::Form {
     on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
     on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
     on("ZoomComboBox1Change", [this](TCF_Preview7& p) {
-      p.ZoomComboBox1_Text = Narrow(owner_.window().Control("ZoomComboBox1"));
+      p.ZoomComboBox1_Text = TextOf("ZoomComboBox1");
       p.ZoomComboBox1Change();
     });
     on("Imprime1Click", [](TCF_Preview7& p) { p.Imprime1Click(); });
@@ -153,35 +155,34 @@ class PreviewWindow::Form : public ui::Form {
       return;
     }
     std::vector<std::string> sequence = ui::TabSequence(description());
-    sequence.push_back(kArvore);
-    sequence.push_back(kMiniaturas);
+    sequence.push_back(kOutlineStop);
+    sequence.push_back(kThumbnailsStop);
     const HWND focus = GetFocus();
-    std::string current = focus == o.outline_ ? kArvore : focus == o.thumbnails_ ? kMiniaturas : o.window().NameOf(focus);
+    std::string current = focus == o.outline_      ? kOutlineStop
+                          : focus == o.thumbnails_ ? kThumbnailsStop
+                                                   : o.window().NameOf(focus);
     const std::string next = ui::NextTabStop(sequence, current, forward, [&](const std::string& name) {
-      if (name == kArvore) return IsWindowVisible(o.outline_) != FALSE;
-      if (name == kMiniaturas) return IsWindowVisible(o.thumbnails_) != FALSE;
+      if (name == kOutlineStop) return IsWindowVisible(o.outline_) != FALSE;
+      if (name == kThumbnailsStop) return IsWindowVisible(o.thumbnails_) != FALSE;
       return View().CanFocus(name);
     });
-    if (next == kArvore)
+    if (next == kOutlineStop)
       o.FocusOwn(o.outline_);
-    else if (next == kMiniaturas)
+    else if (next == kThumbnailsStop)
       o.FocusOwn(o.thumbnails_);
     else if (!next.empty())
       View().SetActiveControl(next);
   }
 
  private:
-  static std::string Narrow(HWND h) {
-    int n = GetWindowTextLengthW(h);
-    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-    GetWindowTextW(h, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
-    return win32::Narrow(text);
+  // A control's text as the logic holds it.
+  std::string TextOf(const char* control) const {
+    return win32::Narrow(win32::WindowText(owner_.window().Control(control)));
   }
   void StorePageBox(TCF_Preview7& p) {
     if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
   }
-  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = Narrow(owner_.window().Control("EdtLocalizar")); }
+  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = TextOf("EdtLocalizar"); }
 
   PreviewWindow& owner_;
 };
@@ -217,14 +218,21 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
   preview_ =
       std::make_unique<TCF_Preview7>(*this, printer ? *printer : static_cast<report::DocumentPrinter&>(gdi_printer_));
   window_ = &app_.CreateForm(std::make_unique<Form>(*this));
+  try {
+    Build();
+  } catch (...) {
+    Detach();  // nothing of the window leads back here any more
+    throw;
+  }
+}
+
+void PreviewWindow::Build() {
   RegisterPreviewClasses(app_.instance());
   HWND frame = window_->hwnd();
   gdi_printer_.set_owner(frame);
   pdf_saver_.set_owner(frame);
   preview_->SetSaver(&pdf_saver_);
-  SetPropW(frame, kOwnerProp, this);
-  frame_original_ =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FrameProc)));
+  win32::SetSubclass(frame, &FrameProc, kOwnSubclass, reinterpret_cast<DWORD_PTR>(this));
   win32::CommonControlsScope context;
   page_ = CreateWindowExW(0, kPageClass, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS, 0,
                           0, 10, 10, window_->Control("ppViewer1"), nullptr, app_.instance(), nullptr);
@@ -249,12 +257,8 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
   // The lists' keys: Enter or Space goes to the entry's page; the arrows only move the selection.
   for (HWND list : {outline_, thumbnails_}) {
     if (!list) throw std::runtime_error("Cannot create the side panel: " + win32::LastErrorText("CreateWindowExW"));
-    SetPropW(list, kOwnerProp, this);
+    win32::SetSubclass(list, &ListProc, kOwnSubclass, reinterpret_cast<DWORD_PTR>(this));
   }
-  outline_original_ =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(outline_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
-  thumbnails_original_ =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(thumbnails_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
   // The page box takes no more than it shows: the font's own margins (4 pixels a side for its
   // bold face) would leave room for two digits in its 34 pixels; one pixel a side fits three.
   SendMessageW(window_->Control("NumEdit1"), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
@@ -262,37 +266,28 @@ PreviewWindow::PreviewWindow(win32::Application& app, report::DocumentPrinter* p
   Relayout();
 }
 
-PreviewWindow::~PreviewWindow() {
+PreviewWindow::~PreviewWindow() { Detach(); }
+
+void PreviewWindow::Detach() noexcept {
   HWND frame = window_ ? window_->hwnd() : nullptr;
-  if (frame && IsWindow(frame)) {
-    SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_original_));
-    RemovePropW(frame, kOwnerProp);
-  }
+  if (frame && IsWindow(frame)) win32::RemoveSubclass(frame, &FrameProc, kOwnSubclass);
+  for (HWND list : {outline_, thumbnails_})
+    if (list && IsWindow(list)) win32::RemoveSubclass(list, &ListProc, kOwnSubclass);
   for (HWND h : {page_, side_})
     if (h && IsWindow(h)) RemovePropW(h, kOwnerProp);
-  if (outline_ && IsWindow(outline_) && outline_original_)
-    SetWindowLongPtrW(outline_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(outline_original_));
-  if (thumbnails_ && IsWindow(thumbnails_) && thumbnails_original_)
-    SetWindowLongPtrW(thumbnails_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(thumbnails_original_));
-  for (HWND h : {outline_, thumbnails_})
-    if (h && IsWindow(h)) RemovePropW(h, kOwnerProp);
   if (window_) app_.Free(*window_);
-}
-
-PreviewWindow::BackBuffer::~BackBuffer() {
-  if (bitmap) DeleteObject(bitmap);
+  window_ = nullptr;
 }
 
 HBITMAP PreviewWindow::BackBuffer::For(HDC dc, int w, int h) {
-  if (bitmap && width == w && height == h) return bitmap;
-  if (bitmap) DeleteObject(bitmap);
-  bitmap = CreateCompatibleBitmap(dc, w, h);
+  if (bitmap && width == w && height == h) return bitmap.get();
+  bitmap.reset(CreateCompatibleBitmap(dc, w, h));
   width = w;
   height = h;
-  return bitmap;
+  return bitmap.get();
 }
 
-int PreviewWindow::S(int pixels) const { return ui::Scale(pixels, window_->dpi()); }
+int PreviewWindow::Scaled(int pixels) const { return ui::Scale(pixels, window_->dpi()); }
 
 void PreviewWindow::ShowModal() {
   paints_ = 0;
@@ -392,18 +387,19 @@ void PreviewWindow::Relayout() {
   RECT rc;
   GetClientRect(frame, &rc);
   const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
-  int top = S(55);
+  int top = Scaled(55);
   MoveWindow(window_->Control("ToolBar1"), 0, 0, rc.right, top, TRUE);
   if (find) {
-    MoveWindow(window_->Control("BarraLocalizar"), 0, top, rc.right, S(28), TRUE);
-    top += S(28);
+    MoveWindow(window_->Control("BarraLocalizar"), 0, top, rc.right, Scaled(28), TRUE);
+    top += Scaled(28);
   }
-  const int bottom = std::max(top, static_cast<int>(rc.bottom) - S(15));
+  const int bottom = std::max(top, static_cast<int>(rc.bottom) - Scaled(15));
   MoveWindow(window_->Control("Panel1"), 0, bottom, rc.right, rc.bottom - bottom, TRUE);
-  MoveWindow(window_->Control("L_Status"), S(4), S(1), std::max(0, static_cast<int>(rc.right) - S(8)), S(13), TRUE);
+  MoveWindow(window_->Control("L_Status"), Scaled(4), Scaled(1), std::max(0, static_cast<int>(rc.right) - Scaled(8)),
+             Scaled(13), TRUE);
   int left = 0;
   if (side) {
-    left = S(180);
+    left = Scaled(180);
     MoveWindow(window_->Control("PainelLateral"), 0, top, left, bottom - top, TRUE);
     MoveWindow(side_, 0, 0, left, bottom - top, TRUE);
   }
@@ -436,8 +432,9 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   if (w <= 0 || h <= 0) return;
   // Everything goes to a back buffer first, then to the screen in one copy: no flicker, and no
   // stale pixels as the page scrolls.
-  HDC dc = CreateCompatibleDC(target);
-  HGDIOBJ old = SelectObject(dc, back_buffer_.For(target, w, h));
+  const win32::CreatedDc back(CreateCompatibleDC(target));
+  const win32::Selection selected(back.get(), back_buffer_.For(target, w, h));
+  HDC dc = back.get();
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
   const report::Viewer& v = preview_->ppViewer1;
   if (const report::Page* page = v.CurrentPage()) {
@@ -449,17 +446,14 @@ void PreviewWindow::PaintPage(HDC target, const RECT& client) {
   }
   if (GetFocus() == page_) {
     // The page holds the focus (F6): a frame around it says so.
-    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
+    const win32::Brush brush(CreateSolidBrush(kFocusFrame));
     RECT frame = client;
-    for (int i = 0; i < S(2); ++i) {
-      FrameRect(dc, &frame, brush);
+    for (int i = 0; i < Scaled(2); ++i) {
+      FrameRect(dc, &frame, brush.get());
       InflateRect(&frame, -1, -1);
     }
-    DeleteObject(brush);
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   ++paints_;
   if (OnPagePainted) OnPagePainted();
 }
@@ -468,13 +462,13 @@ void PreviewWindow::DrawMatches(HDC dc) {
   const report::Viewer& v = preview_->ppViewer1;
   const report::FindMatch* current =
       v.CurrentMatch() >= 0 ? &v.Matches()[static_cast<std::size_t>(v.CurrentMatch())] : nullptr;
-  const int ring = std::max(1, S(1));
-  HBRUSH current_brush = CreateSolidBrush(kCurrentMatch);
-  HBRUSH other_brush = CreateSolidBrush(kOtherMatch);
-  HBRUSH ring_brush = CreateSolidBrush(kMatchRing);
-  auto frame = [&](RECT r, HBRUSH brush, int width) {
+  const int ring = std::max(1, Scaled(1));
+  const win32::Brush current_brush(CreateSolidBrush(kCurrentMatch));
+  const win32::Brush other_brush(CreateSolidBrush(kOtherMatch));
+  const win32::Brush ring_brush(CreateSolidBrush(kMatchRing));
+  auto frame = [&](RECT r, const win32::Brush& brush, int width) {
     for (int i = 0; i < width; ++i) {
-      FrameRect(dc, &r, brush);
+      FrameRect(dc, &r, brush.get());
       InflateRect(&r, -1, -1);
     }
   };
@@ -492,9 +486,6 @@ void PreviewWindow::DrawMatches(HDC dc) {
     InflateRect(&outer, 3 * ring, 3 * ring);
     frame(outer, ring_brush, ring);
   }
-  DeleteObject(current_brush);
-  DeleteObject(other_brush);
-  DeleteObject(ring_brush);
 }
 
 void PreviewWindow::SyncSidePanel(bool redraw) {
@@ -503,18 +494,16 @@ void PreviewWindow::SyncSidePanel(bool redraw) {
   if (static_cast<int>(outline.size()) != outline_count_) {
     SendMessageW(outline_, LB_RESETCONTENT, 0, 0);
     // A name wider than the panel scrolls sideways instead of being cut.
-    HDC dc = GetDC(outline_);
-    HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(outline_, WM_GETFONT, 0, 0)));
+    const win32::WindowDc dc(outline_);
+    const win32::Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(outline_, WM_GETFONT, 0, 0)));
     int widest = 0;
     for (const report::OutlineTarget& t : outline) {
       const std::wstring line = win32::Wide(t.title + "  (p. " + std::to_string(t.page) + ")");
       SendMessageW(outline_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
       SIZE size{};
-      if (GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size))
+      if (GetTextExtentPoint32W(dc.get(), line.c_str(), static_cast<int>(line.size()), &size))
         widest = std::max<int>(widest, size.cx);
     }
-    SelectObject(dc, old_font);
-    ReleaseDC(outline_, dc);
     SendMessageW(outline_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 6), 0);
     outline_count_ = static_cast<int>(outline.size());
   }
@@ -546,19 +535,18 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
   const int index = static_cast<int>(item.itemID);
   if (index < 0 || index >= v.PageCount()) return;
-  const int width = (r.right - r.left) - 2 * S(kThumbnailGap);
+  const int width = (r.right - r.left) - 2 * Scaled(kThumbnailGap);
   const report::PixelRect size = v.ThumbnailSize(width);
-  RECT paper{r.left + S(kThumbnailGap), r.top + S(kThumbnailGap) / 2, r.left + S(kThumbnailGap) + size.width,
-             r.top + S(kThumbnailGap) / 2 + size.height};
+  RECT paper{r.left + Scaled(kThumbnailGap), r.top + Scaled(kThumbnailGap) / 2,
+             r.left + Scaled(kThumbnailGap) + size.width, r.top + Scaled(kThumbnailGap) / 2 + size.height};
   // The list's selection is the page shown, or, while the arrows move it, the thumbnail that
   // Enter or Space would show: it is the one framed.
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   if (selected) {
     RECT mark = paper;
     InflateRect(&mark, 3, 3);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 128));
-    FillRect(dc, &mark, brush);
-    DeleteObject(brush);
+    const win32::Brush brush(CreateSolidBrush(kFocusFrame));
+    FillRect(dc, &mark, brush.get());
   }
   FillRect(dc, &paper, GetSysColorBrush(COLOR_WINDOW));
   const int saved = SaveDC(dc);
@@ -577,21 +565,24 @@ void PreviewWindow::DrawThumbnail(const DRAWITEMSTRUCT& item) {
 
 // ---- window procedures -------------------------------------------------------------------------
 
-LRESULT CALLBACK PreviewWindow::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-  PreviewWindow* self = OwnerOf(hwnd);
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+LRESULT CALLBACK PreviewWindow::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                          DWORD_PTR data) noexcept {
+  if (msg == WM_NCDESTROY) {
+    win32::RemoveSubclass(hwnd, &FrameProc, kOwnSubclass);
+    return win32::CallNextProcedure(hwnd, msg, wp, lp);
+  }
   try {
-    return self->FrameMessage(hwnd, msg, wp, lp);
+    return reinterpret_cast<PreviewWindow*>(data)->FrameMessage(hwnd, msg, wp, lp);
   } catch (...) {
+    win32::LogCaughtException("The preview's frame");
     return 0;
   }
 }
 
 LRESULT PreviewWindow::FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WNDPROC original = frame_original_;
   switch (msg) {
     case WM_SIZE: {
-      LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+      const LRESULT r = win32::CallNextProcedure(hwnd, msg, wp, lp);
       if (page_) Relayout();
       return r;
     }
@@ -605,7 +596,7 @@ LRESULT PreviewWindow::FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
       break;
   }
-  return CallWindowProcW(original, hwnd, msg, wp, lp);
+  return win32::CallNextProcedure(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK PreviewWindow::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
@@ -614,6 +605,7 @@ LRESULT CALLBACK PreviewWindow::PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   try {
     return self->PageMessage(hwnd, msg, wp, lp);
   } catch (...) {
+    win32::LogCaughtException("The preview's page");
     return 0;
   }
 }
@@ -627,12 +619,10 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
+      const win32::PaintScope paint(hwnd);
       RECT client;
       GetClientRect(hwnd, &client);
-      PaintPage(dc, client);
-      EndPaint(hwnd, &ps);
+      PaintPage(paint.dc(), client);
       return 0;
     }
     case WM_SIZE:
@@ -729,6 +719,7 @@ LRESULT CALLBACK PreviewWindow::SideProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   try {
     return self->SideMessage(hwnd, msg, wp, lp);
   } catch (...) {
+    win32::LogCaughtException("The preview's side panel");
     return 0;
   }
 }
@@ -738,11 +729,12 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE: {
       const int w = LOWORD(lp), h = HIWORD(lp);
       const int outline_h = h / 3;
-      MoveWindow(outline_, S(2), S(2), w - S(4), outline_h - S(4), TRUE);
-      MoveWindow(thumbnails_, S(2), outline_h, w - S(4), h - outline_h - S(2), TRUE);
+      MoveWindow(outline_, Scaled(2), Scaled(2), w - Scaled(4), outline_h - Scaled(4), TRUE);
+      MoveWindow(thumbnails_, Scaled(2), outline_h, w - Scaled(4), h - outline_h - Scaled(2), TRUE);
       RECT inner;
       GetClientRect(thumbnails_, &inner);
-      const int item = preview_->ppViewer1.ThumbnailSize(inner.right - 2 * S(kThumbnailGap)).height + S(kThumbnailGap);
+      const int item =
+          preview_->ppViewer1.ThumbnailSize(inner.right - 2 * Scaled(kThumbnailGap)).height + Scaled(kThumbnailGap);
       SendMessageW(thumbnails_, LB_SETITEMHEIGHT, 0, std::clamp(item, 1, 255));
       return 0;
     }
@@ -774,18 +766,20 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK PreviewWindow::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-  PreviewWindow* self = OwnerOf(hwnd);
-  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+LRESULT CALLBACK PreviewWindow::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) noexcept {
+  if (msg == WM_NCDESTROY) {
+    win32::RemoveSubclass(hwnd, &ListProc, kOwnSubclass);
+    return win32::CallNextProcedure(hwnd, msg, wp, lp);
+  }
   try {
-    return self->ListMessage(hwnd, msg, wp, lp);
+    return reinterpret_cast<PreviewWindow*>(data)->ListMessage(hwnd, msg, wp, lp);
   } catch (...) {
+    win32::LogCaughtException("The preview's side panel list");
     return 0;
   }
 }
 
 LRESULT PreviewWindow::ListMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  const WNDPROC original = hwnd == outline_ ? outline_original_ : thumbnails_original_;
   switch (msg) {
     case WM_KEYDOWN:
       if (wp == VK_RETURN || wp == VK_SPACE) {
@@ -803,14 +797,14 @@ LRESULT PreviewWindow::ListMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_CHAR && (wp == L' ' || wp == L'\r')) return 0;  // their key-down went to the page
       const bool was = keyboard_selecting_;
       keyboard_selecting_ = true;
-      const LRESULT r = CallWindowProcW(original, hwnd, msg, wp, lp);
+      const LRESULT r = win32::CallNextProcedure(hwnd, msg, wp, lp);
       keyboard_selecting_ = was;
       return r;
     }
     default:
       break;
   }
-  return CallWindowProcW(original, hwnd, msg, wp, lp);
+  return win32::CallNextProcedure(hwnd, msg, wp, lp);
 }
 
 // ---- the seams -----------------------------------------------------------------------------------

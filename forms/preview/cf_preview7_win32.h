@@ -12,7 +12,9 @@
 #include "forms/preview/preview_description.h"
 #include "platform/report/gdi/gdi_printer.h"
 #include "platform/ui/form.h"
+#include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/handles.h"
 
 namespace r08::forms {
 
@@ -23,7 +25,7 @@ class GdiDocumentPrinter : public report::DocumentPrinter {
  public:
   explicit GdiDocumentPrinter(HWND owner = nullptr) : owner_(owner) {}
   void set_owner(HWND owner) { owner_ = owner; }
-  std::function<bool(HWND owner, int page_count, report::PrintRequest* request)> dialog;
+  std::function<bool(HWND owner, int page_count, win32::PrintChoice* choice)> dialog;
   std::function<report::PageDevice*(const report::Document& doc)> device;
 
   bool Print(const report::Document& doc, const std::function<void(int page, int count)>& progress) override;
@@ -69,13 +71,19 @@ class PreviewWindow : public PreviewView {
   void ViewerChanged() override;
   void PagesAdded() override;
 
-  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  // The frame's and the side panel lists' subclasses (`data` is the preview window), and the
+  // procedures of the page's and the side panel's own classes.
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept;
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept;
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK SideProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
  private:
   class Form;
+  // The window's own parts inside the built frame: the page, the side panel, the subclasses.
+  void Build();
+  // Takes every way back to this object off the windows and frees the frame.
+  void Detach() noexcept;
   LRESULT FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -93,14 +101,14 @@ class PreviewWindow : public PreviewView {
   // thumbnails again (the list itself draws the ones added).
   void SyncSidePanel(bool redraw = true);
   void DrawThumbnail(const DRAWITEMSTRUCT& item);
-  int S(int pixels) const;
+  // Pixels at 96 dpi as pixels at the window's dpi.
+  int Scaled(int pixels) const;
 
   win32::Application& app_;
   GdiDocumentPrinter gdi_printer_;
   PdfFileSaver pdf_saver_;
   std::unique_ptr<TCF_Preview7> preview_;
   win32::FormWindow* window_ = nullptr;
-  WNDPROC frame_original_ = nullptr;
   HWND page_ = nullptr;        // the viewer's drawing surface, inside ppViewer1
   HWND side_ = nullptr;        // the side panel's host, inside PainelLateral
   HWND outline_ = nullptr;     // a list of the outline's entries
@@ -111,18 +119,12 @@ class PreviewWindow : public PreviewView {
   int thumbnails_drawn_ = 0;
   // The page's back buffer, kept from one painting to the next while the client's size stays.
   struct BackBuffer {
-    BackBuffer() = default;
-    BackBuffer(const BackBuffer&) = delete;
-    BackBuffer& operator=(const BackBuffer&) = delete;
-    ~BackBuffer();
     // The bitmap for a client of w × h pixels, compatible with `dc` (made again when the size changed).
     HBITMAP For(HDC dc, int w, int h);
-    HBITMAP bitmap = nullptr;
+    win32::Bitmap bitmap;
     int width = 0, height = 0;
   } back_buffer_;
   bool in_scroll_update_ = false;
-  WNDPROC outline_original_ = nullptr;
-  WNDPROC thumbnails_original_ = nullptr;
   bool keyboard_selecting_ = false;  // a list's selection moved by its keys: no page change yet
 };
 

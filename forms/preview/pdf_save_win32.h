@@ -3,7 +3,6 @@
 // once the file is complete: a failed save leaves no half file and keeps an older file whole.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "forms/preview/cf_preview7.h"
@@ -19,17 +18,14 @@ class PdfFileSaver : public DocumentSaver {
   // DocumentSaver: the save dialog, then Write. Empty when the user cancelled the dialog.
   std::string SavePdf(const report::Document& doc, const std::string& file_name) override;
 
-  // Writes the document to `path` through a temporary file in the same folder. Throws
+  // Writes the document to `path` through a temporary file in the same folder (a NewFile: its
+  // file calls are the ones of platform/base/new_file.h, which a test may replace). Throws
   // std::runtime_error "Não foi possível salvar o PDF em <path>: <reason>" (a full disk and a
   // folder that cannot be written to are named as such).
   void Write(const report::Document& doc, const std::wstring& path);
 
   // The folder the dialog opens in; empty: the user's documents folder.
   std::wstring initial_folder;
-  // The file calls, replaceable so that a test can make them fail as a full disk or a folder
-  // without write permission does (they then set the last error as Windows would).
-  std::function<HANDLE(const std::wstring& path)> create_file;
-  std::function<BOOL(HANDLE file, const char* bytes, DWORD size, DWORD* written)> write_file;
 
  private:
   HWND owner_;

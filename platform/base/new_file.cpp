@@ -39,9 +39,9 @@ FileError FileFailure(int code, const std::string& path) {
       text = "the folder '" + FolderOf(path) + "' does not exist";
       break;
     case FileFault::Other:
-      return FileError(fault, system.empty() ? "error code " + std::to_string(code) : system);
+      return FileError(fault, system.empty() ? "error code " + std::to_string(code) : system, code);
   }
-  return FileError(fault, system.empty() ? text : text + " (" + system + ")");
+  return FileError(fault, system.empty() ? text : text + " (" + system + ")", code);
 }
 
 NewFile::NewFile(std::string target) : target_(std::move(target)) {

@@ -21,11 +21,15 @@ enum class FileFault { DiskFull, ReadOnly, NoPermission, MissingFolder, Other };
 // (No space left on device)". Callers put the file and the format in front.
 class FileError : public std::runtime_error {
  public:
-  FileError(FileFault fault, const std::string& text) : std::runtime_error(text), fault_(fault) {}
+  FileError(FileFault fault, const std::string& text, int code = 0)
+      : std::runtime_error(text), fault_(fault), code_(code) {}
   FileFault fault() const { return fault_; }
+  // The system's error code of the failed call (errno, GetLastError()); 0 when there was none.
+  int code() const { return code_; }
 
  private:
   FileFault fault_;
+  int code_;
 };
 
 // The file calls of the operating system (one implementation per platform, chosen by file).

@@ -1,10 +1,11 @@
-// Message dialogs, the standard error box and the print dialog.
+// Message dialogs, the standard error box, the print dialog and the system libraries loaded on
+// first use.
 #include "platform/win32/dialogs.h"
 
 #include <cderr.h>
 #include <commdlg.h>
 
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
 namespace r08::win32 {
@@ -58,58 +59,79 @@ void ShowErrorBox(HWND owner, const std::string& text) {
   BoxKeepingFocus(owner, Wide(shown), MessageCaption(MessageKind::Error), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-BOOL RunPrintDlg(PRINTDLGW* pd, DWORD* failure) {
-  using PrintDlgFn = BOOL(WINAPI*)(PRINTDLGW*);
-  using ErrorFn = DWORD(WINAPI*)();
-  static PrintDlgFn print_dlg = nullptr;
-  static ErrorFn extended_error = nullptr;
-  if (!print_dlg) {
-    HMODULE comdlg32 = LoadLibraryW(L"comdlg32.dll");
-    if (!comdlg32)
-      throw std::runtime_error("Cannot load the common dialogs: " + LastErrorText("LoadLibraryW(comdlg32.dll)"));
-    HMODULE pinned = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"comdlg32.dll", &pinned);
-    FARPROC dlg = GetProcAddress(comdlg32, "PrintDlgW");
-    FARPROC err = GetProcAddress(comdlg32, "CommDlgExtendedError");
-    if (!dlg || !err) throw std::runtime_error("The common dialogs lack PrintDlgW: " + LastErrorText("GetProcAddress"));
-    // The untyped entry points get their documented types.
-    static_assert(sizeof print_dlg == sizeof dlg && sizeof extended_error == sizeof err);
-    std::memcpy(&extended_error, &err, sizeof err);
-    std::memcpy(&print_dlg, &dlg, sizeof dlg);
-  }
-  BOOL ok = print_dlg(pd);
-  if (failure) *failure = ok ? 0 : extended_error();
-  return ok;
+FARPROC SystemEntry(const wchar_t* library, const char* name) {
+  HMODULE module = LoadLibraryW(library);
+  if (!module) throw std::runtime_error("Cannot load " + Narrow(library) + ": " + ErrorText(GetLastError()));
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, library, &pinned);
+  FARPROC entry = GetProcAddress(module, name);
+  if (!entry) throw std::runtime_error(Narrow(library) + " has no " + name);
+  return entry;
 }
 
-bool ShowPrintDialog(HWND owner, bool page_numbers, PrintChoice* choice, std::string* error) {
+namespace {
+
+// The print dialog's one set-up: `flags` beside the common ones, pages 1 to `max_page`, the
+// range opened at choice's. Returns the printer's context in *printer when flags ask for it.
+bool RunPrintDialog(HWND owner, DWORD flags, int max_page, PrintChoice* choice, HDC* printer, std::string* error) {
+  using PrintDlgFn = BOOL(WINAPI*)(PRINTDLGW*);
+  using ExtendedErrorFn = DWORD(WINAPI*)();
+  static const PrintDlgFn print_dlg = SystemFunction<PrintDlgFn>(L"comdlg32.dll", "PrintDlgW");
+  static const ExtendedErrorFn extended_error =
+      SystemFunction<ExtendedErrorFn>(L"comdlg32.dll", "CommDlgExtendedError");
   PRINTDLGW pd{};
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = owner;
-  pd.Flags = PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION | (page_numbers ? 0 : PD_NOPAGENUMS);
+  pd.Flags = flags | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION;
   pd.nMinPage = 1;
-  pd.nMaxPage = 0xFFFF;
+  pd.nMaxPage = static_cast<WORD>(max_page);
   pd.nFromPage = static_cast<WORD>(choice->from_page);
   pd.nToPage = static_cast<WORD>(choice->to_page);
   pd.nCopies = 1;
-  DWORD failure = 0;
-  BOOL ok = RunPrintDlg(&pd, &failure);
+  const BOOL ok = print_dlg(&pd);
+  const DWORD failure = ok ? 0 : extended_error();
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  error->clear();
   if (!ok) {
-    if (error) error->clear();
-    if (failure == PDERR_NODEFAULTPRN) {
-      if (error) *error = "Nenhuma impressora instalada";
-    } else if (failure != 0) {
-      if (error) *error = "The print dialog failed (error " + std::to_string(failure) + ")";
-    }
+    if (failure == PDERR_NODEFAULTPRN)
+      *error = "Nenhuma impressora instalada";
+    else if (failure != 0)
+      *error = "The print dialog failed (error " + std::to_string(failure) + ")";
     return false;
   }
   choice->all_pages = !(pd.Flags & PD_PAGENUMS);
   choice->from_page = pd.nFromPage;
   choice->to_page = pd.nToPage;
   choice->copies = pd.nCopies;
+  if (printer) *printer = pd.hDC;
   return true;
+}
+
+}  // namespace
+
+bool ShowPrintDialog(HWND owner, bool page_numbers, PrintChoice* choice, std::string* error) {
+  std::string reason;
+  const bool ok = RunPrintDialog(owner, page_numbers ? 0 : PD_NOPAGENUMS, 0xFFFF, choice, nullptr, &reason);
+  if (error) *error = reason;
+  return ok;
+}
+
+CreatedDc ShowPrintDialogForPages(HWND owner, int page_count, PrintChoice* choice) {
+  const int last = std::clamp(page_count, 1, 0xFFFF);
+  choice->from_page = 1;
+  choice->to_page = last;
+  HDC printer = nullptr;
+  std::string error;
+  if (!RunPrintDialog(owner, PD_RETURNDC, last, choice, &printer, &error)) {
+    if (!error.empty()) throw std::runtime_error(error);
+    return CreatedDc();
+  }
+  if (choice->all_pages) {
+    choice->from_page = 1;
+    choice->to_page = page_count;
+  }
+  return CreatedDc(printer);
 }
 
 }  // namespace r08::win32

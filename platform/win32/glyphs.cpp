@@ -2,7 +2,10 @@
 #include "platform/win32/glyphs.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/win32/handles.h"
 
 namespace r08::win32 {
 namespace {
@@ -11,9 +14,9 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kInk = RGB(64, 64, 64);
 
 // Draws on a square `size` wide whose top left is at (x0, 0), in units of 1/24 of it.
-class Pen {
+class GlyphCanvas {
  public:
-  Pen(HDC dc, int x0, int size) : dc_(dc), x0_(x0), size_(size) {}
+  GlyphCanvas(HDC dc, int x0, int size) : dc_(dc), x0_(x0), size_(size) {}
   int X(double u) const { return x0_ + static_cast<int>(u * size_ / 24.0 + 0.5); }
   int Y(double u) const { return static_cast<int>(u * size_ / 24.0 + 0.5); }
   int W(double u) const { return std::max(1, static_cast<int>(u * size_ / 24.0 + 0.5)); }
@@ -37,36 +40,30 @@ class Pen {
     Select(fill, line, 1);
     ::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
   }
-  ~Pen() { Release(); }
 
  private:
+  // The pen and brush of the next shape, in place of the previous shape's.
   void Select(COLORREF fill, COLORREF line, double width) {
-    Release();
-    pen_ = CreatePen(PS_SOLID, W(width), line);
-    brush_ = CreateSolidBrush(fill);
-    SelectObject(dc_, pen_);
-    SelectObject(dc_, brush_);
-  }
-  void Release() {
-    SelectObject(dc_, GetStockObject(BLACK_PEN));
-    SelectObject(dc_, GetStockObject(WHITE_BRUSH));
-    if (pen_) DeleteObject(pen_);
-    if (brush_) DeleteObject(brush_);
-    pen_ = nullptr;
-    brush_ = nullptr;
+    pen_selected_.reset();
+    brush_selected_.reset();
+    pen_.reset(CreatePen(PS_SOLID, W(width), line));
+    brush_.reset(CreateSolidBrush(fill));
+    pen_selected_.emplace(dc_, pen_.get());
+    brush_selected_.emplace(dc_, brush_.get());
   }
   HDC dc_;
   int x0_, size_;
-  HPEN pen_ = nullptr;
-  HBRUSH brush_ = nullptr;
+  Pen pen_;
+  Brush brush_;
+  std::optional<Selection> pen_selected_, brush_selected_;  // destroyed before what they select
 };
 
-void Page(Pen& p, double l, double t, double r, double b) {
+void Page(GlyphCanvas& p, double l, double t, double r, double b) {
   p.Rect(l, t, r, b, RGB(255, 255, 255), kInk);
   for (double y = t + 3; y < b - 1.5; y += 2.5) p.Line(l + 2, y, r - 2, y, RGB(150, 150, 150), 1);
 }
 
-void Printer(Pen& p) {
+void Printer(GlyphCanvas& p) {
   p.Rect(6, 2, 18, 10, RGB(255, 255, 255), kInk);  // the paper going in
   p.Rect(2, 9, 22, 18, RGB(200, 200, 200), kInk);  // the body
   p.Rect(4, 11, 20, 13, RGB(120, 120, 120), RGB(120, 120, 120));
@@ -76,7 +73,7 @@ void Printer(Pen& p) {
 }
 
 // A check box `size` units square at (l, t), with its tick or empty.
-void CheckBox(Pen& p, double l, double t, double size, bool ticked) {
+void CheckBox(GlyphCanvas& p, double l, double t, double size, bool ticked) {
   p.Rect(l, t, l + size, t + size, RGB(255, 255, 255), kInk);
   if (!ticked) return;
   const double u = size / 14;
@@ -84,7 +81,7 @@ void CheckBox(Pen& p, double l, double t, double size, bool ticked) {
   p.Line(l + 6 * u, t + 10.5 * u, l + 11 * u, t + 3.5 * u, RGB(0, 130, 0), 2.4 * u);
 }
 
-void Draw(Pen& p, const std::string& name) {
+void Draw(GlyphCanvas& p, const std::string& name) {
   if (name == "Preview") {
     Page(p, 3, 1, 16, 20);
     p.Line(14.5, 14.5, 21.5, 21.5, RGB(120, 70, 20), 3);  // the handle
@@ -160,27 +157,26 @@ bool IsGlyphName(const std::string& name) {
 
 HBITMAP DrawGlyphStrip(const std::vector<std::string>& names, int size) {
   const int count = std::max<int>(1, static_cast<int>(names.size()));
-  HDC screen = GetDC(nullptr);
-  HBITMAP strip = CreateCompatibleBitmap(screen, size * count, size);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  if (!strip || !dc) {
-    if (strip) DeleteObject(strip);
-    if (dc) DeleteDC(dc);
+  Bitmap strip;
+  CreatedDc dc;
+  {
+    const WindowDc screen(nullptr);
+    strip.reset(CreateCompatibleBitmap(screen.get(), size * count, size));
+    dc.reset(CreateCompatibleDC(screen.get()));
+  }
+  if (!strip || !dc)
     throw std::runtime_error("Cannot make the buttons' glyphs: " + LastErrorText("CreateCompatibleBitmap"));
+  {
+    const Selection selected(dc.get(), strip.get());
+    const Brush key(CreateSolidBrush(kGlyphKeyColor));
+    RECT all{0, 0, size * count, size};
+    FillRect(dc.get(), &all, key.get());
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+      GlyphCanvas canvas(dc.get(), i * size, size);
+      Draw(canvas, names[i]);
+    }
   }
-  HGDIOBJ old = SelectObject(dc, strip);
-  HBRUSH key = CreateSolidBrush(kGlyphKeyColor);
-  RECT all{0, 0, size * count, size};
-  FillRect(dc, &all, key);
-  DeleteObject(key);
-  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    Pen pen(dc, i * size, size);
-    Draw(pen, names[i]);
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return strip;
+  return strip.release();
 }
 
 }  // namespace r08::win32

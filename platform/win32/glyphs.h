@@ -19,7 +19,7 @@ bool IsGlyphName(const std::string& name);
 constexpr COLORREF kGlyphKeyColor = RGB(255, 0, 255);
 
 // A 24-bit strip of the named glyphs side by side, each size × size, on kGlyphKeyColor; an
-// unknown name leaves its square empty. The caller deletes the bitmap.
+// unknown name leaves its square empty. The caller owns the bitmap (a win32::Bitmap).
 HBITMAP DrawGlyphStrip(const std::vector<std::string>& names, int size);
 
 }  // namespace r08::win32

@@ -1,40 +1,22 @@
-// The one place that includes <windows.h>, with the definitions every Win32 file expects.
+// The window layer's Windows header: <windows.h> with our definitions and the text helpers at
+// the API's edge (both from platform/base, which the report engine shares), and the one getter
+// of a window's text.
 #pragma once
-
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <string>
 
-#include "platform/base/text.h"
+#include "platform/base/win32_api.h"
+#include "platform/base/win32_text.h"
 
 namespace r08::win32 {
 
-inline std::wstring Wide(const std::string& utf8) {
-  std::u16string w = Utf8ToUtf16(utf8);
-  return std::wstring(w.begin(), w.end());
+// The whole text of a window or control of this thread (a caption, an edit's contents).
+inline std::wstring WindowText(HWND window) {
+  if (!window) return {};
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
 }
-
-inline std::string Narrow(const std::wstring& wide) {
-  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
-
-// Text of a Win32 error code, without the trailing line end, with the code itself
-// ("Acesso negado. (error 5)"). Code 0 means Windows gave no reason: the text says so instead of
-// the system's "success" text.
-std::string ErrorText(DWORD code);
-// "<what> failed: <ErrorText(GetLastError())>": names the call that failed.
-std::string LastErrorText(const char* what);
 
 }  // namespace r08::win32

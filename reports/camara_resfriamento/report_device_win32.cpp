@@ -120,7 +120,7 @@ void Win32ReportDevice::Print(TemplateR08& report) {
                       win32::MessageKind::Information);
     return;
   }
-  report::PrintWithDialog(owner_, report.Prepare(NowLocal()));
+  forms::GdiDocumentPrinter(owner_).Print(report.Prepare(NowLocal()), nullptr);
 }
 
 }  // namespace r08::reports

@@ -297,6 +297,53 @@ ExportTable ReadExportTable(HMODULE module) {
   return table;
 }
 
+// ---- the module as a host loads it ----------------------------------------------------------
+
+namespace {
+
+template <class Fn>
+Fn Export(HMODULE module, const char* name) {
+  // Through a generic function pointer: the exports' real types differ from FARPROC's.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+ModuleExports::ModuleExports(const std::wstring& path) {
+  handle_ = LoadLibraryW(path.c_str());
+  if (!handle_) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: error " + std::to_string(GetLastError()));
+  dbsync_ = Export<DBSyncXEFn>(handle_, "DBSyncXE");
+  set_empresa_ = Export<SetEmpresaFn>(handle_, "SetEmpresa");
+  lib_exit_ = Export<LibExitFn>(handle_, "LibExit");
+  entry_ = Export<EntryFn>(handle_, "Ex_F_RMapeamentoCamaraResfriamentoV6");
+  if (!dbsync_ || !set_empresa_ || !lib_exit_ || !entry_) {
+    FreeLibrary(handle_);
+    throw std::runtime_error("R08Camaras.dll lacks an export");
+  }
+}
+
+ModuleExports::~ModuleExports() {
+  CallCatchingSeh([&] { lib_exit_(); });
+  FreeLibrary(handle_);
+}
+
+void ModuleExports::Connect(const std::string& settings, double company) {
+  StructuredException e = CallCatchingSeh([&] {
+    dbsync_(0, 0, settings.c_str());
+    set_empresa_(company);
+  });
+  if (e.raised) throw std::runtime_error("DBSyncXE/SetEmpresa failed: " + Utf8(e.text));
+}
+
+std::string ModuleExports::Entry(int eax, int edx) {
+  StructuredException e = CallCatchingSeh([&] { entry_(eax, edx); });
+  return e.raised ? Utf8(e.text) : std::string();
+}
+
+void ModuleExports::LibExit() {
+  CallCatchingSeh([&] { lib_exit_(); });
+}
+
 // ---- module settings -------------------------------------------------------------------------
 
 namespace {

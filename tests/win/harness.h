@@ -90,6 +90,39 @@ StructuredException CallCatchingSeh(const std::function<void()>& fn);
 // The head of the calling thread's structured-exception handler chain (fs:[0]).
 void* HandlerChainHead();
 
+// ---- the module as a host loads it ----------------------------------------------------------
+
+// R08Camaras.dll loaded from `path` with its four exports, each called with the convention it
+// is exported with; LibExit (its structured exception caught) and FreeLibrary when it goes.
+class ModuleExports {
+ public:
+  // Raises std::runtime_error when the DLL does not load or lacks an export.
+  explicit ModuleExports(const std::wstring& path);
+  ~ModuleExports();
+  ModuleExports(const ModuleExports&) = delete;
+  ModuleExports& operator=(const ModuleExports&) = delete;
+
+  // DBSyncXE with the settings text (ANSI), then SetEmpresa; raises std::runtime_error with the
+  // module's text when either raised its structured exception.
+  void Connect(const std::string& settings, double company);
+  // The report entry with EAX = eax and EDX = edx; the text of a structured exception it raises,
+  // else empty.
+  std::string Entry(int eax, int edx);
+  void LibExit();
+
+ private:
+  using DBSyncXEFn = void __attribute__((regparm(3))) (*)(int, int, const char*);
+  using SetEmpresaFn = void(__stdcall*)(double);
+  using LibExitFn = void (*)();
+  using EntryFn = void __attribute__((regparm(3))) (*)(int, int);
+
+  HMODULE handle_ = nullptr;
+  DBSyncXEFn dbsync_ = nullptr;
+  SetEmpresaFn set_empresa_ = nullptr;
+  LibExitFn lib_exit_ = nullptr;
+  EntryFn entry_ = nullptr;
+};
+
 // ---- PE images -------------------------------------------------------------------------------
 
 struct ExportTable {

@@ -55,45 +55,24 @@ constexpr const char* kRolePassword = "ROLEPASSWORD0123456789ABCDEFG";
 
 // ---- the dialogs ------------------------------------------------------------------------------
 
-lookup::JanelaPesquisa* g_multipla = nullptr;
-lookup::JanelaPesquisa* g_unica = nullptr;
-
-struct Run {
-  std::function<void(HWND)> script;
-  HWND window = nullptr;
-};
-
-DWORD WINAPI DriverThread(LPVOID p) {
-  auto* r = static_cast<Run*>(p);
-  try {
-    REQUIRE_MSG(WaitUntil([&] { return IsWindowVisible(r->window) != FALSE; }, 20000), "the window never showed");
-    Foreground(r->window);
-    Sleep(300);
-    r->script(r->window);
-  } catch (const CaseAborted&) {
-  } catch (const std::exception& e) {
-    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
-  }
-  // Whatever happened, the window closes so that the modal loop ends.
-  if (IsWindowVisible(r->window)) PostMessageW(r->window, WM_CLOSE, 0, 0);
-  return 0;
-}
+lookup::SearchWindowView* g_multiple = nullptr;
+lookup::SearchWindowView* g_single = nullptr;
 
 // Runs open() on this (the user-interface) thread while script drives the window.
 template <class Open>
-auto RunOpen(lookup::JanelaPesquisa& view, Open open, std::function<void(HWND)> script) {
-  Run r{std::move(script), view.window().hwnd()};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &r, 0, nullptr);
-  auto result = open();
-  WaitForSingleObject(thread, 60000);
-  CloseHandle(thread);
+auto RunOpen(lookup::SearchWindowView& view, Open open, std::function<void(HWND)> script) {
+  decltype(open()) result{};
+  HWND window = view.window().hwnd();
+  RunDriven(
+      window, [&] { result = open(); }, [&] { script(window); });
   return result;
 }
 
 std::optional<std::vector<std::string>> OpenReport(const std::string& sql, std::function<void(HWND)> script) {
   F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
   F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
-  return RunOpen(*g_multipla, [] { return F_PesquisaGlobal7Report->Open(); }, std::move(script));
+  return RunOpen(
+      *g_multiple, [] { return F_PesquisaGlobal7Report->Open(); }, std::move(script));
 }
 
 int Rows(HWND grid) { return static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0)); }
@@ -157,7 +136,7 @@ POINT Middle(HWND control) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-HWND Control(const char* name) { return g_multipla->window().Control(name); }
+HWND Control(const char* name) { return g_multiple->window().Control(name); }
 
 std::string Texts(const std::optional<std::vector<std::string>>& list) {
   if (!list) return "nothing";
@@ -211,7 +190,7 @@ void Drag(POINT from, POINT to) {
 // codes in row order, not in tick order.
 void QualificationsTickedWithMouseAndKeyboard() {
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 5; }), std::to_string(Rows(grid)));
     CHECK_EQ(TextOf(w), std::wstring(L"Pesquisa "));
     CHECK_EQ(Header(grid, 1), std::wstring(L"Destino"));
@@ -247,7 +226,7 @@ void QualificationsTickedWithMouseAndKeyboard() {
 // grid; ticks by the space bar; Enter there is OK.
 void WordEnterTicksAndOk() {
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
     CHECK(!IsWindowEnabled(Control("ToolBar1")) || true);
@@ -278,7 +257,7 @@ void WordEnterTicksAndOk() {
 void ChambersDoubleClick() {
   std::wstring expected;
   auto result = OpenReport(reports::SqlPesquisaCamaras(1, FormatDate(g_day)), [&](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     CHECK_EQ(TextOf(Control("Word_Search")), std::wstring(L"ch"));
     REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
     Tap(VK_DELETE);  // the word is selected
@@ -305,7 +284,7 @@ void ChambersDoubleClick() {
 // Lots of the demo day: the farmer and property column; Esc returns nothing.
 void LotsEscReturnsNothing() {
   auto result = OpenReport(reports::SqlPesquisaLotes(1, FormatDate(g_day)), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) >= 2; }), std::to_string(Rows(grid)));
     CHECK_EQ(Header(grid, 1), std::wstring(L"Sequência"));
     CHECK_EQ(Header(grid, 2), std::wstring(L"Propriedade Rural"));
@@ -322,7 +301,7 @@ void LotsEscReturnsNothing() {
 // F3 runs the search from anywhere; a single row confirms itself.
 void F3SearchesAndOneRowConfirms() {
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
     Type(L"europ");
@@ -338,7 +317,7 @@ void F3SearchesAndOneRowConfirms() {
 void FailingStatementShowsTheServersMessage() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();  // the last lookup's word would find one row
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
     Tap(VK_DELETE);
     Tap(VK_RETURN);
@@ -380,7 +359,7 @@ void FailingStatementShowsTheServersMessage() {
 void KeyboardListsTabOrderAndMenus() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     HWND columns = Control("ComboBox1");
     HWND word = Control("Word_Search");
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
@@ -399,10 +378,7 @@ void KeyboardListsTabOrderAndMenus() {
         Screenshot(w, L"lookup-column-list-open");
         shot = true;
       }
-      if (c.modifier)
-        Tap(c.key, {c.modifier});
-      else
-        Tap(c.key);
+      Tap(c.key, {c.modifier});
       CHECK_MSG(WaitUntil([&] { return !dropped(); }), std::string(c.name) + " left the list open");
       Sleep(300);
       CHECK_MSG(IsWindowVisible(w), std::string(c.name) + " closed the dialog");
@@ -485,7 +461,7 @@ void KeyboardListsTabOrderAndMenus() {
     CHECK(WaitUntil([&] { return SendMessageW(Control("RadioMaiuscula"), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 2000));
     SendMessageW(word, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     Screenshot(w, L"lookup-after-menus");
-    ClickToolButton(g_multipla->window(), "B_OK");
+    ClickToolButton(g_multiple->window(), "B_OK");
     CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
   });
   CHECK_EQ(Texts(result), std::string("{UE}"));
@@ -495,7 +471,7 @@ void KeyboardListsTabOrderAndMenus() {
 void KeyboardFocusBackAfterTheErrorBox() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     HWND word = Control("Word_Search");
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     REQUIRE(WaitUntil([&] { return Focus() == word; }));
@@ -530,7 +506,7 @@ void FiftyThousandRows() {
       "SELECT 0 SEL, G.CODIGO \"Código\", G.NOME \"Nome\" FROM TARVO_PEC.TESTE_GRANDE G ORDER BY G.CODIGO",
       [&](HWND w) {
         shown_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        HWND grid = g_multipla->Grade();
+        HWND grid = g_multiple->Grid();
         REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 50000; }), std::to_string(Rows(grid)));
         REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
         ClickAt(CellPoint(grid, 0, 1));
@@ -555,14 +531,14 @@ void FiftyThousandRows() {
 void SingleSelectionTitleClickAndEnter() {
   db::Value value;
   value = RunOpen(
-      *g_unica,
+      *g_single,
       [] {
         return lookup::F_PesquisaGlobal7->Open(
             "SELECT DA.ID_DESTINO_ABATE, DA.SIGLA \"Sigla\", DA.DESCRICAO \"Descrição\" FROM TARVO_PEC.DESTINO_ABATE DA",
             1, 3, 3, lookup::pgStyle::pgWordSearch, "Sigla");
       },
       [](HWND w) {
-        HWND grid = g_unica->Grade();
+        HWND grid = g_single->Grid();
         REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 7; }), std::to_string(Rows(grid)));
         // The row indicator first, without a title; then the statement's columns.
         CHECK_EQ(Header(grid, 0), std::wstring());
@@ -591,16 +567,16 @@ void SingleSelectionTitleClickAndEnter() {
 void SingleStyleF3DoesNothing() {
   lookup::F_PesquisaGlobal7->Word_Search.Text = "china";
   db::Value value = RunOpen(
-      *g_unica,
+      *g_single,
       [] {
         return lookup::F_PesquisaGlobal7->Open(
             "SELECT DA.ID_DESTINO_ABATE, DA.SIGLA \"Sigla\", DA.DESCRICAO \"Descrição\" FROM TARVO_PEC.DESTINO_ABATE DA",
             2, 3, 3, lookup::pgStyle::pgSingle, "Sigla");
       },
       [](HWND w) {
-        HWND grid = g_unica->Grade();
+        HWND grid = g_single->Grid();
         REQUIRE(WaitUntil([&] { return Rows(grid) == 7; }));
-        CHECK(!IsWindowVisible(g_unica->window().Control("Panel1")));
+        CHECK(!IsWindowVisible(g_single->window().Control("Panel1")));
         REQUIRE(WaitUntil([&] { return Focus() == grid; }));
         Tap(VK_F3);
         Sleep(500);
@@ -620,7 +596,7 @@ void SingleStyleF3DoesNothing() {
 void SelectionBarGlyphButtons() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     auto ticks = [&] {
       std::string t;
@@ -676,10 +652,8 @@ int ColourHeight(RECT r, const std::function<bool(int red, int green, int blue)>
 void ToolBarGlyphsDrawnAtTheScreensDpi() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    REQUIRE(WaitUntil([&] { return Rows(g_multipla->Grade()) == 5; }));
+    const int dpi = ScreenDpi();
+    REQUIRE(WaitUntil([&] { return Rows(g_multiple->Grid()) == 5; }));
     Sleep(300);
     auto green = [](int r, int g, int b) { return g > 110 && r < 60 && b < 60; };
     auto red = [](int r, int g, int b) { return r > 170 && g < 60 && b < 60; };
@@ -698,7 +672,7 @@ void ToolBarGlyphsDrawnAtTheScreensDpi() {
     for (const Glyph& g : glyphs) {
       RECT r{};
       HWND bar = nullptr;
-      if (!g_multipla->window().ToolButtonRect(g.button, &bar, &r)) {
+      if (!g_multiple->window().ToolButtonRect(g.button, &bar, &r)) {
         GetWindowRect(Control(g.button), &r);
       } else {
         MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
@@ -722,7 +696,7 @@ void ToolBarGlyphsDrawnAtTheScreensDpi() {
 void SizedWindowGridFollows() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
   auto result = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
-    HWND grid = g_multipla->Grade();
+    HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     CHECK((GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME) != 0);
     auto client_of = [&](HWND h) {
@@ -840,7 +814,7 @@ DWORD WINAPI BenchDriver(LPVOID p) {
   using Clock = std::chrono::steady_clock;
   auto* run = static_cast<BenchRun*>(p);
   auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-  HWND w = run->window, grid = g_multipla->Grade();
+  HWND w = run->window, grid = g_multiple->Grid();
   auto painted = [&] { return !GetUpdateRect(w, nullptr, FALSE) && !GetUpdateRect(grid, nullptr, FALSE); };
   auto until = [](const std::function<bool()>& condition) {
     for (int i = 0; i < 600000 && !condition(); ++i) Sleep(1);
@@ -894,7 +868,7 @@ int Bench(const std::vector<int>& sizes) {
       std::vector<BenchFigures> runs;
       for (int i = 0; i < 3; ++i) {
         BenchRun run;
-        run.window = g_multipla->window().hwnd();
+        run.window = g_multiple->window().hwnd();
         F_PesquisaGlobal7Report->Word_Search.Text.clear();
         F_PesquisaGlobal7Report->parametrosPesquisa.Sql = *sql;
         F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
@@ -941,10 +915,10 @@ int wmain(int argc, wchar_t** argv) {
     {
       Application app(GetModuleHandleW(nullptr));
       g_app = &app;
-      lookup::JanelaPesquisa unica(app, *lookup::F_PesquisaGlobal7);
-      lookup::JanelaPesquisa multipla(app, *F_PesquisaGlobal7Report);
-      g_unica = &unica;
-      g_multipla = &multipla;
+      lookup::SearchWindowView single(app, *lookup::F_PesquisaGlobal7);
+      lookup::SearchWindowView multiple(app, *F_PesquisaGlobal7Report);
+      g_single = &single;
+      g_multiple = &multiple;
       if (bench) {
         std::vector<int> sizes;
         for (int i = 2; i < argc; ++i) sizes.push_back(_wtoi(argv[i]));
@@ -953,7 +927,7 @@ int wmain(int argc, wchar_t** argv) {
       } else {
         status = RunTests(kCases);
       }
-      g_unica = g_multipla = nullptr;
+      g_single = g_multiple = nullptr;
     }
     lookup::FreeSearchDialogs();
     data::Global_Library = nullptr;

@@ -6,6 +6,7 @@
 //                                                        drawn on screen, and to the last laid out
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -21,6 +22,7 @@
 #include "forms/preview/cf_preview7_win32.h"
 #include "forms/print_form.h"
 #include "harness.h"
+#include "platform/base/new_file.h"
 // (after harness.h, which includes <windows.h>)
 #include <commdlg.h>
 #include "real_input.h"
@@ -166,33 +168,10 @@ struct Shown {
   }
 };
 
-struct Driver {
-  std::function<void()> script;
-  HWND window = nullptr;
-};
-
-DWORD WINAPI DriverThread(LPVOID p) {
-  auto* d = static_cast<Driver*>(p);
-  try {
-    WaitUntil([&] { return IsWindowVisible(d->window) != FALSE; });
-    Foreground(d->window);
-    Sleep(300);
-    d->script();
-  } catch (const CaseAborted&) {
-  } catch (const std::exception& e) {
-    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
-  }
-  if (IsWindow(d->window) && IsWindowVisible(d->window)) PostMessageW(d->window, WM_CLOSE, 0, 0);
-  return 0;
-}
-
 // Runs Execute on this thread while `script` drives the window from a second one.
 void ExecuteDriven(PreviewWindow& w, report::Generator report, std::function<void()> script) {
-  Driver d{std::move(script), w.window().hwnd()};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
-  w.preview().Execute(std::move(report));
-  WaitForSingleObject(thread, 30000);
-  CloseHandle(thread);
+  RunDriven(
+      w.window().hwnd(), [&] { w.preview().Execute(std::move(report)); }, std::move(script));
 }
 
 POINT ButtonCentre(win32::FormWindow& w, const std::string& name) {
@@ -233,7 +212,7 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
   std::unique_ptr<report::MetafileDevice> recording;
   int dialog_pages = -1;
   int range_from = 1, range_to = 0;
-  w.gdi_printer().dialog = [&](HWND, int page_count, report::PrintRequest* request) {
+  w.gdi_printer().dialog = [&](HWND, int page_count, win32::PrintChoice* request) {
     dialog_pages = page_count;
     request->all_pages = range_to == 0;
     request->from_page = range_to == 0 ? 1 : range_from;
@@ -489,7 +468,7 @@ void NothingPrintsWhileTheLayoutRuns() {
   };
   std::atomic<int> dialogs{0};
   std::unique_ptr<report::MetafileDevice> recording;
-  w.gdi_printer().dialog = [&](HWND, int page_count, report::PrintRequest* request) {
+  w.gdi_printer().dialog = [&](HWND, int page_count, win32::PrintChoice* request) {
     ++dialogs;
     request->all_pages = true;
     request->from_page = 1;
@@ -737,84 +716,81 @@ void PrintFormPreviewsThroughThePreviewWindow() {
   TF_TestePrevia& form = *owned;
   win32::FormWindow& w = g_app->CreateForm(std::move(owned));
   HWND print_form = w.hwnd();
-  Driver d{[&] {
-             REQUIRE(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
-             // Each way of starting the command: a click on the button, then its shortcut.
-             for (int showing = 1; showing <= 2; ++showing) {
-               const std::string round = "showing " + std::to_string(showing);
-               if (showing == 1)
-                 ClickAt(ButtonCentre(w, "B_Visualiza"));
-               else
-                 Tap('P', {VK_CONTROL});
-               PreviewSeen seen = WaitForPreview();
-               REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
-               CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
-               CHECK(form.BotaoClicado);
-               CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
-               // Over the print form: maximised in front of it, the print form disabled.
-               CHECK(IsZoomed(seen.frame));
-               CHECK(!IsWindowEnabled(print_form));
-               const POINT under = ButtonCentre(w, "B_Visualiza");
-               CHECK_MSG(GetAncestor(WindowFromPoint(under), GA_ROOT) == seen.frame, round);
-               // Page 1 drawn, the whole report laid out, the page box on page 1.
-               CHECK_MSG(WaitUntil([&] { return TextOf(seen.status) == last_status; }, 60000),
-                         round + ": " + Utf8(TextOf(seen.status)));
-               CHECK(TextOf(seen.page_box) == L"1");
-               CHECK_MSG(WaitUntil([&] { return PageDrawn(seen.page); }, 5000), round + ": no page drawn");
-               Screenshot(seen.frame, showing == 1 ? L"print-form-preview-1-click" : L"print-form-preview-2-ctrl-p");
-               // The print form's shortcuts reach nothing while the preview is open.
-               Tap('I', {VK_CONTROL});
-               Tap(VK_F4, {VK_CONTROL});
-               Sleep(400);
-               CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
-               CHECK(IsWindowVisible(print_form));
-               if (showing == 2) {
-                 // Printing through the common print dialog: here, without a printer, the error
-                 // box says so (with one, the print dialog is cancelled); the preview stays.
-                 Tap('P', {VK_CONTROL});
-                 HWND box = nullptr;
-                 CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
-                 if (box) {
-                   const std::wstring text = CancelPrintDialog(box, L"print-form-preview-3-printing");
-                   CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
-                 }
-                 Sleep(300);
-                 CHECK(FindDialog() == nullptr);
-                 CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
-                 CHECK(Focus() == seen.page_box);
-                 CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
-               }
-               // Esc closes the preview; the command returns and the print form takes input again.
-               Tap(VK_ESCAPE);
-               CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
-               CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
-               CHECK(VisiblePreviews() == 0);
-               CHECK(forms::CF_Preview7 == nullptr);
-               CHECK(IsWindowEnabled(print_form));
-               CHECK(Foreground(print_form));
-               SetFocus(nullptr);
-               ClickAt([&] {
-                 RECT r;
-                 GetWindowRect(w.Control("edtNome"), &r);
-                 return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-               }());
-               CHECK(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
-               SendMessageTimeoutW(w.Control("edtNome"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_BLOCK, 2000,
-                                   nullptr);
-               Type((L"lote " + std::to_wstring(showing)).c_str());
-               CHECK_MSG(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"lote " + std::to_wstring(showing); }),
-                         round + ": " + Utf8(TextOf(w.Control("edtNome"))));
-               Screenshot(print_form, showing == 1 ? L"print-form-after-preview-1" : L"print-form-after-preview-2");
-             }
-             // Ctrl+F4 is the print form's "&Sair".
-             Tap(VK_F4, {VK_CONTROL});
-             CHECK(WaitUntil([&] { return !IsWindowVisible(print_form); }));
-           },
-           print_form};
-  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
-  g_app->ShowModal(w);
-  WaitForSingleObject(thread, 30000);
-  CloseHandle(thread);
+  RunDriven(
+      print_form, [&] { g_app->ShowModal(w); },
+      [&] {
+        REQUIRE(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+        // Each way of starting the command: a click on the button, then its shortcut.
+        for (int showing = 1; showing <= 2; ++showing) {
+          const std::string round = "showing " + std::to_string(showing);
+          if (showing == 1)
+            ClickAt(ButtonCentre(w, "B_Visualiza"));
+          else
+            Tap('P', {VK_CONTROL});
+          PreviewSeen seen = WaitForPreview();
+          REQUIRE_MSG(seen.frame && seen.page && seen.page_box && seen.status, round + ": no preview window");
+          CHECK_MSG(form.started == showing && form.returned == showing - 1, round);
+          CHECK(form.BotaoClicado);
+          CHECK(forms::CF_Preview7 && forms::CF_Preview7->window().hwnd() == seen.frame);
+          // Over the print form: maximised in front of it, the print form disabled.
+          CHECK(IsZoomed(seen.frame));
+          CHECK(!IsWindowEnabled(print_form));
+          const POINT under = ButtonCentre(w, "B_Visualiza");
+          CHECK_MSG(GetAncestor(WindowFromPoint(under), GA_ROOT) == seen.frame, round);
+          // Page 1 drawn, the whole report laid out, the page box on page 1.
+          CHECK_MSG(WaitUntil([&] { return TextOf(seen.status) == last_status; }, 60000),
+                    round + ": " + Utf8(TextOf(seen.status)));
+          CHECK(TextOf(seen.page_box) == L"1");
+          CHECK_MSG(WaitUntil([&] { return PageDrawn(seen.page); }, 5000), round + ": no page drawn");
+          Screenshot(seen.frame, showing == 1 ? L"print-form-preview-1-click" : L"print-form-preview-2-ctrl-p");
+          // The print form's shortcuts reach nothing while the preview is open.
+          Tap('I', {VK_CONTROL});
+          Tap(VK_F4, {VK_CONTROL});
+          Sleep(400);
+          CHECK_MSG(form.started == showing && VisiblePreviews() == 1, round);
+          CHECK(IsWindowVisible(print_form));
+          if (showing == 2) {
+            // Printing through the common print dialog: here, without a printer, the error
+            // box says so (with one, the print dialog is cancelled); the preview stays.
+            Tap('P', {VK_CONTROL});
+            HWND box = nullptr;
+            CHECK(WaitUntil([&] { return (box = FindDialog()) != nullptr; }));
+            if (box) {
+              const std::wstring text = CancelPrintDialog(box, L"print-form-preview-3-printing");
+              CHECK_MSG(IsPrintDialogText(text), "the print dialog did not close, or showed " + Utf8(text));
+            }
+            Sleep(300);
+            CHECK(FindDialog() == nullptr);
+            CHECK(IsWindowVisible(seen.frame) && VisiblePreviews() == 1);
+            CHECK(Focus() == seen.page_box);
+            CHECK_MSG(TextOf(seen.status) == last_status, Utf8(TextOf(seen.status)));
+          }
+          // Esc closes the preview; the command returns and the print form takes input again.
+          Tap(VK_ESCAPE);
+          CHECK_MSG(WaitUntil([&] { return form.returned == showing; }), round + ": Preview did not return");
+          CHECK(WaitUntil([&] { return !form.BotaoClicado; }));
+          CHECK(VisiblePreviews() == 0);
+          CHECK(forms::CF_Preview7 == nullptr);
+          CHECK(IsWindowEnabled(print_form));
+          CHECK(Foreground(print_form));
+          SetFocus(nullptr);
+          ClickAt([&] {
+            RECT r;
+            GetWindowRect(w.Control("edtNome"), &r);
+            return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+          }());
+          CHECK(WaitUntil([&] { return Focus() == w.Control("edtNome"); }));
+          SendMessageTimeoutW(w.Control("edtNome"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_BLOCK, 2000,
+                              nullptr);
+          Type((L"lote " + std::to_wstring(showing)).c_str());
+          CHECK_MSG(WaitUntil([&] { return TextOf(w.Control("edtNome")) == L"lote " + std::to_wstring(showing); }),
+                    round + ": " + Utf8(TextOf(w.Control("edtNome"))));
+          Screenshot(print_form, showing == 1 ? L"print-form-after-preview-1" : L"print-form-after-preview-2");
+        }
+        // Ctrl+F4 is the print form's "&Sair".
+        Tap(VK_F4, {VK_CONTROL});
+        CHECK(WaitUntil([&] { return !IsWindowVisible(print_form); }));
+      });
   forms::SetPreviewRunner(nullptr);
   g_app->Free(w);
   CHECK_EQ(form.started.load(), 2);
@@ -822,33 +798,6 @@ void PrintFormPreviewsThroughThePreviewWindow() {
 }
 
 // ---- the keyboard, the find marks, the tool bar at this dpi, printing into a folder, PDF -------
-
-// A key with modifiers, and what must hold once it was handled.
-struct KeyStep {
-  WORD key;
-  std::vector<WORD> modifiers;
-  const char* what;
-  std::function<bool()> reached;
-};
-
-void RunKeySteps(const std::vector<KeyStep>& steps, const std::function<std::string()>& state) {
-  for (const KeyStep& step : steps) {
-    if (step.modifiers.empty())
-      Tap(step.key);
-    else if (step.modifiers.size() == 1)
-      Tap(step.key, {step.modifiers[0]});
-    else
-      Tap(step.key, {step.modifiers[0], step.modifiers[1]});
-    CHECK_MSG(WaitUntil(step.reached, 5000), std::string(step.what) + ": " + state());
-  }
-}
-
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
 
 std::wstring DpiSuffix() { return L"-" + std::to_wstring(ScreenDpi()) + L"dpi"; }
 
@@ -1174,6 +1123,36 @@ void PostButton(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// The platform's file calls with a failure put in: the disk full after `budget` bytes (what fits
+// is written), or no file created.
+class FaultyFiles : public FileSystem {
+ public:
+  std::size_t budget = SIZE_MAX;
+  int write_code = 0, create_code = 0;
+
+  int CreateNew(const std::string& path, std::intptr_t* handle) override {
+    return create_code ? create_code : real_.CreateNew(path, handle);
+  }
+  int Write(std::intptr_t handle, const char* data, std::size_t size) override {
+    if (size <= budget) {
+      budget -= size;
+      return real_.Write(handle, data, size);
+    }
+    if (budget > 0) real_.Write(handle, data, budget);
+    budget = 0;
+    return write_code;
+  }
+  int Close(std::intptr_t handle) override { return real_.Close(handle); }
+  int Replace(const std::string& from, const std::string& to) override { return real_.Replace(from, to); }
+  int Remove(const std::string& path) override { return real_.Remove(path); }
+  bool Exists(const std::string& path) override { return real_.Exists(path); }
+  FileFault FaultOf(int code) override { return real_.FaultOf(code); }
+  std::string SystemText(int code) override { return real_.SystemText(code); }
+
+ private:
+  FileSystem& real_ = PlatformFiles();
+};
+
 bool SameFolder(std::wstring a, std::wstring b) {
   for (std::wstring* s : {&a, &b}) {
     while (!s->empty() && s->back() == L'\\') s->pop_back();
@@ -1275,54 +1254,30 @@ void SalvarPdfWritesTheReportAsTheViewerShowsIt() {
     // Failures, each over the file just saved: the error names the cause, the file stays whole.
     struct Failure {
       const char* what;
-      std::function<void()> arm;
+      std::size_t budget;  // bytes written before the disk is full
+      int write_code, create_code;
       std::wstring reason;
     } failures[] = {
-        {"disk full after 64 KiB",
-         [&] {
-           auto budget = std::make_shared<DWORD>(64 * 1024);
-           w.pdf_saver().write_file = [budget](HANDLE file, const char* bytes, DWORD size, DWORD* written) -> BOOL {
-             if (size > *budget) {
-               if (*budget > 0) WriteFile(file, bytes, *budget, written, nullptr);
-               *budget = 0;
-               SetLastError(ERROR_DISK_FULL);
-               return FALSE;
-             }
-             *budget -= size;
-             return WriteFile(file, bytes, size, written, nullptr);
-           };
-         },
-         L"o disco está cheio"},
-        {"disk full at once",
-         [&] {
-           w.pdf_saver().write_file = [](HANDLE, const char*, DWORD, DWORD* written) -> BOOL {
-             *written = 0;
-             SetLastError(ERROR_HANDLE_DISK_FULL);
-             return FALSE;
-           };
-         },
-         L"o disco está cheio"},
-        {"folder without write permission",
-         [&] {
-           w.pdf_saver().create_file = [](const std::wstring&) {
-             SetLastError(ERROR_ACCESS_DENIED);
-             return INVALID_HANDLE_VALUE;
-           };
-         },
+        {"disk full after 64 KiB", 64 * 1024, ERROR_DISK_FULL, 0, L"o disco está cheio"},
+        {"disk full at once", 0, ERROR_HANDLE_DISK_FULL, 0, L"o disco está cheio"},
+        {"folder without write permission", SIZE_MAX, 0, ERROR_ACCESS_DENIED,
          L"a pasta é somente leitura ou não permite gravar"},
     };
     int n = 0;
     for (const Failure& failure : failures) {
-      failure.arm();
+      FaultyFiles files;
+      files.budget = failure.budget;
+      files.write_code = failure.write_code;
+      files.create_code = failure.create_code;
+      UseFileSystem(&files);
       CHECK_MSG(save([&] { ClickAt(ButtonCentre(f, "B_SalvarPdf")); }, true, nullptr), failure.what);
       const std::wstring shot = L"preview-save-pdf-error-" + std::to_wstring(++n) + DpiSuffix();
       CHECK_EQ(Utf8(error_box(shot.c_str())),
                Utf8(L"Não foi possível salvar o PDF em " + target + L": " + failure.reason + L"."));
+      UseFileSystem(nullptr);  // the save is over: its error box was shown
       CHECK_MSG(read() == first, failure.what);
       CHECK_MSG(temporaries() == 0, failure.what);
       CHECK(IsWindowVisible(frame));
-      w.pdf_saver().write_file = nullptr;
-      w.pdf_saver().create_file = nullptr;
     }
     // Saved again over the older file (Alt+D, the button's letter): replaced whole.
     SetWindowTextW(status, L"");
@@ -1364,7 +1319,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
   auto focus_is = [&](const char* name) { return WaitUntil([&] { return Focus() == f.Control(name); }, 5000); };
   auto dropped = [&] { return SendMessageW(zoom_list, CB_GETDROPPEDSTATE, 0, 0) != 0; };
   int prints = 0;
-  w.gdi_printer().dialog = [&](HWND, int, report::PrintRequest*) {
+  w.gdi_printer().dialog = [&](HWND, int, win32::PrintChoice*) {
     ++prints;
     return false;  // cancelled: nothing printed
   };
@@ -1403,10 +1358,7 @@ void KeyboardOnTheOpenZoomListAndAfterTheMenu() {
         Screenshot(frame, L"preview-zoom-list-open-moved");
         shot = true;
       }
-      if (c.modifier)
-        Tap(c.key, {c.modifier});
-      else
-        Tap(c.key);
+      Tap(c.key, {c.modifier});
       CHECK_MSG(WaitUntil([&] { return !dropped(); }), std::string(c.name) + " left the list open");
       Sleep(300);
       CHECK_MSG(IsWindowVisible(frame), std::string(c.name) + " closed the preview");

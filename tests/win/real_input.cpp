@@ -46,11 +46,57 @@ void SendKey(WORD vk, bool up) {
   Sleep(15);
 }
 
-void Tap(WORD vk, std::initializer_list<WORD> modifiers) {
-  for (WORD m : modifiers) SendKey(m, false);
+void Tap(WORD vk, const std::vector<WORD>& modifiers) {
+  for (WORD m : modifiers)
+    if (m) SendKey(m, false);
   SendKey(vk, false);
   SendKey(vk, true);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) SendKey(*it, true);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+    if (*it) SendKey(*it, true);
+}
+
+namespace {
+
+struct Driver {
+  HWND window;
+  std::function<void()> script;
+};
+
+DWORD WINAPI DriverThread(LPVOID p) {
+  auto* d = static_cast<Driver*>(p);
+  try {
+    REQUIRE_MSG(WaitUntil([&] { return IsWindowVisible(d->window) != FALSE; }, 20000), "the window never showed");
+    Foreground(d->window);
+    Sleep(300);
+    d->script();
+  } catch (const CaseAborted&) {
+  } catch (const std::exception& e) {
+    RecordFailure(__FILE__, __LINE__, std::string("driver: ") + e.what());
+  }
+  if (IsWindow(d->window) && IsWindowVisible(d->window)) PostMessageW(d->window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+void RunDriven(HWND window, const std::function<void()>& run, std::function<void()> script) {
+  Driver d{window, std::move(script)};
+  HANDLE thread = CreateThread(nullptr, 0, DriverThread, &d, 0, nullptr);
+  run();
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+}
+
+int ScreenDpi() {
+  const win32::WindowDc screen(nullptr);
+  return GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+void RunKeySteps(const std::vector<KeyStep>& steps, const std::function<std::string()>& state) {
+  for (const KeyStep& step : steps) {
+    Tap(step.key, step.modifiers);
+    CHECK_MSG(WaitUntil(step.reached, 5000), std::string(step.what) + ": " + state());
+  }
 }
 
 void Type(const wchar_t* text) {
@@ -264,8 +310,8 @@ bool IsPrintDialogText(const std::wstring& text) {
 
 std::vector<DWORD> DrawnPixels(int w, int h, const std::function<void(HDC)>& draw) {
   std::vector<DWORD> pixels(static_cast<std::size_t>(w) * h);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const win32::WindowDc screen(nullptr);
+  const win32::CreatedDc mem(CreateCompatibleDC(screen.get()));
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -273,23 +319,18 @@ std::vector<DWORD> DrawnPixels(int w, int h, const std::function<void(HDC)>& dra
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  draw(mem);
+  const win32::Bitmap dib(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const win32::Selection selected(mem.get(), dib.get());
+  draw(mem.get());
   GdiFlush();
   memcpy(pixels.data(), bits, pixels.size() * 4);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return pixels;
 }
 
 std::vector<DWORD> Capture(RECT r) {
   return DrawnPixels(r.right - r.left, r.bottom - r.top, [&](HDC mem) {
-    HDC screen = GetDC(nullptr);
-    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    const win32::WindowDc screen(nullptr);
+    BitBlt(mem, 0, 0, r.right - r.left, r.bottom - r.top, screen.get(), r.left, r.top, SRCCOPY);
   });
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/win32/form_window.h"
+#include "platform/win32/handles.h"
 
 namespace r08::wintest {
 
@@ -16,7 +16,19 @@ extern DWORD g_ui_thread;       // the thread that runs the windows under test
 
 bool Extended(WORD vk);  // a key that needs KEYEVENTF_EXTENDEDKEY
 void SendKey(WORD vk, bool up);
-void Tap(WORD vk, std::initializer_list<WORD> modifiers = {});
+// A key pressed and released inside its modifiers (pressed in order, released in reverse); a zero
+// modifier stands for none, so that a table of keys may give one or none.
+void Tap(WORD vk, const std::vector<WORD>& modifiers = {});
+// A key with modifiers, and what must hold once it was handled.
+struct KeyStep {
+  WORD key;
+  std::vector<WORD> modifiers;
+  const char* what;
+  std::function<bool()> reached;
+};
+// Taps each step's key and checks (within 5 s) that it reached its state; `state` describes the
+// window for a failure.
+void RunKeySteps(const std::vector<KeyStep>& steps, const std::function<std::string()>& state);
 void Type(const wchar_t* text);
 // A left click at a screen point, moving the pointer until Wine keeps it there.
 void ClickAt(POINT screen);
@@ -26,6 +38,11 @@ HWND OpenPopupMenu();              // a shown pop-up menu (its window), or null
 void PostClick(HWND control);
 void ClickToolButton(win32::FormWindow& w, const std::string& name);
 bool WaitUntil(const std::function<bool()>& condition, int ms = 10000);
+// Runs `run` on this (the user-interface) thread while `script` drives `window` from a second
+// thread, once the window shows (a failure when it does not within 20 s) and takes the keyboard.
+// Whatever the script did, the window is closed afterwards, so that a modal loop in `run` ends.
+void RunDriven(HWND window, const std::function<void()>& run, std::function<void()> script);
+int ScreenDpi();                    // the screen's dots per inch (96, or 192 in the 192-dpi prefix)
 HWND Focus();                       // the UI thread's focused window
 std::string Where(POINT p);         // what lies under a point and where the pointer is, for failures
 bool Foreground(HWND hwnd);         // waits until the window takes keyboard input

@@ -28,11 +28,6 @@
 namespace r08::wintest {
 namespace {
 
-using DBSyncXEFn = void __attribute__((regparm(3))) (*)(int, int, const char*);
-using SetEmpresaFn = void(__stdcall*)(double);
-using LibExitFn = void (*)();
-using EntryFn = void __attribute__((regparm(3))) (*)(int, int);
-
 const wchar_t kCaption[] = L"R08 - Mapeamento de Câmaras de Resfriamento";
 const wchar_t kPreviewCaption[] = L"Visualização";
 const wchar_t kLookupCaption[] = L"Pesquisa ";
@@ -77,51 +72,24 @@ void WriteIni(double offset_hours, bool print_to_folder) {
 // The module loaded, connected and given its company; LibExit and FreeLibrary at the end.
 class Module {
  public:
-  explicit Module(double clock_offset_hours = 0, bool print_to_folder = true) {
-    WriteIni(clock_offset_hours, print_to_folder);
-    DeleteFileW(In(L"trace.log").c_str());
-    handle_ = LoadLibraryW(In(L"R08Camaras.dll").c_str());
-    if (!handle_) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: " + std::to_string(GetLastError()));
-    dbsync_ = Export<DBSyncXEFn>("DBSyncXE");
-    set_empresa_ = Export<SetEmpresaFn>("SetEmpresa");
-    lib_exit_ = Export<LibExitFn>("LibExit");
-    entry_ = Export<EntryFn>("Ex_F_RMapeamentoCamaraResfriamentoV6");
-    if (!dbsync_ || !set_empresa_ || !lib_exit_ || !entry_) throw std::runtime_error("an export is missing");
-    StructuredException e = CallCatchingSeh([&] {
-      dbsync_(0, 0, g.connection.c_str());
-      set_empresa_(1);
-    });
-    if (e.raised) throw std::runtime_error("DBSyncXE/SetEmpresa failed: " + Utf8(e.text));
+  explicit Module(double clock_offset_hours = 0, bool print_to_folder = true)
+      : exports_(Prepared(clock_offset_hours, print_to_folder)) {
+    exports_.Connect(g.connection, 1);
   }
-  ~Module() {
-    if (!handle_) return;
-    CallCatchingSeh([&] { lib_exit_(); });
-    FreeLibrary(handle_);
-  }
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
 
   // The entry with EDX = flag; a structured exception it raises is returned described.
-  std::string Entry(int edx) {
-    StructuredException e = CallCatchingSeh([&] { entry_(0x5A5A5A5A, edx); });
-    return e.raised ? Utf8(e.text) : std::string();
-  }
-  void LibExit() {
-    CallCatchingSeh([&] { lib_exit_(); });
-  }
+  std::string Entry(int edx) { return exports_.Entry(0x5A5A5A5A, edx); }
+  void LibExit() { exports_.LibExit(); }
 
  private:
-  template <class Fn>
-  Fn Export(const char* name) {
-    // Through a generic function pointer: the exports' real types differ from FARPROC's.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(handle_, name)));
+  // The settings file written and the trace cleared; the DLL's path.
+  static std::wstring Prepared(double clock_offset_hours, bool print_to_folder) {
+    WriteIni(clock_offset_hours, print_to_folder);
+    DeleteFileW(In(L"trace.log").c_str());
+    return In(L"R08Camaras.dll");
   }
 
-  HMODULE handle_ = nullptr;
-  DBSyncXEFn dbsync_ = nullptr;
-  SetEmpresaFn set_empresa_ = nullptr;
-  LibExitFn lib_exit_ = nullptr;
-  EntryFn entry_ = nullptr;
+  ModuleExports exports_;
 };
 
 // ---- the host's side: this thread calls the entry, then runs a plain message loop ----------------

@@ -22,11 +22,6 @@
 namespace r08::wintest {
 namespace {
 
-using DBSyncXEFn = void __attribute__((regparm(3))) (*)(int, int, const char*);
-using SetEmpresaFn = void(__stdcall*)(double);
-using LibExitFn = void (*)();
-using EntryFn = void __attribute__((regparm(3))) (*)(int, int);
-
 const wchar_t kCaption[] = L"R08 - Mapeamento de Câmaras de Resfriamento";
 const wchar_t kPreviewCaption[] = L"Visualização";
 
@@ -41,53 +36,29 @@ std::wstring WindowsPathOf(std::wstring path) {
   return L"Z:" + path;
 }
 
-template <class Fn>
-Fn Export(HMODULE module, const char* name) {
-  // Through a generic function pointer: the exports' real types differ from FARPROC's.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // The module loaded from the folder, its settings file written, connected and given its company.
 struct Module {
-  HMODULE handle = nullptr;
-  EntryFn entry = nullptr;
-  LibExitFn lib_exit = nullptr;
+  ModuleExports exports;
 
-  Module() {
-    ModuleIni settings;
-    settings.role_password_utf8 = Utf8(ReadProfileString(g_ini, L"Database", L"RolePassword"));
-    WriteModuleIni(g_folder + L"\\R08Camaras.ini", settings);
-    handle = LoadLibraryW((g_folder + L"\\R08Camaras.dll").c_str());
-    if (!handle) throw std::runtime_error("LoadLibrary R08Camaras.dll failed: error " + std::to_string(GetLastError()));
-    auto dbsync = Export<DBSyncXEFn>(handle, "DBSyncXE");
-    auto set_empresa = Export<SetEmpresaFn>(handle, "SetEmpresa");
-    lib_exit = Export<LibExitFn>(handle, "LibExit");
-    entry = Export<EntryFn>(handle, "Ex_F_RMapeamentoCamaraResfriamentoV6");
-    if (!dbsync || !set_empresa || !lib_exit || !entry) throw std::runtime_error("R08Camaras.dll lacks an export");
+  Module() : exports(Prepared()) {
     const std::string connection =
         Ansi(L"SERVER NAME=" + WindowsPathOf(ReadProfileString(g_ini, L"Connection", L"SERVER NAME")) +
              L"\r\nUSER NAME=" + ReadProfileString(g_ini, L"Connection", L"USER NAME") + L"\r\nPASSWORD=" +
              ReadProfileString(g_ini, L"Connection", L"PASSWORD") + L"\r\nDEFAULT COMPANY=" +
              ReadProfileString(g_ini, L"Connection", L"DEFAULT COMPANY") + L"\r\n");
-    const double company = _wtof(ReadProfileString(g_ini, L"Connection", L"DEFAULT COMPANY").c_str());
-    StructuredException e = CallCatchingSeh([&] {
-      dbsync(0, 0, connection.c_str());
-      set_empresa(company);
-    });
-    if (e.raised) throw std::runtime_error("DBSyncXE/SetEmpresa failed: " + Utf8(e.text));
+    exports.Connect(connection, _wtof(ReadProfileString(g_ini, L"Connection", L"DEFAULT COMPANY").c_str()));
   }
-  ~Module() {
-    if (!handle) return;
-    CallCatchingSeh([&] { lib_exit(); });
-    FreeLibrary(handle);
-  }
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
 
   // The entry with EDX = flag; the text of a structured exception it raises, else empty.
-  std::string Entry(int edx) {
-    StructuredException e = CallCatchingSeh([&] { entry(0, edx); });
-    return e.raised ? Utf8(e.text) : std::string();
+  std::string Entry(int edx) { return exports.Entry(0, edx); }
+
+ private:
+  // Writes the module's settings file beside it; the DLL's path.
+  static std::wstring Prepared() {
+    ModuleIni settings;
+    settings.role_password_utf8 = Utf8(ReadProfileString(g_ini, L"Database", L"RolePassword"));
+    WriteModuleIni(g_folder + L"\\R08Camaras.ini", settings);
+    return g_folder + L"\\R08Camaras.dll";
   }
 };
 

@@ -1,14 +1,12 @@
-// GDI printing: the common print dialog and the page loop, on a printer or a recording device.
+// GDI printing: the page loop, on a printer or a recording device.
 #include "platform/report/gdi/gdi_printer.h"
-
-#include <cderr.h>
-#include <commdlg.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/base/gdi_objects.h"
+#include "platform/base/win32_text.h"
 #include "platform/report/gdi/gdi_renderer.h"
-#include "platform/win32/dialogs.h"
 
 namespace r08::report {
 
@@ -70,10 +68,9 @@ void MetafileDevice::EndPage() {
 void MetafileDevice::EndDoc() {}
 
 double MetafileDevice::PixelsPerMm() const {
-  HDC dc = reference_ ? reference_ : GetDC(nullptr);
-  const double ppmm = GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
-  if (!reference_) ReleaseDC(nullptr, dc);
-  return ppmm;
+  if (reference_) return GetDeviceCaps(reference_, LOGPIXELSX) / 25.4;
+  const gdi::WindowDc screen(nullptr);
+  return GetDeviceCaps(screen.get(), LOGPIXELSX) / 25.4;
 }
 
 // ---- the page loop -----------------------------------------------------------------------------
@@ -103,46 +100,6 @@ void PrintPages(PageDevice& device, const Document& doc, int from, int to,
 void PrintToDC(HDC printer, const Document& doc) {
   PrinterDevice device(printer);
   PrintPages(device, doc, 1, static_cast<int>(doc.pages.size()));
-}
-
-HDC ShowPrintDialogForPages(HWND owner, int page_count, PrintRequest* request) {
-  PRINTDLGW pd{};
-  pd.lStructSize = sizeof pd;
-  pd.hwndOwner = owner;
-  pd.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION;
-  pd.nMinPage = 1;
-  pd.nMaxPage = static_cast<WORD>(std::clamp(page_count, 1, 0xFFFF));
-  pd.nFromPage = 1;
-  pd.nToPage = pd.nMaxPage;
-  pd.nCopies = 1;
-  DWORD failure = 0;
-  const BOOL ok = win32::RunPrintDlg(&pd, &failure);
-  if (pd.hDevMode) GlobalFree(pd.hDevMode);
-  if (pd.hDevNames) GlobalFree(pd.hDevNames);
-  if (!ok) {
-    if (failure == PDERR_NODEFAULTPRN) throw std::runtime_error("Nenhuma impressora instalada");
-    if (failure != 0) throw std::runtime_error("The print dialog failed (error " + std::to_string(failure) + ")");
-    return nullptr;
-  }
-  request->all_pages = !(pd.Flags & PD_PAGENUMS);
-  request->from_page = request->all_pages ? 1 : pd.nFromPage;
-  request->to_page = request->all_pages ? page_count : pd.nToPage;
-  return pd.hDC;
-}
-
-bool PrintWithDialog(HWND owner, const Document& doc) {
-  PrintRequest request;
-  HDC dc = ShowPrintDialogForPages(owner, static_cast<int>(doc.pages.size()), &request);
-  if (!dc) return false;
-  try {
-    PrinterDevice device(dc);
-    PrintPages(device, doc, request.from_page, request.to_page);
-  } catch (...) {
-    DeleteDC(dc);
-    throw;
-  }
-  DeleteDC(dc);
-  return true;
 }
 
 }  // namespace r08::report

@@ -1,13 +1,14 @@
-// Printing prepared documents through GDI: the print dialog, then every page drawn with the
-// GDI renderer at the device's resolution, on a printer or on a device that records the pages.
+// Printing prepared documents through GDI: every page drawn with the GDI renderer at the
+// device's resolution, on a printer or on a device that records the pages. Choosing the printer
+// (the print dialog) belongs to the windows that ask for printing.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/base/win32_api.h"
 #include "platform/report/prepared.h"
-#include "platform/win32/win32.h"
 
 namespace r08::report {
 
@@ -78,19 +79,5 @@ void PrintPages(PageDevice& device, const Document& doc, int from, int to,
 // Prints every page on an open printer (or any page-capable) device context: StartDoc, one
 // StartPage/EndPage per page, EndDoc. The page is placed at the device's printable origin.
 void PrintToDC(HDC printer, const Document& doc);
-
-// The print dialog with its page range, owned by `owner`: what the user chose.
-struct PrintRequest {
-  bool all_pages = true;
-  int from_page = 1, to_page = 1;
-};
-// Shows the print dialog for a document of `page_count` pages. Returns the printer's device
-// context (the caller deletes it) or null when the user cancelled. Raises std::runtime_error
-// naming the reason when there is no printer or the dialog fails.
-HDC ShowPrintDialogForPages(HWND owner, int page_count, PrintRequest* request);
-
-// Shows the print dialog owned by `owner`; returns false when the user cancels. Raises
-// std::runtime_error when the printer fails.
-bool PrintWithDialog(HWND owner, const Document& doc);
 
 }  // namespace r08::report

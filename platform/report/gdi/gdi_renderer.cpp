@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/gdi_objects.h"
 #include "platform/base/text.h"
 #include "platform/report/text_metrics.h"
 
@@ -28,19 +29,15 @@ struct Mapper {
 class PageObjects {
  public:
   explicit PageObjects(HDC dc) : dc_(dc) {}
-  ~PageObjects() {
-    // The DC's own selections come back (RestoreDC in DrawPage) before the objects go.
-    for (const FontEntry& f : fonts_) DeleteObject(f.font);
-    for (const PenEntry& p : pens_) DeleteObject(p.pen);
-    for (const BrushEntry& b : brushes_) DeleteObject(b.brush);
-  }
+  // The DC's own selections come back (RestoreDC in DrawPage) before the objects go.
+  ~PageObjects() = default;
   PageObjects(const PageObjects&) = delete;
   PageObjects& operator=(const PageObjects&) = delete;
 
   void SelectFont(const Font& font, LONG height) {
     for (const FontEntry& f : fonts_) {
       if (f.height == height && f.bold == font.bold && f.italic == font.italic && f.family == font.family) {
-        Select(f.font, font_selected_);
+        Select(f.font.get(), font_selected_);
         return;
       }
     }
@@ -52,15 +49,15 @@ class PageObjects {
     lf.lfQuality = ANTIALIASED_QUALITY;
     const std::u16string family = Utf8ToUtf16(font.family);
     for (std::size_t i = 0; i < family.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = family[i];
-    fonts_.push_back(FontEntry{height, font.bold, font.italic, font.family, CreateFontIndirectW(&lf)});
-    Select(fonts_.back().font, font_selected_);
+    fonts_.push_back(FontEntry{height, font.bold, font.italic, font.family, gdi::Font(CreateFontIndirectW(&lf))});
+    Select(fonts_.back().font.get(), font_selected_);
   }
 
   // A cosmetic solid pen (outlines) or a geometric one with flat ends (lines).
   void SelectPen(int width, COLORREF color, bool geometric) {
     for (const PenEntry& p : pens_) {
       if (p.width == width && p.color == color && p.geometric == geometric) {
-        Select(p.pen, pen_selected_);
+        Select(p.pen.get(), pen_selected_);
         return;
       }
     }
@@ -71,15 +68,15 @@ class PageObjects {
     } else {
       pen = CreatePen(PS_SOLID, width, color);
     }
-    pens_.push_back(PenEntry{width, color, geometric, pen});
+    pens_.push_back(PenEntry{width, color, geometric, gdi::Pen(pen)});
     Select(pen, pen_selected_);
   }
 
   HBRUSH Brush(COLORREF color) {
     for (const BrushEntry& b : brushes_)
-      if (b.color == color) return b.brush;
-    brushes_.push_back(BrushEntry{color, CreateSolidBrush(color)});
-    return brushes_.back().brush;
+      if (b.color == color) return b.brush.get();
+    brushes_.push_back(BrushEntry{color, gdi::Brush(CreateSolidBrush(color))});
+    return brushes_.back().brush.get();
   }
 
   void SelectHollowBrush() {
@@ -105,17 +102,17 @@ class PageObjects {
     LONG height;
     bool bold, italic;
     std::string family;
-    HFONT font;
+    gdi::Font font;
   };
   struct PenEntry {
     int width;
     COLORREF color;
     bool geometric;
-    HPEN pen;
+    gdi::Pen pen;
   };
   struct BrushEntry {
     COLORREF color;
-    HBRUSH brush;
+    gdi::Brush brush;
   };
   void Select(HGDIOBJ object, HGDIOBJ& current) {
     if (current == object) return;

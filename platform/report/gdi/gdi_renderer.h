@@ -2,8 +2,8 @@
 // memory bitmap), at any scale, placing every glyph at the shared metrics' advances.
 #pragma once
 
+#include "platform/base/win32_api.h"
 #include "platform/report/prepared.h"
-#include "platform/win32/win32.h"
 
 namespace r08::report {
 

@@ -6,8 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/base/gdi_objects.h"
+#include "platform/base/win32_text.h"
 #include "platform/report/pdf/pdf_fonts.h"
-#include "platform/win32/win32.h"
 
 namespace r08::report {
 namespace {
@@ -59,25 +60,21 @@ std::wstring ArialFile(bool bold, bool italic) {
 
 // The file of the face GDI draws for "Arial" at that weight and slant, and its face name.
 std::string GdiFontFile(bool bold, bool italic, std::string* face) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontW(-100, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, FALSE, FALSE,
-                           DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                           L"Arial");
+  const gdi::CreatedDc dc(CreateCompatibleDC(nullptr));
+  const gdi::Font font(CreateFontW(-100, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE, FALSE, FALSE,
+                                   DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH, L"Arial"));
   std::string data;
-  if (dc && font) {
-    HGDIOBJ old = SelectObject(dc, font);
-    wchar_t name[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, name);
-    *face = win32::Narrow(name);
-    const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
-    if (size != GDI_ERROR && size > 0) {
-      data.resize(size);
-      if (GetFontData(dc, 0, 0, data.data(), size) != size) data.clear();
-    }
-    SelectObject(dc, old);
+  if (!dc || !font) return data;
+  const gdi::Selection selected(dc.get(), font.get());
+  wchar_t name[LF_FACESIZE] = {};
+  GetTextFaceW(dc.get(), LF_FACESIZE, name);
+  *face = win32::Narrow(name);
+  const DWORD size = GetFontData(dc.get(), 0, 0, nullptr, 0);
+  if (size != GDI_ERROR && size > 0) {
+    data.resize(size);
+    if (GetFontData(dc.get(), 0, 0, data.data(), size) != size) data.clear();
   }
-  if (font) DeleteObject(font);
-  if (dc) DeleteDC(dc);
   return data;
 }
 
