@@ -135,7 +135,7 @@ SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog
                                    TF_PesquisaGlobal7* single)
     : app_(app), dialog_(dialog), multiple_(multiple), single_(single) {
   RegisterVirtualGrid();
-  ui::Window description = multiple ? DescricaoPesquisaGlobal7Report() : DescricaoPesquisaGlobal7();
+  ui::Window description = multiple ? PesquisaGlobal7ReportDescription() : PesquisaGlobal7Description();
   grid_name_ = multiple ? "cxGrid1" : "DBGrid1";
   KeysToDialog(description.controls);
   auto form = std::make_unique<SearchForm>(std::move(description), this);
@@ -220,7 +220,7 @@ void SearchWindowView::PublishHandlers(ui::Form& f) {
   on("FormShow", [this](const Sender&, EventArgs&) { ApplyPendingFocus(); });
   on("ControlKeyDown", [this](const Sender& s, EventArgs& a) {
     if (a.ctrl || a.alt || a.shift || refreshing_) return;
-    Foco where = s == "Word_Search" ? Foco::Word_Search : s == grid_name_ ? Foco::Grade : Foco::Outro;
+    Focus where = s == "Word_Search" ? Focus::Word_Search : s == grid_name_ ? Focus::Grid : Focus::Other;
     bool taken = false;
     RunHandler([&] { taken = dialog_.KeyDown(where, static_cast<int>(a.key)); });
     if (taken) a.key = 0;
@@ -263,7 +263,7 @@ void SearchWindowView::ShowModal() {
   has_pending_focus_ = false;
 }
 
-void SearchWindowView::SetFocus(Foco where) {
+void SearchWindowView::SetFocus(Focus where) {
   pending_focus_ = where;
   has_pending_focus_ = true;
   if (window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
@@ -272,14 +272,14 @@ void SearchWindowView::SetFocus(Foco where) {
 void SearchWindowView::ApplyPendingFocus() {
   if (!has_pending_focus_) return;
   has_pending_focus_ = false;
-  if (pending_focus_ == Foco::Word_Search) {
+  if (pending_focus_ == Focus::Word_Search) {
     if (window_->CanFocus("Word_Search")) {
       window_->SetActiveControl("Word_Search");
       SendMessageW(window_->Control("Word_Search"), EM_SETSEL, 0, -1);
       return;
     }
   }
-  if (pending_focus_ != Foco::Outro && window_->CanFocus(grid_name_)) window_->SetActiveControl(grid_name_);
+  if (pending_focus_ != Focus::Other && window_->CanFocus(grid_name_)) window_->SetActiveControl(grid_name_);
 }
 
 void SearchWindowView::SetWaitCursor(bool waiting) {
@@ -365,7 +365,7 @@ void SearchWindowView::LayOut() {
   ui::Window d = window_->form().description();
   d.At("Panel1").visible = dialog_.Panel1.Visible;
   if (multiple_) d.At("pnlMultiplasSelecao").visible = multiple_->pnlMultiplasSelecao.Visible;
-  d = Redimensionada(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  d = Resized(std::move(d), MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
   // Parents come before their children, so each control is placed in its parent's new place.
   for (const ui::Placement& p : ui::Layout(d)) {
     HWND control = window_->Control(p.name);

@@ -82,7 +82,7 @@ class SearchWindowView : public LookupView {
   std::vector<std::vector<std::string>> list_items_[2];
   std::wstring cell_text_;   // the text handed to the list view last
   bool refreshing_ = false;  // a refresh writes the controls: their change events are ours
-  Foco pending_focus_ = Foco::Outro;
+  Focus pending_focus_ = Focus::Other;
   bool has_pending_focus_ = false;
 };
 

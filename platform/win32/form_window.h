@@ -168,9 +168,6 @@ class FormWindow : public ui::FormView {
   int next_id_ = 1000;
 };
 
-// A window's text (empty for a null window).
-std::wstring WindowText(HWND window);
-
 // The message that frees a window once the messages before it have been handled.
 UINT ReleaseMessageId();
 

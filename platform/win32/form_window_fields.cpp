@@ -73,17 +73,6 @@ int ChosenItem(HWND list) {
   return at == CB_ERR ? -1 : static_cast<int>(at);
 }
 
-}  // namespace
-
-std::wstring WindowText(HWND window) {
-  if (!window) return {};
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-  return text;
-}
-
-namespace {
 
 // The field bound to a described control, checked against the control's kind.
 template <class Member>

@@ -25,6 +25,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/failure_log.h"
 #include "platform/win32/form_window.h"
+#include "platform/ui/control_builders.h"
 
 // After <windows.h>, which the headers above bring in.
 #include <commctrl.h>
