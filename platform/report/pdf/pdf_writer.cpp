@@ -528,20 +528,26 @@ class Writer {
     if (out_.size() > (1u << 20)) Flush();
   }
 
+  // One stream object: its dictionary (with the filter, if any, and the length) and its bytes.
+  void StreamObject(int id, const std::string& dict, std::string_view filter, std::string_view bytes) {
+    Begin(id);
+    out_ += "<< ";
+    out_ += dict;
+    out_ += filter;
+    out_ += " /Length ";
+    Int(out_, static_cast<long long>(bytes.size()));
+    out_ += " >>\nstream\n";
+    out_ += bytes;
+    out_ += "\nendstream\n";
+    End();
+  }
+
 #if R08_PDF_DEFLATE
   void Stream(int id, const std::string& dict, std::string_view data) {
     // A few bytes (a page description's own stream) gain nothing by deflating, and each deflate
     // costs its set-up: they go as they are.
     if (data.size() < kSmallStream) {
-      Begin(id);
-      out_ += "<< ";
-      out_ += dict;
-      out_ += " /Length ";
-      Int(out_, static_cast<long long>(data.size()));
-      out_ += " >>\nstream\n";
-      out_ += data;
-      out_ += "\nendstream\n";
-      End();
+      StreamObject(id, dict, "", data);
       return;
     }
     Deflated(id, dict, deflate_(data));
@@ -549,30 +555,13 @@ class Writer {
   static constexpr std::size_t kSmallStream = 256;
 
   void Deflated(int id, const std::string& dict, std::string_view packed) {
-    Begin(id);
-    out_ += "<< ";
-    out_ += dict;
-    out_ += " /Filter /FlateDecode /Length ";
-    Int(out_, static_cast<long long>(packed.size()));
-    out_ += " >>\nstream\n";
-    out_ += packed;
-    out_ += "\nendstream\n";
-    End();
+    StreamObject(id, dict, " /Filter /FlateDecode", packed);
   }
+
 #else
   // A stream object as it is (no deflate library in this build); `dict` holds the entries
   // besides its length.
-  void Stream(int id, const std::string& dict, std::string_view data) {
-    Begin(id);
-    out_ += "<< ";
-    out_ += dict;
-    out_ += " /Length ";
-    Int(out_, static_cast<long long>(data.size()));
-    out_ += " >>\nstream\n";
-    out_ += data;
-    out_ += "\nendstream\n";
-    End();
-  }
+  void Stream(int id, const std::string& dict, std::string_view data) { StreamObject(id, dict, "", data); }
 #endif
 
   // ---- pages -------------------------------------------------------------------------------------
