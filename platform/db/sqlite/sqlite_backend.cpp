@@ -474,14 +474,18 @@ void SqliteBackend::EnforceDeclaredLengths() {
 // the bound parameters (Variable) and text literals (String8) loaded into them. SQLite's
 // comparisons between a number and an expression without affinity (n + 0 > 'ab') convert
 // nothing and are not seen here.
-SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(const std::string& sql) {
+SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepared) {
   NumericUses uses;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_, ("EXPLAIN " + sql).c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return uses;  // the statement itself fails with its own error
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  // The statement's own program listed as EXPLAIN would list it, without preparing it again.
+  if (sqlite3_stmt_explain(prepared, 1) != SQLITE_OK) return uses;
+  struct BackToNormal {
+    sqlite3_stmt* stmt;
+    ~BackToNormal() {
+      sqlite3_reset(stmt);
+      sqlite3_stmt_explain(stmt, 0);
+    }
+    sqlite3_stmt* get() const { return stmt; }
+  } stmt{prepared};
   std::map<int, int> parameter_of;          // register -> parameter index
   std::map<int, std::string> literal_of;    // register -> text literal
   std::vector<std::pair<int, int>> copies;  // source, destination
@@ -647,13 +651,13 @@ bool SqliteBackend::FileEmptied() {
 }
 
 RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {
+  Lease stmt(*this, sql);
   auto uses = numeric_uses_.find(sql);
   if (uses == numeric_uses_.end()) {
     if (numeric_uses_.size() > 256) numeric_uses_.clear();
-    uses = numeric_uses_.emplace(sql, AnalyseNumericUses(sql)).first;
+    uses = numeric_uses_.emplace(sql, AnalyseNumericUses(stmt.get())).first;
   }
   if (uses->second.text_literal) throw DbError("ORA-01722: invalid number", 1722);
-  Lease stmt(*this, sql);
   const int count = sqlite3_bind_parameter_count(stmt.get());
   for (int i = 1; i <= count; ++i) {
     const char* raw_name = sqlite3_bind_parameter_name(stmt.get(), i);

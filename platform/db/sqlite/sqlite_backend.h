@@ -86,7 +86,8 @@ class SqliteBackend : public Backend {
     std::set<int> parameters;   // indexes of bound parameters
     bool text_literal = false;  // a literal text that is no number
   };
-  NumericUses AnalyseNumericUses(const std::string& sql);
+  // From the bytecode of `stmt`, prepared and reset, listed in EXPLAIN mode.
+  NumericUses AnalyseNumericUses(sqlite3_stmt* stmt);
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
   void EnforceDeclaredLengths();
