@@ -187,8 +187,8 @@ TEST_F(SuiteConnection, ABatchWritesAndFailsEachSetAsAloneDoes) {
   EnableRole(alone);
   const std::vector<std::string> insert = {"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", "NUMERO ) ",
                                            "VALUES ( :CHAVE , :DADOS )"};
-  const std::vector<Value> values = {Value::Int32(4),    Value::Text("abc"), Value::Text("12"),
-                                     Value::Text(""),    Value::Double(2.5), Value::Text("1e999x")};
+  const std::vector<Value> values = {Value::Int32(4), Value::Text("abc"), Value::Text("12"),
+                                     Value::Text(""), Value::Double(2.5), Value::Text("1e999x")};
   std::vector<std::vector<db::BoundParam>> sets;
   for (const Value& v : values) sets.push_back({{"CHAVE", Value::Int32(9)}, {"DADOS", v}});
   std::vector<std::string> errors;
@@ -204,8 +204,9 @@ TEST_F(SuiteConnection, ABatchWritesAndFailsEachSetAsAloneDoes) {
     EXPECT_EQ(errors[i], error) << "set " << i;
   }
   EXPECT_NE(errors[1], "");
-  const std::string rows = "SELECT LISTAGG(NVL(TO_CHAR(NUMERO), '~'), ',') WITHIN GROUP (ORDER BY NUMERO) "
-                           "FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9";
+  const std::string rows =
+      "SELECT LISTAGG(NVL(TO_CHAR(NUMERO), '~'), ',') WITHIN GROUP (ORDER BY NUMERO) "
+      "FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9";
   EXPECT_EQ(Scalar(batch, rows), Scalar(alone, rows));
   EXPECT_EQ(Scalar(batch, rows), "2.5,4,12,~");
 
