@@ -1,6 +1,6 @@
 // SHA-256 of a byte string, written as lower-case hexadecimal; used to check the password
-// hashes stored in the embedded database. The digest comes from the platform's crypto:
-// OpenSSL's libcrypto natively, CNG (bcrypt.dll) on Windows.
+// hashes stored in the embedded database and the digests of known statements. On Windows the
+// digest comes from CNG (bcrypt.dll); natively from a plain implementation.
 #pragma once
 
 #include <cstddef>

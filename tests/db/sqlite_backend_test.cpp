@@ -177,6 +177,48 @@ TEST_F(SuiteConnection, FilterValuesArePrivateToEachSessionAndTyped) {
   EXPECT_EQ(del.RowsAffected(), 0);
 }
 
+// A batch gives each set what the same statement run alone gives it: its rows, its error (the
+// others still written), and with no error list the first failure once every set was tried.
+TEST_F(SuiteConnection, ABatchWritesAndFailsEachSetAsAloneDoes) {
+  Connection batch, alone;
+  Connect(batch, suite_.user, suite_.password);
+  Connect(alone, suite_.user, suite_.password);
+  EnableRole(batch);
+  EnableRole(alone);
+  const std::vector<std::string> insert = {"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", "NUMERO ) ",
+                                           "VALUES ( :CHAVE , :DADOS )"};
+  const std::vector<Value> values = {Value::Int32(4), Value::Text("abc"), Value::Text("12"),
+                                     Value::Text(""), Value::Double(2.5), Value::Text("1e999x")};
+  std::vector<std::vector<db::BoundParam>> sets;
+  for (const Value& v : values) sets.push_back({{"CHAVE", Value::Int32(9)}, {"DADOS", v}});
+  std::vector<std::string> errors;
+  batch.ExecuteBatch(insert, sets, &errors);
+  ASSERT_EQ(errors.size(), sets.size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    std::string error;
+    try {
+      alone.ExecuteBatch(insert, {sets[i]});
+    } catch (const DbError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(errors[i], error) << "set " << i;
+  }
+  EXPECT_NE(errors[1], "");
+  const std::string rows =
+      "SELECT LISTAGG(NVL(TO_CHAR(NUMERO), '~'), ',') WITHIN GROUP (ORDER BY NUMERO) "
+      "FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9";
+  EXPECT_EQ(Scalar(batch, rows), Scalar(alone, rows));
+  EXPECT_EQ(Scalar(batch, rows), "2.5,4,12,~");
+
+  try {
+    batch.ExecuteBatch(insert, sets);
+    ADD_FAILURE() << "the batch did not fail";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.what(), errors[1]);
+  }
+  EXPECT_EQ(Scalar(batch, "SELECT COUNT(*) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9"), "8");
+}
+
 TEST_F(SuiteConnection, ParametersMustBeBoundAndNamesIgnoreCase) {
   Connection c;
   Connect(c, suite_.user, suite_.password);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/base/datetime.h"
@@ -474,14 +475,18 @@ void SqliteBackend::EnforceDeclaredLengths() {
 // the bound parameters (Variable) and text literals (String8) loaded into them. SQLite's
 // comparisons between a number and an expression without affinity (n + 0 > 'ab') convert
 // nothing and are not seen here.
-SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(const std::string& sql) {
+SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepared) {
   NumericUses uses;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_, ("EXPLAIN " + sql).c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return uses;  // the statement itself fails with its own error
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  // The statement's own program listed as EXPLAIN would list it, without preparing it again.
+  if (sqlite3_stmt_explain(prepared, 1) != SQLITE_OK) return uses;
+  struct BackToNormal {
+    sqlite3_stmt* stmt;
+    ~BackToNormal() {
+      sqlite3_reset(stmt);
+      sqlite3_stmt_explain(stmt, 0);
+    }
+    sqlite3_stmt* get() const { return stmt; }
+  } stmt{prepared};
   std::map<int, int> parameter_of;          // register -> parameter index
   std::map<int, std::string> literal_of;    // register -> text literal
   std::vector<std::pair<int, int>> copies;  // source, destination
@@ -602,11 +607,7 @@ RowSet SqliteBackend::QueryRaw(const std::string& sql, const std::vector<Value>&
   return out;
 }
 
-RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
-  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
-  RowSet result;
-  statement_time_ = StatementTimeNow() + clock_offset_days_;
-  ++statement_serial_;
+const SqliteBackend::Rewritten& SqliteBackend::RewrittenFor(const std::string& sql) {
   auto cached = rewrites_.find(sql);
   if (cached == rewrites_.end()) {
     if (rewrites_.size() > 256) rewrites_.clear();
@@ -617,19 +618,67 @@ RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundPar
                                          !translated.empty()})
                  .first;
   }
-  if (cached->second.translated) ++translated_statements_;
-  const std::vector<std::string> statements = cached->second.statements;
+  return cached->second;
+}
+
+DbError SqliteBackend::Explained(const DbError& e) {
+  if (!e.session_lost() && FileEmptied()) {
+    return DbError(std::string(e.what()) + " (the database file " + Abbreviated(path_, 120) +
+                       " lost its tables under the session)",
+                   e.native_code(), true);
+  }
+  return e;
+}
+
+RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
+  if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
+  RowSet result;
+  statement_time_ = StatementTimeNow() + clock_offset_days_;
+  ++statement_serial_;
+  const Rewritten& rewritten = RewrittenFor(sql);
+  if (rewritten.translated) ++translated_statements_;
+  const std::vector<std::string> statements = rewritten.statements;
   try {
     for (const std::string& statement : statements) result = Run(statement, params);
   } catch (const DbError& e) {
-    if (!e.session_lost() && FileEmptied()) {
-      throw DbError(std::string(e.what()) + " (the database file " + Abbreviated(path_, 120) +
-                        " lost its tables under the session)",
-                    e.native_code(), true);
-    }
-    throw;
+    throw Explained(e);
   }
   return result;
+}
+
+void SqliteBackend::ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                                 std::vector<std::string>* errors) {
+  if (!db_ || sets.size() < 2) return Backend::ExecuteBatch(sql, sets, errors);
+  std::string statement;
+  try {
+    const Rewritten& rewritten = RewrittenFor(sql);
+    if (rewritten.translated || rewritten.statements.size() != 1) return Backend::ExecuteBatch(sql, sets, errors);
+    statement = rewritten.statements[0];
+  } catch (const DbError&) {
+    return Backend::ExecuteBatch(sql, sets, errors);  // each set fails as it would alone
+  }
+  std::optional<Lease> stmt;
+  try {
+    stmt.emplace(*this, statement);
+  } catch (const DbError&) {
+    return Backend::ExecuteBatch(sql, sets, errors);
+  }
+  if (errors) errors->assign(sets.size(), std::string());
+  std::optional<DbError> first;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    statement_time_ = StatementTimeNow() + clock_offset_days_;
+    ++statement_serial_;
+    try {
+      Step(stmt->get(), statement, sets[i]);
+    } catch (const DbError& e) {
+      const DbError told = Explained(e);
+      if (errors) (*errors)[i] = told.what();
+      if (!first) first = told;
+    }
+    sqlite3_reset(stmt->get());
+    sqlite3_clear_bindings(stmt->get());
+  }
+  if (first && !errors) throw *first;
 }
 
 // A file emptied or replaced by an empty one under the open session reads as a database without
@@ -647,13 +696,21 @@ bool SqliteBackend::FileEmptied() {
 }
 
 RowSet SqliteBackend::Run(const std::string& sql, const std::vector<BoundParam>& params) {
+  Lease stmt(*this, sql);
+  return Step(stmt.get(), sql, params);
+}
+
+RowSet SqliteBackend::Step(sqlite3_stmt* prepared, const std::string& sql, const std::vector<BoundParam>& params) {
   auto uses = numeric_uses_.find(sql);
   if (uses == numeric_uses_.end()) {
     if (numeric_uses_.size() > 256) numeric_uses_.clear();
-    uses = numeric_uses_.emplace(sql, AnalyseNumericUses(sql)).first;
+    uses = numeric_uses_.emplace(sql, AnalyseNumericUses(prepared)).first;
   }
+  struct Borrowed {
+    sqlite3_stmt* stmt;
+    sqlite3_stmt* get() const { return stmt; }
+  } stmt{prepared};
   if (uses->second.text_literal) throw DbError("ORA-01722: invalid number", 1722);
-  Lease stmt(*this, sql);
   const int count = sqlite3_bind_parameter_count(stmt.get());
   for (int i = 1; i <= count; ++i) {
     const char* raw_name = sqlite3_bind_parameter_name(stmt.get(), i);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/backend.h"
+#include "platform/db/error.h"
 #include "platform/db/sqlite/oracle_adapter.h"
 
 struct sqlite3;
@@ -40,6 +41,10 @@ class SqliteBackend : public Backend {
   void Close() override;
   bool IsOpen() const override { return db_ != nullptr; }
   RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) override;
+  // The sets one by one, each its own statement (its own commit in autocommit, its own clock),
+  // on one prepared statement bound again for each set.
+  void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
+                    std::vector<std::string>* errors) override;
   // One read transaction (BEGIN ... COMMIT) with writes refused as the server refuses them
   // (query_only). In the file's rollback-journal mode, other connections' writes wait for its
   // end; in WAL mode they go on and this one keeps reading its snapshot.
@@ -86,8 +91,11 @@ class SqliteBackend : public Backend {
     std::set<int> parameters;   // indexes of bound parameters
     bool text_literal = false;  // a literal text that is no number
   };
-  NumericUses AnalyseNumericUses(const std::string& sql);
+  // From the bytecode of `stmt`, prepared and reset, listed in EXPLAIN mode.
+  NumericUses AnalyseNumericUses(sqlite3_stmt* stmt);
   RowSet Run(const std::string& sql, const std::vector<BoundParam>& params);
+  // Binds `params` to `stmt` (prepared from `sql`, reset) and steps it to its end.
+  RowSet Step(sqlite3_stmt* stmt, const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
   void EnforceDeclaredLengths();
   bool FileEmptied();
@@ -113,6 +121,9 @@ class SqliteBackend : public Backend {
     std::vector<std::string> statements;  // SQLite statements
     bool translated = false;              // from the server's own text
   };
+  const Rewritten& RewrittenFor(const std::string& sql);
+  // A failure, told as the file emptied under the session when that is what happened.
+  DbError Explained(const DbError& e);
   std::map<std::string, Rewritten> rewrites_;  // Oracle text -> SQLite statements  // upper-case column name -> shared type
 };
 
