@@ -36,7 +36,7 @@ SQLITE_DIR_NATIVE="$CACHE/sqlite-3.53.2-native"
 # Liberation Sans for Arial's metrics) and the i686 module.
 MAIN_PACKAGES=(
   cmake g++ make pkg-config unixodbc-dev libcairo2-dev libfontconfig-dev libdeflate-dev
-  nlohmann-json3-dev libcli11-dev libssl-dev g++-mingw-w64-i686 fonts-liberation
+  nlohmann-json3-dev libcli11-dev g++-mingw-w64-i686 fonts-liberation
 )
 # The x86-64 build of the module and 64-bit Wine on a display (virtual or the user's), with
 # Wine's own fonts, screenshots by ImageMagick and the Brazilian locale.
