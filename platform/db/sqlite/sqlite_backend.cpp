@@ -477,6 +477,7 @@ void SqliteBackend::EnforceDeclaredLengths() {
 // nothing and are not seen here.
 SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepared) {
   NumericUses uses;
+#if SQLITE_VERSION_NUMBER >= 3043000
   // The statement's own program listed as EXPLAIN would list it, without preparing it again.
   if (sqlite3_stmt_explain(prepared, 1) != SQLITE_OK) return uses;
   struct BackToNormal {
@@ -487,6 +488,17 @@ SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepa
     }
     sqlite3_stmt* get() const { return stmt; }
   } stmt{prepared};
+#else
+  // An SQLite without sqlite3_stmt_explain (the system's, in the fuzz build): the program of the
+  // statement prepared again under EXPLAIN.
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_, (std::string("EXPLAIN ") + sqlite3_sql(prepared)).c_str(), -1, &raw, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return uses;  // the statement itself fails with its own error
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+#endif
   std::map<int, int> parameter_of;          // register -> parameter index
   std::map<int, std::string> literal_of;    // register -> text literal
   std::vector<std::pair<int, int>> copies;  // source, destination
