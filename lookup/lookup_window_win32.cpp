@@ -22,11 +22,15 @@ using ui::Sender;
 
 namespace {
 
-// The portable window of a view: its description and the view that published its handlers.
+// The portable window of a view: its description, the view that published its handlers, and
+// the view's showing of what no field describes.
 class SearchForm : public ui::Form {
  public:
   SearchForm(ui::Window description, SearchWindowView* view) : Form(std::move(description)), view(view) {}
   SearchWindowView* view;
+
+ protected:
+  void ShowSpecialControls() override { view->ShowSpecialControls(); }
 };
 
 // The grid: a list view in report view and virtual mode (LVS_OWNERDATA): it asks for the texts
@@ -167,14 +171,25 @@ HWND SearchWindowView::Grid() const { return window_ ? window_->Control(grid_nam
 
 template <class Fn>
 void SearchWindowView::RunHandler(Fn&& fn) {
-  if (refreshing_ || !window_) return;  // the window's own messages while it is being built
-  fn();
-  if (dialog_.ModalResult != TModalResult::mrNone && window_->modal())
-    window_->form().modal_result = static_cast<ui::ModalResult>(dialog_.ModalResult);
+  // The change events that showing the state raises (and the window's own messages while it is
+  // being built) are the view's, not the user's: they run no handler and read no control.
+  if (refreshing_ || !window_) return;
+  struct EndShowing {
+    bool& flag;
+    ~EndShowing() { flag = false; }
+  } end_showing{refreshing_};
+  window_->form().RunWithState([&] {
+    fn();
+    if (dialog_.ModalResult != TModalResult::mrNone && window_->modal())
+      window_->form().modal_result = static_cast<ui::ModalResult>(dialog_.ModalResult);
+  });
   Refresh();
 }
 
 void SearchWindowView::PublishHandlers(ui::Form& f) {
+  dialog_.BindFields(f);
+  // Each handler runs inside the window protocol: the described controls read into the dialog's
+  // members, the handler, the members shown again.
   auto on = [&f](const char* name, std::function<void(const Sender&, EventArgs&)> h) { f.Publish(name, std::move(h)); };
   auto plain = [&](const char* name, std::function<void()> h) {
     on(name, [this, h](const Sender&, EventArgs&) { RunHandler(h); });
@@ -186,24 +201,15 @@ void SearchWindowView::PublishHandlers(ui::Form& f) {
   plain("B_LocalizaClick", [this] { dialog_.B_LocalizaClick(); });
   plain("Pesquisar1Click", [this] { dialog_.Pesquisar1Click(); });
   plain("Localizar1Click", [this] { dialog_.Localizar1Click(); });
-  plain("Word_SearchChange",
-        [this] { dialog_.Word_SearchChange(win32::Narrow(win32::WindowText(window_->Control("Word_Search")))); });
-  plain("ComboBox1Change", [this] {
-    dialog_.ComboBox1.SetItemIndex(static_cast<int>(SendMessageW(window_->Control("ComboBox1"), CB_GETCURSEL, 0, 0)));
-  });
-  plain("ComboBox2Change", [this] {
-    dialog_.ComboBox2.SetItemIndex(static_cast<int>(SendMessageW(window_->Control("ComboBox2"), CB_GETCURSEL, 0, 0)));
-  });
-  plain("RadioClick", [this] { ReadRadios(); });
+  plain("Word_SearchChange", [this] { dialog_.Word_SearchChange(dialog_.Word_Search.Text); });
+  plain("ComboBox1Change", [] {});  // the chosen entry is the field itself
+  plain("ComboBox2Change", [] {});
+  plain("RadioClick", [] {});  // the three marks are fields
   plain("chkAtivosClick", [this] {
-    if (!multiple_) return;
-    multiple_->chkAtivos.Checked = SendMessageW(window_->Control("chkAtivos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    multiple_->chkAtivosClick();
+    if (multiple_) multiple_->chkAtivosClick();
   });
   plain("chkInativosClick", [this] {
-    if (!multiple_) return;
-    multiple_->chkInativos.Checked = SendMessageW(window_->Control("chkInativos"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    multiple_->chkInativosClick();
+    if (multiple_) multiple_->chkInativosClick();
   });
   plain("b_SelecionarTodosClick", [this] {
     if (multiple_) multiple_->b_SelecionarTodosClick();
@@ -227,17 +233,7 @@ void SearchWindowView::PublishHandlers(ui::Form& f) {
   });
 }
 
-void SearchWindowView::ReadRadios() {
-  auto checked = [this](const char* name) {
-    return SendMessageW(window_->Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  };
-  dialog_.RadioMaiuscula.Checked = checked("RadioMaiuscula");
-  dialog_.RadioMinuscula.Checked = checked("RadioMinuscula");
-  dialog_.RadioIdentico.Checked = checked("RadioIdentico");
-}
-
 void SearchWindowView::DoubleClick() {
-  if (refreshing_ || !window_) return;
   RunHandler([this] {
     if (multiple_) multiple_->cxGrid1DBTableView1DblClick();
     if (single_) single_->DBGrid1DblClick();
@@ -333,25 +329,21 @@ void SearchWindowView::ShowButton(const std::string& name, bool visible, bool en
   }
 }
 
-void SearchWindowView::ShowList(const std::string& name, const TComboBox& list) {
-  HWND combo = window_->Control(name);
-  if (!combo) return;
-  auto& cache = list_items_[name == "ComboBox1" ? 0 : 1];
-  if (cache.empty() || cache.front() != list.Items) {
+void SearchWindowView::ShowSpecialControls() {
+  // No field kind holds a list's entries: the two lists get theirs here, before the fields show
+  // which entry is chosen. From here on the controls' change events are the view's own.
+  refreshing_ = true;
+  const TComboBox* lists[2] = {&dialog_.ComboBox1, &dialog_.ComboBox2};
+  for (int k = 0; k < 2; ++k) {
+    HWND combo = window_->Control(k == 0 ? "ComboBox1" : "ComboBox2");
+    const TComboBox& list = *lists[k];
+    std::optional<std::vector<std::string>>& shown = list_items_[k];
+    if (!combo || (shown && *shown == list.Items)) continue;
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     for (const std::string& s : list.Items)
       SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(s).c_str()));
-    cache = {list.Items};
+    shown = list.Items;
   }
-  if (SendMessageW(combo, CB_GETCURSEL, 0, 0) != list.ItemIndex)
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex), 0);
-}
-
-void SearchWindowView::ShowCheck(const std::string& name, bool checked) {
-  HWND box = window_->Control(name);
-  if (!box) return;
-  WPARAM want = checked ? BST_CHECKED : BST_UNCHECKED;
-  if (static_cast<WPARAM>(SendMessageW(box, BM_GETCHECK, 0, 0)) != want) SendMessageW(box, BM_SETCHECK, want, 0);
 }
 
 void SearchWindowView::LayOut() {
@@ -530,17 +522,9 @@ void SearchWindowView::Refresh() {
   if (multiple_) {
     show("pnlAtivo", multiple_->pnlAtivo.Visible);
     show("pnlMultiplasSelecao", multiple_->pnlMultiplasSelecao.Visible);
-    ShowCheck("chkAtivos", multiple_->chkAtivos.Checked);
-    ShowCheck("chkInativos", multiple_->chkInativos.Checked);
   }
-  ShowList("ComboBox1", dialog_.ComboBox1);
-  ShowList("ComboBox2", dialog_.ComboBox2);
-  HWND word = window_->Control("Word_Search");
-  std::wstring text = win32::Wide(dialog_.Word_Search.Text);
-  if (word && win32::WindowText(word) != text) SetWindowTextW(word, text.c_str());
-  ShowCheck("RadioMaiuscula", dialog_.RadioMaiuscula.Checked);
-  ShowCheck("RadioMinuscula", dialog_.RadioMinuscula.Checked);
-  ShowCheck("RadioIdentico", dialog_.RadioIdentico.Checked);
+  ShowSpecialControls();
+  window_->form().View().ShowFields();
   LayOut();
   ShowColumns();
 

@@ -49,21 +49,21 @@ class SearchWindowView : public LookupView {
   bool GridNotify(NMHDR* header, LRESULT* result);
   void ChangeTicks(int row);  // a click or the space bar on a row's tick
   void DoubleClick();
+  // The window protocol's typed hook (the form's ShowSpecialControls): the two lists' entries.
+  void ShowSpecialControls();
 
  private:
   SearchWindowView(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multiple,
                    TF_PesquisaGlobal7* single);
-  // Runs a handler of the dialog, then shows its state again and ends the modal loop when the
-  // dialog set a modal result.
+  // Runs a handler of the dialog inside the window protocol (the described controls read into
+  // the dialog's members, the handler, the members shown), ends the modal loop when the dialog
+  // set a modal result, and shows the rest of its state again.
   template <class Fn>
   void RunHandler(Fn&& fn);
   void ShowButton(const std::string& name, bool visible, bool enabled);
-  void ShowList(const std::string& name, const TComboBox& list);
-  void ShowCheck(const std::string& name, bool checked);
   void ShowColumns();
   void LayOut();
   void ApplyPendingFocus();
-  void ReadRadios();
   void PublishHandlers(ui::Form& form);
   // The frame's own messages (its subclass; `data` is the view): sizing.
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) noexcept;
@@ -77,11 +77,11 @@ class SearchWindowView : public LookupView {
   std::optional<win32::Selection> measure_font_;
   std::string grid_name_;  // the grid's control name
   std::vector<int> visible_;
-  std::vector<std::string> column_signature_;  // what the list view's columns show now
-  std::vector<int> widths_;                    // the widths the dialog gave them last
-  std::vector<std::vector<std::string>> list_items_[2];
-  std::wstring cell_text_;   // the text handed to the list view last
-  bool refreshing_ = false;  // a refresh writes the controls: their change events are ours
+  std::vector<std::string> column_signature_;              // what the list view's columns show now
+  std::vector<int> widths_;                                // the widths the dialog gave them last
+  std::optional<std::vector<std::string>> list_items_[2];  // the entries the two lists show
+  std::wstring cell_text_;                                 // the text handed to the list view last
+  bool refreshing_ = false;                                // showing writes the controls: their change events are ours
   Focus pending_focus_ = Focus::Other;
   bool has_pending_focus_ = false;
 };

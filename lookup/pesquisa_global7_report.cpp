@@ -7,6 +7,7 @@
 
 #include "data/global_library.h"
 #include "platform/base/text.h"
+#include "platform/ui/form.h"
 
 namespace r08::lookup {
 
@@ -198,6 +199,12 @@ void TF_PesquisaGlobal7Report::ActiveStateClicked() {
   vAtualizandoCheck_ = true;
   B_LocalizaClick();
   vAtualizandoCheck_ = false;
+}
+
+void TF_PesquisaGlobal7Report::BindFields(ui::Form& form) {
+  SearchWindow::BindFields(form);
+  form.BindField("chkAtivos", &chkAtivos.Checked);
+  form.BindField("chkInativos", &chkInativos.Checked);
 }
 
 void TF_PesquisaGlobal7Report::chkAtivosClick() { ActiveStateClicked(); }

@@ -64,6 +64,9 @@ class TF_PesquisaGlobal7Report : public SearchWindow {
   void cxGrid1DBTableView1DblClick();
   CellColours cxGrid1DBTableView1CustomDrawCell(int row) const;
 
+  // The shared fields and the two state boxes' marks.
+  void BindFields(ui::Form& form) override;
+
   // A click (or the space bar) on a row's tick: its SEL becomes the opposite.
   void ToggleTick(int row);
   // The width that fits a grid column's caption and every row's text (the view's font).

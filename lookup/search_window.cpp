@@ -6,6 +6,7 @@
 #include "data/global_library.h"
 #include "platform/base/text.h"
 #include "platform/db/error.h"
+#include "platform/ui/form.h"
 
 namespace r08::lookup {
 
@@ -170,6 +171,15 @@ LetterCase SearchWindow::ChosenLetterCase() const {
   if (RadioMaiuscula.Checked) return LetterCase::Upper;
   if (RadioMinuscula.Checked) return LetterCase::Lower;
   return LetterCase::Exact;
+}
+
+void SearchWindow::BindFields(ui::Form& form) {
+  form.BindField("Word_Search", &Word_Search.Text);
+  form.BindField("ComboBox1", &ComboBox1.ItemIndex);
+  form.BindField("ComboBox2", &ComboBox2.ItemIndex);
+  form.BindField("RadioMaiuscula", &RadioMaiuscula.Checked);
+  form.BindField("RadioMinuscula", &RadioMinuscula.Checked);
+  form.BindField("RadioIdentico", &RadioIdentico.Checked);
 }
 
 void SearchWindow::Reopen() {

@@ -16,6 +16,9 @@
 namespace r08::data {
 class TGlobal_Library;
 }
+namespace r08::ui {
+class Form;
+}
 
 namespace r08::lookup {
 
@@ -203,6 +206,10 @@ class SearchWindow {
 
   // The letter-case mode the radio buttons show.
   LetterCase ChosenLetterCase() const;
+
+  // Binds the controls that the window description gives a field to the members they show:
+  // the word, the chosen entries of the two lists, the letter-case buttons' marks.
+  virtual void BindFields(ui::Form& form);
 
  protected:
   // The search itself, run by B_LocalizaClick and its shortcuts.

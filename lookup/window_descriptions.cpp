@@ -49,14 +49,18 @@ Control ToolBarPanel(const std::string& bar_name, int width, bool tabela) {
 }
 
 // The search row: column chooser, operators, the word; every key goes to the dialog's key rules.
+// Each shows the dialog's member of its own name (SearchWindow::BindFields).
 std::vector<Control> SearchRow() {
   Control chooser = PlacedControl("ComboBox1", ControlKind::ComboBox, 8, 8, 145, 21, 0);
+  chooser.field = "ComboBox1";
   chooser.events["OnChange"] = "ComboBox1Change";
   Control operators = PlacedControl("ComboBox2", ControlKind::ComboBox, 157, 8, 81, 21, 1);
   operators.items = {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+  operators.field = "ComboBox2";
   operators.events["OnChange"] = "ComboBox2Change";
   Control word = PlacedControl("Word_Search", ControlKind::Edit, 242, 8, 196, 21, 2);
   word.popup_menu = "PopupMenu2";
+  word.field = "Word_Search";
   word.events["OnChange"] = "Word_SearchChange";
   return {chooser, operators, word};
 }
@@ -64,6 +68,7 @@ std::vector<Control> SearchRow() {
 Control Radio(const std::string& name, int left, int top, int width, const std::string& caption, int tab) {
   Control r = PlacedControl(name, ControlKind::RadioButton, left, top, width, 15, tab);
   r.caption = caption;
+  r.field = name;
   r.events["OnClick"] = "RadioClick";
   return r;
 }
@@ -107,9 +112,11 @@ Window PesquisaGlobal7ReportDescription() {
   Control ativos = PlacedControl("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
   ativos.caption = "Ativos";
   ativos.checked = true;
+  ativos.field = "chkAtivos";
   ativos.events["OnClick"] = "chkAtivosClick";
   Control inativos = PlacedControl("chkInativos", ControlKind::CheckBox, 72, 3, 70, 17, 4);
   inativos.caption = "Inativos";
+  inativos.field = "chkInativos";
   inativos.events["OnClick"] = "chkInativosClick";
   state.children = {ativos, inativos};
   search.children.push_back(state);

@@ -99,6 +99,7 @@ void FormWindow::ReadFields() {
         *FieldOf<std::vector<std::string>>(*form_, c) = LinesOf(WindowText(item->hwnd));
         break;
       case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
         *FieldOf<bool>(*form_, c) = Checked(item->hwnd);
         break;
       case ControlKind::Edit:
@@ -124,6 +125,7 @@ void FormWindow::ShowFields() {
         ShowLines(item->hwnd, *FieldOf<std::vector<std::string>>(*form_, c));
         break;
       case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
         if (const bool on = *FieldOf<bool>(*form_, c); Checked(item->hwnd) != on)
           SendMessageW(item->hwnd, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
         break;

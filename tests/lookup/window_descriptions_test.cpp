@@ -1,5 +1,5 @@
 // The search dialogs' window descriptions: where the controls land, the menus' shortcuts, the
-// fonts, and the lists the window starts with.
+// fonts, the lists the window starts with, and the dialogs' members the described fields show.
 #include "lookup/window_descriptions.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "lookup/pesquisa_global7.h"
+#include "lookup/pesquisa_global7_report.h"
 #include "lookup/search_window.h"
+#include "platform/ui/form.h"
+#include "tests/lookup/lookup_fixture.h"
 
 namespace r08::lookup {
 namespace {
@@ -31,7 +35,9 @@ void ExpectPlaces(const ui::Window& w, const std::vector<Place>& places) {
     EXPECT_EQ(p.left, e.left) << e.name;
     EXPECT_EQ(p.top, e.top) << e.name;
     EXPECT_EQ(p.width, e.width) << e.name;
-    if (e.height >= 0) EXPECT_EQ(p.height, e.height) << e.name;
+    if (e.height >= 0) {
+      EXPECT_EQ(p.height, e.height) << e.name;
+    }
   }
 }
 
@@ -52,7 +58,8 @@ TEST(LookupWindowDescription, MultiSelectionControlsAtTheirPlaces) {
   EXPECT_GE(state.top, word.top + word.height);
   EXPECT_LE(upper.left + upper.width, 526);
   EXPECT_GE(upper.left, word.left + word.width);
-  EXPECT_EQ(ui::EffectiveFont(w, "RadioMaiuscula"), (ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default}));
+  EXPECT_EQ(ui::EffectiveFont(w, "RadioMaiuscula"),
+            (ui::Font{"Tahoma", -9, true, ui::kBlack, ui::Font::Charset::Default}));
   EXPECT_TRUE(w.At("RadioMaiuscula").checked);
   EXPECT_TRUE(w.At("chkAtivos").checked);
   EXPECT_FALSE(w.At("chkInativos").checked);
@@ -122,9 +129,8 @@ TEST(LookupWindowDescription, SizedWindowGridFollowsBarsStay) {
   ExpectPlaces(Resized(no_bar, 700, 500), {{"cxGrid1", 0, 94, 700, 406}});
   // The single-selection window: its letter-case buttons stay under the search row; without the
   // search panel (pgSingle) the grid starts under the tool bar.
-  ExpectPlaces(Resized(single, 640, 480), {{"Panel1", 0, 37, 640, 54},
-                                                  {"RadioMaiuscula", 8, 71, 90, 15},
-                                                  {"DBGrid1", 0, 91, 640, 389}});
+  ExpectPlaces(Resized(single, 640, 480),
+               {{"Panel1", 0, 37, 640, 54}, {"RadioMaiuscula", 8, 71, 90, 15}, {"DBGrid1", 0, 91, 640, 389}});
   single.At("Panel1").visible = false;
   ExpectPlaces(Resized(single, 640, 480), {{"DBGrid1", 0, 37, 640, 443}});
 }
@@ -180,6 +186,68 @@ TEST(LookupWindowDescription, ShortcutsOfBothMenus) {
         EXPECT_EQ(m.on_click, e.handler);
       }
       EXPECT_TRUE(found) << w.class_name << " " << e.item;
+    }
+  }
+}
+
+// Every control whose description names a field shows the dialog's member of that field, of the
+// kind its control shows; the controls that show the dialog's state are all among them.
+void ExpectFieldsBound(ui::Window description, SearchWindow& dialog,
+                       const std::vector<std::pair<std::string, ui::FieldRef>>& expected) {
+  ui::Form form(description);
+  dialog.BindFields(form);
+  std::vector<std::string> described;
+  auto walk = [&](auto& self, const std::vector<ui::Control>& controls) -> void {
+    for (const ui::Control& c : controls) {
+      if (!c.field.empty()) described.push_back(c.name);
+      self(self, c.children);
+    }
+  };
+  walk(walk, description.controls);
+  std::vector<std::string> wanted;
+  for (const auto& [name, member] : expected) {
+    wanted.push_back(name);
+    const ui::Control& c = description.At(name);
+    ASSERT_EQ(c.field, name);
+    const ui::FieldRef* bound = form.BoundField(c.field);
+    ASSERT_NE(bound, nullptr) << name;
+    EXPECT_EQ(*bound, member) << name;
+    switch (c.kind) {
+      case ui::ControlKind::Edit:
+        EXPECT_TRUE(std::holds_alternative<std::string*>(*bound)) << name;
+        break;
+      case ui::ControlKind::ComboBox:
+        EXPECT_TRUE(std::holds_alternative<int*>(*bound)) << name;
+        break;
+      case ui::ControlKind::CheckBox:
+      case ui::ControlKind::RadioButton:
+        EXPECT_TRUE(std::holds_alternative<bool*>(*bound)) << name;
+        break;
+      default:
+        ADD_FAILURE() << name << " is of a kind that shows no field";
+    }
+  }
+  std::sort(described.begin(), described.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(described, wanted);
+}
+
+using LookupFields = LookupTest;
+
+TEST_F(LookupFields, EachDescribedControlShowsTheDialogsMemberOfItsField) {
+  TF_PesquisaGlobal7Report multiple(library_);
+  TF_PesquisaGlobal7 single(library_);
+  for (SearchWindow* d : {static_cast<SearchWindow*>(&multiple), static_cast<SearchWindow*>(&single)}) {
+    std::vector<std::pair<std::string, ui::FieldRef>> shared = {
+        {"Word_Search", &d->Word_Search.Text},          {"ComboBox1", &d->ComboBox1.ItemIndex},
+        {"ComboBox2", &d->ComboBox2.ItemIndex},         {"RadioMaiuscula", &d->RadioMaiuscula.Checked},
+        {"RadioMinuscula", &d->RadioMinuscula.Checked}, {"RadioIdentico", &d->RadioIdentico.Checked}};
+    if (d == &multiple) {
+      shared.emplace_back("chkAtivos", &multiple.chkAtivos.Checked);
+      shared.emplace_back("chkInativos", &multiple.chkInativos.Checked);
+      ExpectFieldsBound(PesquisaGlobal7ReportDescription(), multiple, shared);
+    } else {
+      ExpectFieldsBound(PesquisaGlobal7Description(), single, shared);
     }
   }
 }

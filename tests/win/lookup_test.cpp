@@ -467,6 +467,61 @@ void KeyboardListsTabOrderAndMenus() {
   CHECK_EQ(Texts(result), std::string("{UE}"));
 }
 
+// What the user chooses in the window is what the search uses: the letter case "Idêntico" by a
+// click (exact "L" finds only "Lista Geral", which confirms itself; upper case would find Chile
+// too); then "Iniciado" and the column "Destino" from their lists by the keyboard (exact "CH" at
+// the start: no description, two codes).
+void ChoicesInTheWindowReachTheSearch() {
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto confirmed = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multiple->Grid();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Type(L"L");
+    CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"L"; }));
+    ClickAt(Middle(Control("RadioIdentico")));
+    REQUIRE(WaitUntil([] { return SendMessageW(Control("RadioIdentico"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    Tap(VK_F3);
+    CHECK_MSG(WaitUntil([&] { return !IsWindowVisible(w); }), std::to_string(Rows(grid)) + " rows");
+  });
+  CHECK_EQ(Texts(confirmed), std::string("{LST}"));
+
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+  auto cancelled = OpenReport(reports::SqlPesquisaDestinos(), [](HWND w) {
+    HWND grid = g_multiple->Grid();
+    REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
+    CHECK(SendMessageW(Control("RadioIdentico"), BM_GETCHECK, 0, 0) == BST_CHECKED);  // kept from the last search
+    auto choose_first = [](const char* name) {
+      HWND list = Control(name);
+      ClickAt(Middle(list));
+      REQUIRE_MSG(WaitUntil([&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; }), name);
+      Tap(VK_HOME);
+      Tap(VK_RETURN);  // in the open list: closes it with the choice
+      REQUIRE_MSG(WaitUntil([&] { return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) == 0; }), name);
+    };
+    choose_first("ComboBox2");
+    CHECK_EQ(TextOf(Control("ComboBox2")), std::wstring(L"Iniciado"));
+    ClickAt(Middle(Control("Word_Search")));
+    REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
+    Type(L"CH");
+    CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"CH"; }));
+    Tap(VK_F3);
+    CHECK_MSG(WaitUntil([&] { return Rows(grid) == 0; }), std::to_string(Rows(grid)) + " rows by Descrição");
+    choose_first("ComboBox1");
+    CHECK_EQ(TextOf(Control("ComboBox1")), std::wstring(L"Destino"));
+    Tap(VK_F3);
+    REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 2; }), std::to_string(Rows(grid)) + " rows by Destino");
+    CHECK_EQ(ListViewCell(grid, 0, 1), std::wstring(L"CHN"));
+    CHECK_EQ(ListViewCell(grid, 1, 1), std::wstring(L"CHL"));
+    ClickAt(Middle(Control("RadioMaiuscula")));  // as the dialog starts, for the cases after this one
+    CHECK(WaitUntil([] { return SendMessageW(Control("RadioMaiuscula"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    ClickToolButton(g_multiple->window(), "B_Cancela");
+    CHECK(WaitUntil([&] { return !IsWindowVisible(w); }));
+  });
+  CHECK(!cancelled);
+  F_PesquisaGlobal7Report->Word_Search.Text.clear();
+}
+
 // After the error box the focus is back in the search box, where F3 was pressed.
 void KeyboardFocusBackAfterTheErrorBox() {
   F_PesquisaGlobal7Report->Word_Search.Text.clear();
@@ -767,6 +822,7 @@ const TestCase kCases[] = {
     {"ToolBarGlyphsDrawnAtTheScreensDpi", ToolBarGlyphsDrawnAtTheScreensDpi},
     {"KeyboardListsTabOrderAndMenus", KeyboardListsTabOrderAndMenus},
     {"KeyboardFocusBackAfterTheErrorBox", KeyboardFocusBackAfterTheErrorBox},
+    {"ChoicesInTheWindowReachTheSearch", ChoicesInTheWindowReachTheSearch},
 };
 
 // The suite database with a demo day and a large table for the virtual grid.
