@@ -243,7 +243,7 @@ void PreviewWindow::Build() {
   SetPropW(page_, kOwnerProp, this);
   SetPropW(side_, kOwnerProp, this);
   // The window's font (MS Sans Serif), as its plain labels have it.
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_->Control("Label4"), WM_GETFONT, 0, 0));
+  HFONT font = window_->FontFor(window_->form().description().font);
   outline_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
@@ -362,10 +362,8 @@ void PreviewWindow::StatusChanged() {
 
 void PreviewWindow::PanelsChanged() {
   const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
-  ShowWindow(window_->Control("PainelLateral"), side ? SW_SHOW : SW_HIDE);
-  ShowWindow(window_->Control("BarraLocalizar"), find ? SW_SHOW : SW_HIDE);
-  window_->form().description().At("PainelLateral").visible = side;
-  window_->form().description().At("BarraLocalizar").visible = find;
+  window_->SetControlVisible("PainelLateral", side);
+  window_->SetControlVisible("BarraLocalizar", find);
   SetWindowTextW(window_->Control("L_Localizar"), win32::Wide(preview_->L_Localizar_Caption).c_str());
   Relayout();
   if (side) SyncSidePanel();
