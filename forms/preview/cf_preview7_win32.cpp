@@ -78,6 +78,11 @@ class PreviewWindow::Form : public ui::Form {
     auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       Publish(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
+    // The find commands read the find box (its field) first.
+    BindField("EdtLocalizar", &owner_.preview().EdtLocalizar_Text);
+    auto with_find_text = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
+      PublishWithState(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
+    };
     on("FormShow", [](TCF_Preview7& p) { p.FormShow(); });
     Publish("NumEdit1Enter", [this](const Sender&, EventArgs&) {
       // Not inside the showing nor the focus change: the layout runs from a message of its own.
@@ -109,31 +114,18 @@ class PreviewWindow::Form : public ui::Form {
     on("Sair1Click", [](TCF_Preview7& p) { p.Sair1Click(); });
     on("Localizar1Click", [](TCF_Preview7& p) { p.Localizar1Click(); });
     on("B_PainelClick", [](TCF_Preview7& p) { p.B_PainelClick(); });
-    on("B_LocalizarProximoClick", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.B_LocalizarProximoClick();
-    });
-    on("B_LocalizarAnteriorClick", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.B_LocalizarAnteriorClick();
-    });
+    with_find_text("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
+    with_find_text("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
     on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
-    on("LocalizarProximo1Click", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.LocalizarProximo1Click();
-    });
-    on("LocalizarAnterior1Click", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.LocalizarAnterior1Click();
-    });
+    with_find_text("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
+    with_find_text("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
     on("ProximaRegiao1Click", [](TCF_Preview7& p) { p.ProximaRegiao1Click(); });
     on("RegiaoAnterior1Click", [](TCF_Preview7& p) { p.RegiaoAnterior1Click(); });
     on("B_SalvarPdfClick", [](TCF_Preview7& p) { p.B_SalvarPdfClick(); });
     on("SalvarPdf1Click", [](TCF_Preview7& p) { p.SalvarPdf1Click(); });
-    Publish("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
+    PublishWithState("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
       TCF_Preview7& p = owner_.preview();
       if (args.key == VK_RETURN) {
-        StoreFindBox(p);
         if (args.shift)
           p.B_LocalizarAnteriorClick();
         else
@@ -182,7 +174,6 @@ class PreviewWindow::Form : public ui::Form {
   void StorePageBox(TCF_Preview7& p) {
     if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
   }
-  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = TextOf("EdtLocalizar"); }
 
   PreviewWindow& owner_;
 };

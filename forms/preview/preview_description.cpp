@@ -118,6 +118,7 @@ Window PreviewDescription() {
   find_box.tab_order = 2;
   find_box.tab_stop = true;
   find_box.events["OnKeyDown"] = "EdtLocalizarKeyDown";
+  find_box.field = "EdtLocalizar";
   Control previous = PlacedControl("B_LocalizarAnterior", ControlKind::Button, 248, 2, 75, 23);
   previous.caption = "Anterior";
   previous.events["OnClick"] = "B_LocalizarAnteriorClick";
