@@ -78,9 +78,11 @@ class PreviewWindow::Form : public ui::Form {
     auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       Publish(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
-    // The find commands read the find box (its field) first.
+    // The zoom list and the find box are fields: the handlers that use them run with the
+    // window's state read first.
+    BindField("ZoomComboBox1", &owner_.preview().ZoomComboBox1_ItemIndex);
     BindField("EdtLocalizar", &owner_.preview().EdtLocalizar_Text);
-    auto with_find_text = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
+    auto with_state = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       PublishWithState(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
     on("FormShow", [](TCF_Preview7& p) { p.FormShow(); });
@@ -104,8 +106,11 @@ class PreviewWindow::Form : public ui::Form {
     on("SpeedButton6Click", [](TCF_Preview7& p) { p.SpeedButton6Click(); });
     on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
     on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
-    on("ZoomComboBox1Change", [this](TCF_Preview7& p) {
-      p.ZoomComboBox1_Text = TextOf("ZoomComboBox1");
+    with_state("ZoomComboBox1Change", [](TCF_Preview7& p) {
+      // A drop-down list: its text is its chosen item's.
+      const int chosen = p.ZoomComboBox1_ItemIndex;
+      const bool listed = chosen >= 0 && chosen < static_cast<int>(TCF_Preview7::kZoomItems.size());
+      p.ZoomComboBox1_Text = listed ? TCF_Preview7::kZoomItems[static_cast<std::size_t>(chosen)] : "";
       p.ZoomComboBox1Change();
     });
     on("Imprime1Click", [](TCF_Preview7& p) { p.Imprime1Click(); });
@@ -114,11 +119,11 @@ class PreviewWindow::Form : public ui::Form {
     on("Sair1Click", [](TCF_Preview7& p) { p.Sair1Click(); });
     on("Localizar1Click", [](TCF_Preview7& p) { p.Localizar1Click(); });
     on("B_PainelClick", [](TCF_Preview7& p) { p.B_PainelClick(); });
-    with_find_text("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
-    with_find_text("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
+    with_state("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
+    with_state("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
     on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
-    with_find_text("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
-    with_find_text("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
+    with_state("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
+    with_state("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
     on("ProximaRegiao1Click", [](TCF_Preview7& p) { p.ProximaRegiao1Click(); });
     on("RegiaoAnterior1Click", [](TCF_Preview7& p) { p.RegiaoAnterior1Click(); });
     on("B_SalvarPdfClick", [](TCF_Preview7& p) { p.B_SalvarPdfClick(); });
@@ -167,10 +172,6 @@ class PreviewWindow::Form : public ui::Form {
   }
 
  private:
-  // A control's text as the logic holds it.
-  std::string TextOf(const char* control) const {
-    return win32::Narrow(win32::WindowText(owner_.window().Control(control)));
-  }
   void StorePageBox(TCF_Preview7& p) {
     if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
   }

@@ -101,6 +101,7 @@ Window PreviewDescription() {
   zoom.tab_stop = true;
   zoom.items.assign(TCF_Preview7::kZoomItems.begin(), TCF_Preview7::kZoomItems.end());
   zoom.events["OnChange"] = "ZoomComboBox1Change";
+  zoom.field = "ZoomComboBox1";
   panel3.children.push_back(zoom);
   panel4.children.push_back(panel2);
   panel4.children.push_back(panel3);
