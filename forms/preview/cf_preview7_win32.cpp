@@ -78,6 +78,13 @@ class PreviewWindow::Form : public ui::Form {
     auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       Publish(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
+    // The zoom list and the find box are fields: the handlers that use them run with the
+    // window's state read first.
+    BindField("ZoomComboBox1", &owner_.preview().ZoomComboBox1_ItemIndex);
+    BindField("EdtLocalizar", &owner_.preview().EdtLocalizar_Text);
+    auto with_state = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
+      PublishWithState(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
+    };
     on("FormShow", [](TCF_Preview7& p) { p.FormShow(); });
     Publish("NumEdit1Enter", [this](const Sender&, EventArgs&) {
       // Not inside the showing nor the focus change: the layout runs from a message of its own.
@@ -99,8 +106,11 @@ class PreviewWindow::Form : public ui::Form {
     on("SpeedButton6Click", [](TCF_Preview7& p) { p.SpeedButton6Click(); });
     on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
     on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
-    on("ZoomComboBox1Change", [this](TCF_Preview7& p) {
-      p.ZoomComboBox1_Text = TextOf("ZoomComboBox1");
+    with_state("ZoomComboBox1Change", [](TCF_Preview7& p) {
+      // A drop-down list: its text is its chosen item's.
+      const int chosen = p.ZoomComboBox1_ItemIndex;
+      const bool listed = chosen >= 0 && chosen < static_cast<int>(TCF_Preview7::kZoomItems.size());
+      p.ZoomComboBox1_Text = listed ? TCF_Preview7::kZoomItems[static_cast<std::size_t>(chosen)] : "";
       p.ZoomComboBox1Change();
     });
     on("Imprime1Click", [](TCF_Preview7& p) { p.Imprime1Click(); });
@@ -109,31 +119,18 @@ class PreviewWindow::Form : public ui::Form {
     on("Sair1Click", [](TCF_Preview7& p) { p.Sair1Click(); });
     on("Localizar1Click", [](TCF_Preview7& p) { p.Localizar1Click(); });
     on("B_PainelClick", [](TCF_Preview7& p) { p.B_PainelClick(); });
-    on("B_LocalizarProximoClick", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.B_LocalizarProximoClick();
-    });
-    on("B_LocalizarAnteriorClick", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.B_LocalizarAnteriorClick();
-    });
+    with_state("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
+    with_state("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
     on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
-    on("LocalizarProximo1Click", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.LocalizarProximo1Click();
-    });
-    on("LocalizarAnterior1Click", [this](TCF_Preview7& p) {
-      StoreFindBox(p);
-      p.LocalizarAnterior1Click();
-    });
+    with_state("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
+    with_state("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
     on("ProximaRegiao1Click", [](TCF_Preview7& p) { p.ProximaRegiao1Click(); });
     on("RegiaoAnterior1Click", [](TCF_Preview7& p) { p.RegiaoAnterior1Click(); });
     on("B_SalvarPdfClick", [](TCF_Preview7& p) { p.B_SalvarPdfClick(); });
     on("SalvarPdf1Click", [](TCF_Preview7& p) { p.SalvarPdf1Click(); });
-    Publish("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
+    PublishWithState("EdtLocalizarKeyDown", [this](const Sender&, EventArgs& args) {
       TCF_Preview7& p = owner_.preview();
       if (args.key == VK_RETURN) {
-        StoreFindBox(p);
         if (args.shift)
           p.B_LocalizarAnteriorClick();
         else
@@ -175,14 +172,9 @@ class PreviewWindow::Form : public ui::Form {
   }
 
  private:
-  // A control's text as the logic holds it.
-  std::string TextOf(const char* control) const {
-    return win32::Narrow(win32::WindowText(owner_.window().Control(control)));
-  }
   void StorePageBox(TCF_Preview7& p) {
     if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
   }
-  void StoreFindBox(TCF_Preview7& p) { p.EdtLocalizar_Text = TextOf("EdtLocalizar"); }
 
   PreviewWindow& owner_;
 };
@@ -243,7 +235,7 @@ void PreviewWindow::Build() {
   SetPropW(page_, kOwnerProp, this);
   SetPropW(side_, kOwnerProp, this);
   // The window's font (MS Sans Serif), as its plain labels have it.
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(window_->Control("Label4"), WM_GETFONT, 0, 0));
+  HFONT font = window_->FontFor(window_->form().description().font);
   outline_ =
       CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
@@ -362,10 +354,8 @@ void PreviewWindow::StatusChanged() {
 
 void PreviewWindow::PanelsChanged() {
   const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
-  ShowWindow(window_->Control("PainelLateral"), side ? SW_SHOW : SW_HIDE);
-  ShowWindow(window_->Control("BarraLocalizar"), find ? SW_SHOW : SW_HIDE);
-  window_->form().description().At("PainelLateral").visible = side;
-  window_->form().description().At("BarraLocalizar").visible = find;
+  window_->SetControlVisible("PainelLateral", side);
+  window_->SetControlVisible("BarraLocalizar", find);
   SetWindowTextW(window_->Control("L_Localizar"), win32::Wide(preview_->L_Localizar_Caption).c_str());
   Relayout();
   if (side) SyncSidePanel();

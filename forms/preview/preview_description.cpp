@@ -101,6 +101,7 @@ Window PreviewDescription() {
   zoom.tab_stop = true;
   zoom.items.assign(TCF_Preview7::kZoomItems.begin(), TCF_Preview7::kZoomItems.end());
   zoom.events["OnChange"] = "ZoomComboBox1Change";
+  zoom.field = "ZoomComboBox1";
   panel3.children.push_back(zoom);
   panel4.children.push_back(panel2);
   panel4.children.push_back(panel3);
@@ -118,6 +119,7 @@ Window PreviewDescription() {
   find_box.tab_order = 2;
   find_box.tab_stop = true;
   find_box.events["OnKeyDown"] = "EdtLocalizarKeyDown";
+  find_box.field = "EdtLocalizar";
   Control previous = PlacedControl("B_LocalizarAnterior", ControlKind::Button, 248, 2, 75, 23);
   previous.caption = "Anterior";
   previous.events["OnClick"] = "B_LocalizarAnteriorClick";

@@ -99,6 +99,11 @@ class FormWindow : public ui::FormView {
   int GridSelectedColumn(const std::string& grid) override;
   int GridFieldCount(const std::string& grid) override;
   void SetGridSelectedColumn(const std::string& grid, int column) override;
+  void SetControlVisible(const std::string& name, bool visible) override;
+
+  // The window's handle for a font of its description, made at this window's DPI on first use
+  // and owned by the window (valid while it exists).
+  HFONT FontFor(const ui::Font& font);
 
   // The window procedures.
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
@@ -121,7 +126,6 @@ class FormWindow : public ui::FormView {
                       const ui::Control* parent_control);
   void CreateToolBar(const ui::Control& bar, HWND parent, int x, int y, int w, int h);
   HWND CreateOneButtonToolBar(const ui::Control& button, HWND parent, int x, int y, int w, int h);
-  HFONT FontFor(const ui::Font& font);
   HBRUSH BrushFor(const ui::Color& color);
   COLORREF ColorRef(const ui::Color& color) const;
   ui::Color BackgroundOf(HWND control) const;

@@ -356,6 +356,8 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     // Find: a side's SISBOV number takes the viewer to the page that holds it.
     Tap('F', {VK_CONTROL});
     CHECK(focus_is("EdtLocalizar"));
+    // The bar is shown on the window; the description still says how the window was designed.
+    CHECK(IsWindowVisible(f.Control("BarraLocalizar")) && !f.form().description().At("BarraLocalizar").visible);
     Type(Wide(sisbov).c_str());
     Tap(VK_RETURN);
     CHECK_MSG(WaitUntil([&] { return shown.current_match_page >= 0 && shown.page == shown.current_match_page + 1; }),
@@ -379,6 +381,9 @@ void PreviewPagesZoomsFindsAndPrintsTheDemoDay() {
     // The side panel: the outline jumps to a chamber; the thumbnails are drawn as they show.
     ClickAt(ButtonCentre(f, "B_Painel"));
     CHECK(WaitUntil([&] { return IsWindowVisible(w.OutlineHandle()) != FALSE; }));
+    CHECK(!f.form().description().At("PainelLateral").visible);
+    // The outline and thumbnails have the window's font, as its plain labels do.
+    CHECK(SendMessageW(w.OutlineHandle(), WM_GETFONT, 0, 0) == SendMessageW(f.Control("Label4"), WM_GETFONT, 0, 0));
     Sleep(300);
     const int entries = static_cast<int>(SendMessageW(w.OutlineHandle(), LB_GETCOUNT, 0, 0));
     CHECK(entries == static_cast<int>(outline.size()));
