@@ -13,6 +13,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/handles.h"
 
 namespace r08::forms {
 namespace {
@@ -290,7 +291,8 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
     RECT r = ButtonRect(), window;
     GetWindowRect(hwnd_, &window);
     OffsetRect(&r, -window.left, -window.top);
-    HDC dc = GetWindowDC(hwnd_);
+    const win32::WindowDc frame(hwnd_, win32::WindowDc::Area::WholeWindow);
+    HDC dc = frame.get();
     if (!dc) return;
     const bool enabled = IsWindowEnabled(hwnd_) != FALSE;
     FillRect(dc, &r, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -300,7 +302,6 @@ class DateEditWindow : public win32::ControlBehaviour, public DateEditHost {
       if (!enabled) state |= DFCS_INACTIVE;
       DrawFrameControl(dc, &r, DFC_SCROLL, state);
     }
-    ReleaseDC(hwnd_, dc);
   }
   void RedrawFrame() {
     if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);

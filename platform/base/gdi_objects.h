@@ -63,9 +63,12 @@ using Object = Owned<ObjectTraits<HGDIOBJ>>;  // any GDI object whose kind does 
 using CreatedDc = Owned<CreatedDcTraits>;
 
 // A device context borrowed from a window (GetDC; null: the screen), given back with ReleaseDC.
+// With Area::WholeWindow it covers the frame too (GetWindowDC), for painting in the non-client area.
 class WindowDc {
  public:
-  explicit WindowDc(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+  enum class Area { Client, WholeWindow };
+  explicit WindowDc(HWND window, Area area = Area::Client) noexcept
+      : window_(window), dc_(area == Area::WholeWindow ? GetWindowDC(window) : GetDC(window)) {}
   ~WindowDc() {
     if (dc_) ReleaseDC(window_, dc_);
   }

@@ -221,7 +221,7 @@ void ReportFailure(Application* app, const std::exception* e) noexcept {
     else
       ShowErrorBox(nullptr, text);
   } catch (...) {
-    // Nothing more can be said.
+    LogCaughtException("Showing a failure");  // the box itself failed: the log is all that is left
   }
 }
 
