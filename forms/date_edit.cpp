@@ -5,12 +5,11 @@
 #include <stdexcept>
 
 #include "platform/base/datetime.h"
+#include "platform/ui/key_codes.h"
 
 namespace r08::forms {
 namespace {
 
-constexpr unsigned kVkReturn = 0x0D, kVkEscape = 0x1B, kVkPrior = 0x21, kVkNext = 0x22, kVkLeft = 0x25,
-                   kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkDelete = 0x2E, kVkF4 = 0x73;
 
 const char* const kMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                                      "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
@@ -220,22 +219,22 @@ DateKeyResult DatePaste(const EditState& state, const std::u16string& text) {
 
 bool MoveCalendarDay(unsigned key, double* day) {
   switch (key) {
-    case kVkLeft:
+    case ui::keys::kLeft:
       *day -= 1;
       return true;
-    case kVkRight:
+    case ui::keys::kRight:
       *day += 1;
       return true;
-    case kVkUp:
+    case ui::keys::kUp:
       *day -= 7;
       return true;
-    case kVkDown:
+    case ui::keys::kDown:
       *day += 7;
       return true;
-    case kVkPrior:
-    case kVkNext: {
+    case ui::keys::kPageUp:
+    case ui::keys::kPageDown: {
       CivilTime t = DecodeDateTime(std::floor(*day));
-      int month = t.month + (key == kVkNext ? 1 : -1);
+      int month = t.month + (key == ui::keys::kPageDown ? 1 : -1);
       if (month < 1) {
         month = 12;
         --t.year;
@@ -316,13 +315,13 @@ void TDateEdit::ClearSelection() { Apply(DateTypeCharacter(State(), 24)); }
 bool TDateEdit::KeyDown(unsigned key, bool shift, bool ctrl, bool alt) {
   if (key == 0x10 || key == 0x11 || key == 0x12) return false;  // Shift, Ctrl, Alt alone
   const bool plain = !shift && !ctrl && !alt;
-  const bool toggle = (key == kVkF4 && plain) || (alt && !ctrl && (key == kVkDown || key == kVkUp));
+  const bool toggle = (key == ui::keys::kF4 && plain) || (alt && !ctrl && (key == ui::keys::kDown || key == ui::keys::kUp));
   if (calendar_open_) {
-    if (toggle || (key == kVkEscape && plain)) {
+    if (toggle || (key == ui::keys::kEscape && plain)) {
       CloseCalendar();
       return true;
     }
-    if (key == kVkReturn && plain) {
+    if (key == ui::keys::kReturn && plain) {
       CalendarPicked(calendar_day_);
       return true;
     }
@@ -333,10 +332,10 @@ bool TDateEdit::KeyDown(unsigned key, bool shift, bool ctrl, bool alt) {
     // Any other key closes the calendar and does its usual work.
     CloseCalendar();
   } else if (toggle) {
-    if (key != kVkUp) OpenCalendar();
+    if (key != ui::keys::kUp) OpenCalendar();
     return true;
   }
-  if (key == kVkDelete && !alt) {
+  if (key == ui::keys::kDelete && !alt) {
     Apply(DateDeleteKey(State()));
     return true;
   }

@@ -128,23 +128,23 @@ void SearchWindow::Word_SearchChange(const std::string& text) {
 }
 
 void SearchWindow::Word_SearchKeyDown(int key) {
-  if (key == kVkReturn) B_LocalizaClick();
+  if (key == ui::keys::kReturn) B_LocalizaClick();
 }
 
 bool SearchWindow::KeyDown(Focus where, int key) {
-  if (where == Focus::Word_Search && key == kVkReturn) {  // the search box's own menu
+  if (where == Focus::Word_Search && key == ui::keys::kReturn) {  // the search box's own menu
     Localizar1Click();
     return true;
   }
-  if (key == kVkF3 && Pesquisar1.Enabled) {
+  if (key == ui::keys::kF3 && Pesquisar1.Enabled) {
     Pesquisar1Click();
     return true;
   }
-  if (key == kVkReturn) {
+  if (key == ui::keys::kReturn) {
     OK1Click();
     return true;
   }
-  if (key == kVkEscape) {
+  if (key == ui::keys::kEscape) {
     Cancela1Click();
     return true;
   }

@@ -12,6 +12,7 @@
 
 #include "platform/db/client_dataset.h"
 #include "platform/db/query.h"
+#include "platform/ui/key_codes.h"
 
 namespace r08::data {
 class TGlobal_Library;
@@ -42,10 +43,6 @@ struct CellColours {
   friend bool operator==(const CellColours&, const CellColours&) = default;
 };
 
-// Virtual key codes the dialogs react to.
-constexpr int kVkReturn = 13;
-constexpr int kVkEscape = 27;
-constexpr int kVkF3 = 114;
 
 // Where the keyboard focus is, as far as the dialogs care.
 enum class Focus { Word_Search, Grid, Other };

@@ -8,26 +8,12 @@
 #include <string>
 
 #include "platform/report/viewer/viewer.h"
+#include "platform/ui/key_codes.h"
 
 namespace r08::forms {
 
-// Virtual key codes the page box and the menu react to (the platform's values).
-namespace keys {
-constexpr int kTab = 0x09;
-constexpr int kReturn = 0x0D;
-constexpr int kEscape = 0x1B;
-constexpr int kPageUp = 0x21;
-constexpr int kPageDown = 0x22;
-constexpr int kEnd = 0x23;
-constexpr int kHome = 0x24;
-constexpr int kLeft = 0x25;
-constexpr int kUp = 0x26;
-constexpr int kRight = 0x27;
-constexpr int kDown = 0x28;
-constexpr int kSpace = 0x20;
-constexpr int kF3 = 0x72;
-constexpr int kF6 = 0x75;
-}  // namespace keys
+// Virtual key codes the page box and the menu react to.
+namespace keys = ui::keys;
 
 // The modifier keys held with a key.
 enum ShiftState : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };

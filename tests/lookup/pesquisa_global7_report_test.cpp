@@ -84,7 +84,7 @@ TEST_F(PesquisaReportTest, OkWithNothingTickedGivesAnEmptyListAndCancelGivesNoth
   // Cancel button, Esc anywhere, the close box.
   const std::function<void(TF_PesquisaGlobal7Report&)> cancels[] = {
       [](TF_PesquisaGlobal7Report& d) { d.B_CancelaClick(); },
-      [](TF_PesquisaGlobal7Report& d) { EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkEscape)); },
+      [](TF_PesquisaGlobal7Report& d) { EXPECT_TRUE(d.KeyDown(Focus::Word_Search, ui::keys::kEscape)); },
       [](TF_PesquisaGlobal7Report&) {}};
   for (const auto& cancel : cancels) {
     EXPECT_FALSE(Open(kDestinos, cancel).has_value());
@@ -376,15 +376,15 @@ TEST_F(PesquisaReportTest, ShowingSetsTheBoxesFocusesTheWordAndSearchesWithTheLa
 TEST_F(PesquisaReportTest, KeysFollowTheFocusedControlsMenuFirst) {
   Lista got = Open(kDestinos, [](TF_PesquisaGlobal7Report& d) {
     d.Word_Search.Text = "ch";
-    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkReturn));  // the search, then the grid
+    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, ui::keys::kReturn));  // the search, then the grid
     EXPECT_EQ(d.RowCount(), 2);
     EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
     d.Word_Search.Text = "";
-    EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkF3));  // F3 searches wherever the focus is
+    EXPECT_TRUE(d.KeyDown(Focus::Grid, ui::keys::kF3));  // F3 searches wherever the focus is
     EXPECT_EQ(d.RowCount(), 11);
     EXPECT_FALSE(d.KeyDown(Focus::Word_Search, 'A'));
     d.ToggleTick(4);
-    EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkReturn));  // elsewhere Enter is OK
+    EXPECT_TRUE(d.KeyDown(Focus::Grid, ui::keys::kReturn));  // elsewhere Enter is OK
   });
   EXPECT_EQ(view_.focus.back(), Focus::Grid);
   ASSERT_TRUE(got.has_value());

@@ -39,7 +39,7 @@ TEST_F(PesquisaTest, OkReturnsTheTypedValueOtherClosesReturnNull) {
 
   const std::function<void(TF_PesquisaGlobal7&)> cancels[] = {
       [](TF_PesquisaGlobal7& d) { d.B_CancelaClick(); },
-      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkEscape)); }, [](TF_PesquisaGlobal7&) {}};
+      [](TF_PesquisaGlobal7& d) { EXPECT_TRUE(d.KeyDown(Focus::Grid, ui::keys::kEscape)); }, [](TF_PesquisaGlobal7&) {}};
   for (const auto& cancel : cancels) EXPECT_TRUE(Open(kDestinos, cancel).IsNull());
 }
 
@@ -56,7 +56,7 @@ TEST_F(PesquisaTest, SearchWithOneRowClosesAtOnceAndNoRowLeavesAnEmptyGrid) {
 
   db::Value none = Open(kDestinos, [](TF_PesquisaGlobal7& d) {
     d.Word_Search.Text = "nada disso";
-    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, kVkReturn));
+    EXPECT_TRUE(d.KeyDown(Focus::Word_Search, ui::keys::kReturn));
     EXPECT_EQ(d.RowCount(), 0);
     EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
     d.DBGrid1DblClick();  // OK on an empty grid
@@ -156,7 +156,7 @@ TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
         EXPECT_FALSE(d.B_Localiza.Visible);
         EXPECT_EQ(d.Tag, 0);
         d.Word_Search.Text = "china";
-        EXPECT_FALSE(d.KeyDown(Focus::Grid, kVkF3));
+        EXPECT_FALSE(d.KeyDown(Focus::Grid, ui::keys::kF3));
         EXPECT_EQ(d.RowCount(), 13);
         // The window's menu finds F3 after the dialog left it: its item is disabled, no search
         // (which would find China alone and confirm it).
@@ -164,7 +164,7 @@ TEST_F(PesquisaTest, SingleStyleHasNoSearchAndEnterConfirms) {
         EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
         EXPECT_EQ(d.RowCount(), 13);
         d.SelectRow(1);
-        EXPECT_TRUE(d.KeyDown(Focus::Grid, kVkReturn));
+        EXPECT_TRUE(d.KeyDown(Focus::Grid, ui::keys::kReturn));
       },
       2, pgStyle::pgSingle);
   EXPECT_EQ(sigla.AsString(), "CHN");

@@ -352,7 +352,9 @@ TEST(ReportWindowFaults, EveryFaultAtEveryMomentEndsInAClearTextAUsableWindowAnd
       if (fault != Fault::Half && fault != Fault::GarbageMiddle && !bench.lock_held_off()) {
         EXPECT_NE(failure, "") << "the fault went unnoticed";
       }
-      if (bench.lock_held_off()) EXPECT_EQ(moment, Moment::DuringRun) << "only a run's snapshot holds a lock off";
+      if (bench.lock_held_off()) {
+        EXPECT_EQ(moment, Moment::DuringRun) << "only a run's snapshot holds a lock off";
+      }
       if (failure.empty() && moment != Moment::LookUp && moment != Moment::WindowOpen) {
         // A command that worked through the fault printed the right report.
         ASSERT_FALSE(w.device.outputs.empty());
