@@ -507,20 +507,23 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
       const std::size_t start = to.cells.size();
       for (int i = first + 1; i < first + block.width; ++i) {
         SideRows::Cell cell{};
-        const int type = sqlite3_column_type(stmt, i);
+        // The cell's value read once: each sqlite3_column_* call takes the connection's mutex,
+        // the value's own accessors do not (the walk runs on the connection's thread).
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        const int type = sqlite3_value_type(value);
         switch (type) {
           case SQLITE_INTEGER:
-            cell.integer = sqlite3_column_int64(stmt, i);
+            cell.integer = sqlite3_value_int64(value);
             break;
           case SQLITE_FLOAT:
-            cell.real = sqlite3_column_double(stmt, i);
+            cell.real = sqlite3_value_double(value);
             break;
           case SQLITE_TEXT:
           case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                                   : sqlite3_column_blob(stmt, i);
+            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                   : sqlite3_value_blob(value);
             const std::string_view text(static_cast<const char*>(data),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                                        static_cast<std::size_t>(sqlite3_value_bytes(value)));
             auto at = filling.kept.find(text);
             if (at == filling.kept.end()) {
               filling.rows->bytes.emplace_back(text);
