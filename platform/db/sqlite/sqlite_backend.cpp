@@ -210,20 +210,22 @@ bool IsOracleNumberText(const std::string& text) {
 bool IsTextType(VarType t) { return t == VarType::String || t == VarType::UString || t == VarType::OleStr; }
 
 Value ColumnValue(sqlite3_stmt* stmt, int i) {
-  switch (sqlite3_column_type(stmt, i)) {
+  // One call on the statement (each takes the connection's mutex), then the value's own accessors.
+  sqlite3_value* v = sqlite3_column_value(stmt, i);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-      return Value::Int64(sqlite3_column_int64(stmt, i));
+      return Value::Int64(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-      return Value::Double(sqlite3_column_double(stmt, i));
+      return Value::Double(sqlite3_value_double(v));
     case SQLITE_TEXT:
       // Oracle has no empty text: it is NULL there.
-      if (sqlite3_column_bytes(stmt, i) == 0) return Value::Null();
-      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+      if (sqlite3_value_bytes(v) == 0) return Value::Null();
+      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
     case SQLITE_BLOB: {
-      const void* data = sqlite3_column_blob(stmt, i);
+      const void* data = sqlite3_value_blob(v);
       return Value::Blob(std::string(static_cast<const char*>(data),
-                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
     }
     default:
       return Value::Null();
