@@ -310,7 +310,8 @@ const std::string* TextOrNull(const Value& v, std::deque<std::string>& store) {
 
 // A column of the current row as the client would get it (an empty text is NULL).
 Value ValueOf(sqlite3_stmt* stmt, int i) {
-  // One call on the statement (each takes the connection's mutex), then the value's own accessors.
+  // One call on the statement (each one finds the column and checks the statement again), then
+  // the value's own accessors.
   sqlite3_value* v = sqlite3_column_value(stmt, i);
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -509,8 +510,8 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
       const std::size_t start = to.cells.size();
       for (int i = first + 1; i < first + block.width; ++i) {
         SideRows::Cell cell{};
-        // The cell's value read once: each sqlite3_column_* call takes the connection's mutex,
-        // the value's own accessors do not (the walk runs on the connection's thread).
+        // The cell's value found once: each sqlite3_column_* call finds the column and checks the
+        // statement again, the value's own accessors do not.
         sqlite3_value* value = sqlite3_column_value(stmt, i);
         const int type = sqlite3_value_type(value);
         switch (type) {

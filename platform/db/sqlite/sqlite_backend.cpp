@@ -210,7 +210,8 @@ bool IsOracleNumberText(const std::string& text) {
 bool IsTextType(VarType t) { return t == VarType::String || t == VarType::UString || t == VarType::OleStr; }
 
 Value ColumnValue(sqlite3_stmt* stmt, int i) {
-  // One call on the statement (each takes the connection's mutex), then the value's own accessors.
+  // One call on the statement (each one finds the column and checks the statement again), then
+  // the value's own accessors.
   sqlite3_value* v = sqlite3_column_value(stmt, i);
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
