@@ -309,26 +309,7 @@ const std::string* TextOrNull(const Value& v, std::deque<std::string>& store) {
 }
 
 // A column of the current row as the client would get it (an empty text is NULL).
-Value ValueOf(sqlite3_stmt* stmt, int i) {
-  // One call on the statement (each one finds the column and checks the statement again), then
-  // the value's own accessors.
-  sqlite3_value* v = sqlite3_column_value(stmt, i);
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      return Value::Int64(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-      return Value::Double(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-      if (sqlite3_value_bytes(v) == 0) return Value::Null();
-      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB:
-      return Value::Blob(std::string(static_cast<const char*>(sqlite3_value_blob(v)),
-                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    default:
-      return Value::Null();
-  }
-}
+Value ValueOf(sqlite3_stmt* stmt, int i) { return db::sqlite::ColumnValue(stmt, i); }
 
 // The slaughter day (whole day number) of a registration; none when it does not exist.
 std::optional<double> DayOf(db::sqlite::SqliteBackend& backend, const char* sql, long long id) {

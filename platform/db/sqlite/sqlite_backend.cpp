@@ -209,30 +209,6 @@ bool IsOracleNumberText(const std::string& text) {
 
 bool IsTextType(VarType t) { return t == VarType::String || t == VarType::UString || t == VarType::OleStr; }
 
-Value ColumnValue(sqlite3_stmt* stmt, int i) {
-  // One call on the statement (each one finds the column and checks the statement again), then
-  // the value's own accessors.
-  sqlite3_value* v = sqlite3_column_value(stmt, i);
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      return Value::Int64(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-      return Value::Double(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-      // Oracle has no empty text: it is NULL there.
-      if (sqlite3_value_bytes(v) == 0) return Value::Null();
-      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-      const void* data = sqlite3_value_blob(v);
-      return Value::Blob(std::string(static_cast<const char*>(data),
-                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-    default:
-      return Value::Null();
-  }
-}
-
 // Stored text dates ("yyyy-mm-dd[ hh:mm:ss]") read as day numbers.
 double TextToDays(const std::string& text) {
   int y, mo, d, h = 0, mi = 0, s = 0;
@@ -264,6 +240,30 @@ Value Convert(const Value& raw, FieldType type) {
 }
 
 }  // namespace
+
+Value ColumnValue(sqlite3_stmt* stmt, int i) {
+  // One call on the statement (each one finds the column and checks the statement again), then
+  // the value's own accessors.
+  sqlite3_value* v = sqlite3_column_value(stmt, i);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      return Value::Int64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+      return Value::Double(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+      // Oracle has no empty text: it is NULL there.
+      if (sqlite3_value_bytes(v) == 0) return Value::Null();
+      return Value::Text(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
+    case SQLITE_BLOB: {
+      const void* data = sqlite3_value_blob(v);
+      return Value::Blob(std::string(static_cast<const char*>(data),
+                                     static_cast<std::size_t>(sqlite3_value_bytes(v))));
+    }
+    default:
+      return Value::Null();
+  }
+}
 
 FieldType FieldTypeFromDeclared(const std::string& declared) {
   std::string t = UpperName(declared);

@@ -21,6 +21,10 @@ struct sqlite3_value;
 
 namespace r08::db::sqlite {
 
+// A column of the statement's current row as the client gets it: an empty text is NULL, as on
+// the server.
+Value ColumnValue(sqlite3_stmt* stmt, int column);
+
 class SqliteBackend;
 
 // Runs once per connect, after the file is open and the Oracle functions are registered:
