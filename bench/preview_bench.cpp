@@ -61,8 +61,8 @@ class BenchView : public forms::PreviewView {
     }
     last_ = Clock::now();
   }
-  forms::Regiao FocusedRegion() override { return forms::Regiao::Pagina; }
-  void FocusRegion(forms::Regiao) override {}
+  forms::PreviewRegion FocusedRegion() override { return forms::PreviewRegion::Page; }
+  void FocusRegion(forms::PreviewRegion) override {}
   void FocusPageBox() override {}
   void FocusZoomList() override {}
   void FocusFindBox() override {}

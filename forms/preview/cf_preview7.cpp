@@ -301,17 +301,17 @@ bool TCF_Preview7::MiniaturaKeyDown(int page_index, int Key) {
   return true;
 }
 
-Regiao TCF_Preview7::NextRegion(Regiao current, bool forward, bool find_bar, bool side_panel) {
-  static constexpr Regiao kOrder[] = {Regiao::BarraFerramentas, Regiao::BarraLocalizar, Regiao::PainelLateral,
-                                      Regiao::Pagina};
+PreviewRegion TCF_Preview7::NextRegion(PreviewRegion current, bool forward, bool find_bar, bool side_panel) {
+  static constexpr PreviewRegion kOrder[] = {PreviewRegion::ToolBar, PreviewRegion::FindBar, PreviewRegion::SidePanel,
+                                      PreviewRegion::Page};
   constexpr int n = 4;
   int at = 0;
   for (int i = 0; i < n; ++i)
     if (kOrder[i] == current) at = i;
   for (int step = 1; step <= n; ++step) {
-    const Regiao r = kOrder[((forward ? at + step : at - step) % n + n) % n];
-    if (r == Regiao::BarraLocalizar && !find_bar) continue;
-    if (r == Regiao::PainelLateral && !side_panel) continue;
+    const PreviewRegion r = kOrder[((forward ? at + step : at - step) % n + n) % n];
+    if (r == PreviewRegion::FindBar && !find_bar) continue;
+    if (r == PreviewRegion::SidePanel && !side_panel) continue;
     return r;
   }
   return current;

@@ -21,7 +21,7 @@ enum ShiftState : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
 // The parts of the window that F6 (forwards) and Shift+F6 (backwards) step through, in this
 // order: the tool bar (its page box), the find bar (its text box) and the side panel (its
 // outline) when they are shown, and the page.
-enum class Regiao { BarraFerramentas, BarraLocalizar, PainelLateral, Pagina };
+enum class PreviewRegion { ToolBar, FindBar, SidePanel, Page };
 
 // Saves a finished document as a PDF file: asks the user where, proposing `file_name` in the
 // user's documents folder, then writes it. Returns the file written; empty when the user
@@ -52,8 +52,8 @@ class PreviewView {
   virtual void FocusFindBox() = 0;   // the find bar's text box
   // The part of the window that holds the focus, and moving the focus into a part (its first
   // control: the page box, the find box, the outline, the page itself).
-  virtual Regiao FocusedRegion() = 0;
-  virtual void FocusRegion(Regiao region) = 0;
+  virtual PreviewRegion FocusedRegion() = 0;
+  virtual void FocusRegion(PreviewRegion region) = 0;
   // The logic changed a value the view shows: NumEdit1_Value, ZoomComboBox1_ItemIndex (without
   // the change event), L_Status_Caption, the side panel's or the find bar's visibility or result.
   virtual void PageBoxChanged() = 0;
@@ -143,7 +143,7 @@ class TCF_Preview7 {
   // F6 and Shift+F6: the focus into the next or previous part of the window.
   void ProximaRegiao1Click();
   void RegiaoAnterior1Click();
-  static Regiao NextRegion(Regiao current, bool forward, bool find_bar, bool side_panel);
+  static PreviewRegion NextRegion(PreviewRegion current, bool forward, bool find_bar, bool side_panel);
   // Salvar PDF (Ctrl+S): the finished report as a PDF file, its name proposed from the report;
   // nothing while the layout runs. The status line then says where it went.
   void B_SalvarPdfClick();

@@ -301,27 +301,27 @@ void PreviewWindow::FocusFindBox() {
   SendMessageW(box, EM_SETSEL, 0, -1);
 }
 
-Regiao PreviewWindow::FocusedRegion() {
+PreviewRegion PreviewWindow::FocusedRegion() {
   const HWND focus = GetFocus();
-  if (focus && (focus == outline_ || focus == thumbnails_)) return Regiao::PainelLateral;
-  if (focus && focus == page_) return Regiao::Pagina;
+  if (focus && (focus == outline_ || focus == thumbnails_)) return PreviewRegion::SidePanel;
+  if (focus && focus == page_) return PreviewRegion::Page;
   const HWND find = window_->Control("BarraLocalizar");
-  if (focus && find && IsChild(find, focus)) return Regiao::BarraLocalizar;
-  return Regiao::BarraFerramentas;
+  if (focus && find && IsChild(find, focus)) return PreviewRegion::FindBar;
+  return PreviewRegion::ToolBar;
 }
 
-void PreviewWindow::FocusRegion(Regiao region) {
+void PreviewWindow::FocusRegion(PreviewRegion region) {
   switch (region) {
-    case Regiao::BarraFerramentas:
+    case PreviewRegion::ToolBar:
       window_->SetActiveControl("NumEdit1");
       break;
-    case Regiao::BarraLocalizar:
+    case PreviewRegion::FindBar:
       FocusFindBox();
       break;
-    case Regiao::PainelLateral:
+    case PreviewRegion::SidePanel:
       FocusOwn(outline_);
       break;
-    case Regiao::Pagina:
+    case PreviewRegion::Page:
       FocusOwn(page_);
       break;
   }

@@ -62,8 +62,8 @@ class PreviewWindow : public PreviewView {
   void FocusPageBox() override;
   void FocusZoomList() override;
   void FocusFindBox() override;
-  Regiao FocusedRegion() override;
-  void FocusRegion(Regiao region) override;
+  PreviewRegion FocusedRegion() override;
+  void FocusRegion(PreviewRegion region) override;
   void PageBoxChanged() override;
   void ZoomListChanged() override;
   void StatusChanged() override;

@@ -423,28 +423,28 @@ TEST_F(Preview, F3AndShiftF3StepThroughTheMatches) {
 
 // F6 and Shift+F6 go round the parts of the window that are shown.
 TEST(PreviewRegions, F6StepsThroughThePartsShown) {
-  using R = Regiao;
+  using R = PreviewRegion;
   struct Case {
     R from;
     bool forward, find_bar, side_panel;
     R to;
   };
   const Case cases[] = {
-      {R::BarraFerramentas, true, false, false, R::Pagina},
-      {R::Pagina, true, false, false, R::BarraFerramentas},
-      {R::BarraFerramentas, false, false, false, R::Pagina},
-      {R::BarraFerramentas, true, false, true, R::PainelLateral},
-      {R::PainelLateral, true, false, true, R::Pagina},
-      {R::Pagina, false, false, true, R::PainelLateral},
-      {R::PainelLateral, false, false, true, R::BarraFerramentas},
-      {R::BarraFerramentas, true, true, true, R::BarraLocalizar},
-      {R::BarraLocalizar, true, true, true, R::PainelLateral},
-      {R::BarraLocalizar, true, true, false, R::Pagina},
-      {R::Pagina, true, true, true, R::BarraFerramentas},
-      {R::BarraFerramentas, false, true, false, R::Pagina},
-      {R::Pagina, false, true, false, R::BarraLocalizar},
+      {R::ToolBar, true, false, false, R::Page},
+      {R::Page, true, false, false, R::ToolBar},
+      {R::ToolBar, false, false, false, R::Page},
+      {R::ToolBar, true, false, true, R::SidePanel},
+      {R::SidePanel, true, false, true, R::Page},
+      {R::Page, false, false, true, R::SidePanel},
+      {R::SidePanel, false, false, true, R::ToolBar},
+      {R::ToolBar, true, true, true, R::FindBar},
+      {R::FindBar, true, true, true, R::SidePanel},
+      {R::FindBar, true, true, false, R::Page},
+      {R::Page, true, true, true, R::ToolBar},
+      {R::ToolBar, false, true, false, R::Page},
+      {R::Page, false, true, false, R::FindBar},
       // A part that was hidden while it held the focus: the next one shown.
-      {R::PainelLateral, true, false, false, R::Pagina},
+      {R::SidePanel, true, false, false, R::Page},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.from)) + (c.forward ? " forward" : " back") +

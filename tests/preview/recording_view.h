@@ -37,13 +37,13 @@ class RecordingView : public PreviewView {
   void FocusPageBox() override { Focus("NumEdit1"); }
   void FocusZoomList() override { Focus("ZoomComboBox1"); }
   void FocusFindBox() override { Focus("EdtLocalizar"); }
-  Regiao FocusedRegion() override {
-    if (focus == "EdtLocalizar") return Regiao::BarraLocalizar;
-    if (focus == "Arvore") return Regiao::PainelLateral;
-    if (focus == "ppViewer1") return Regiao::Pagina;
-    return Regiao::BarraFerramentas;
+  PreviewRegion FocusedRegion() override {
+    if (focus == "EdtLocalizar") return PreviewRegion::FindBar;
+    if (focus == "Arvore") return PreviewRegion::SidePanel;
+    if (focus == "ppViewer1") return PreviewRegion::Page;
+    return PreviewRegion::ToolBar;
   }
-  void FocusRegion(Regiao region) override {
+  void FocusRegion(PreviewRegion region) override {
     static const char* const kFirst[] = {"NumEdit1", "EdtLocalizar", "Arvore", "ppViewer1"};
     Focus(kFirst[static_cast<int>(region)]);
   }
