@@ -12,12 +12,12 @@ void CreateSearchDialogs(data::TGlobal_Library& library) {
 }
 
 void FreeSearchDialogs() noexcept {
-  TF_PesquisaGlobal7* unica = F_PesquisaGlobal7;
+  TF_PesquisaGlobal7* single = F_PesquisaGlobal7;
   F_PesquisaGlobal7 = nullptr;
-  delete unica;
-  TF_PesquisaGlobal7Report* multipla = F_PesquisaGlobal7Report;
+  delete single;
+  TF_PesquisaGlobal7Report* multiple = F_PesquisaGlobal7Report;
   F_PesquisaGlobal7Report = nullptr;
-  delete multipla;
+  delete multiple;
 }
 
 }  // namespace r08::lookup
