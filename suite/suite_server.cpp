@@ -1160,7 +1160,7 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   }
   backend.SetStatementTranslator(TranslateStatement);
   backend.SetSnapshotEndHook([s] { s->lookups.ForgetDayTables(); });
-  sqlite3_set_authorizer(backend.handle(), Authorize, s);
+  backend.SetAuthorizer(Authorize, s);
 }
 
 }  // namespace

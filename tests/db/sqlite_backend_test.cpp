@@ -559,6 +559,35 @@ TEST_F(ServerBehaviour, TextsLongerThanTheirColumnAreRefusedNamingIt) {
   EXPECT_EQ(ok.RowsAffected(), 1);
 }
 
+// A table's first write may come inside a transaction that is then rolled back, wholly or to a
+// savepoint: its texts stay checked after that, by new statements and by ones already prepared.
+TEST_F(ServerBehaviour, TextsStayCheckedAfterTheFirstWriteIsRolledBack) {
+  auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(c_.backend());
+  ASSERT_NE(backend, nullptr);
+  const std::string too_long =
+      "ORA-12899: value too large for column \"TARVO_MAT\".\"CAMARA\".\"DESCRICAO\" (actual: 61, maximum: 60)";
+  const std::string update = "UPDATE TARVO_MAT.CAMARA SET DESCRICAO = RPAD('x', 61, 'x') WHERE ID_CAMARA = 1";
+  struct Case {
+    const char* name;
+    const char* begin;
+    const char* end;
+  } cases[] = {
+      {"rollback", "BEGIN", "ROLLBACK"},
+      {"savepoint", "BEGIN; SAVEPOINT first", "ROLLBACK TO first; COMMIT"},
+      {"commit", "BEGIN", "COMMIT"},
+  };
+  for (const Case& k : cases) {
+    backend->ExecRaw(k.begin);
+    EXPECT_EQ(Error(update), too_long) << k.name;
+    backend->ExecRaw(k.end);
+    EXPECT_EQ(Error(update), too_long) << k.name;
+    EXPECT_EQ(Error("UPDATE TARVO_MAT.CAMARA SET DESCRICAO = RPAD('y', 70, 'y') WHERE ID_CAMARA = 1"),
+              "ORA-12899: value too large for column \"TARVO_MAT\".\"CAMARA\".\"DESCRICAO\" (actual: 70, maximum: 60)")
+        << k.name;
+  }
+  EXPECT_EQ(Column("SELECT DESCRICAO FROM TARVO_MAT.CAMARA WHERE ID_CAMARA = 1"), "Câmara Fria 01");
+}
+
 TEST(DeclaredTextLength, ReadsTheLengthAndItsUnit) {
   struct Case {
     const char* declared;

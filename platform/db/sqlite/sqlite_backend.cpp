@@ -325,12 +325,13 @@ SqliteBackend::~SqliteBackend() { Close(); }
 class SqliteBackend::Lease {
  public:
   Lease(SqliteBackend& backend, const std::string& sql) : backend_(backend), sql_(sql) {
+    if (!backend_.provisional_.empty()) backend_.RecheckRolledBack();
     auto it = backend_.idle_.find(sql);
     if (it != backend_.idle_.end()) {
       stmt_ = it->second;
       backend_.idle_.erase(it);
     } else {
-      stmt_ = Prepare(backend_.db_, sql, backend_.path_);
+      stmt_ = backend_.PrepareChecked(sql);
     }
   }
   ~Lease() {
@@ -389,6 +390,10 @@ void SqliteBackend::Open(const ParamList& params) {
     clock_offset_days_ = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
     LearnColumnTypes();
+    authorize_ = nullptr;
+    read_only_ = false;
+    authorize_data_ = nullptr;
+    sqlite3_set_authorizer(db_, &SqliteBackend::Authorize, this);
     if (setup_) setup_(*this, params);
     EnforceDeclaredLengths();
   } catch (const DbError& e) {
@@ -428,8 +433,22 @@ void SqliteBackend::LearnColumnTypes() {
 // The server refuses a text longer than its column's declared length (ORA-12899); SQLite stores
 // it. Every table of the session, the set-up's temporary ones included, gets triggers that
 // check its VARCHAR2(n) and CHAR(n) columns. They are temporary: they live with the session,
-// so the file stays plain SQLite for other tools.
+// so the file stays plain SQLite for other tools. Parsing them all costs more than the rest of
+// the connect, and most sessions write one table or none: a table gets its triggers just before
+// the first statement that writes it is prepared.
 void SqliteBackend::EnforceDeclaredLengths() {
+  unchecked_.clear();
+  provisional_.clear();
+  length_triggers_ = 0;
+  for (const char* schema : {"main", "temp"}) {
+    RowSet tables = QueryRaw(std::string("SELECT name FROM ") + schema +
+                             ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    for (const Row& table : tables.rows) unchecked_.emplace(schema, table[0].AsString());
+  }
+}
+
+std::string SqliteBackend::LengthTriggers(const std::string& schema, const std::string& table_name,
+                                          std::vector<std::string>* names) {
   auto literal = [](const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
@@ -440,35 +459,109 @@ void SqliteBackend::EnforceDeclaredLengths() {
     for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
   };
-  std::string sql;
-  int count = 0;
-  for (const char* schema : {"main", "temp"}) {
-    RowSet tables = QueryRaw(std::string("SELECT name FROM ") + schema +
-                             ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
-    for (const Row& table : tables.rows) {
-      const std::string table_name = table[0].AsString();
-      std::string when, checks;
-      RowSet columns = QueryRaw(std::string("PRAGMA ") + schema + ".table_info(" + name(table_name) + ")");
-      for (const Row& column : columns.rows) {
-        int maximum = 0;
-        bool in_characters = false;
-        if (!DeclaredTextLength(column[2].AsString(), &maximum, &in_characters)) continue;
-        const std::string value = "NEW." + name(column[1].AsString());
-        when += (when.empty() ? "" : " OR ") +
-                (in_characters ? "length(" + value + ")" : "length(CAST(" + value + " AS BLOB))") + " > " +
-                std::to_string(maximum);
-        checks += std::string(checks.empty() ? "" : ", ") + kCheckLengthFunction + "(" + literal(table_name) + ", " +
-                  literal(column[1].AsString()) + ", " + std::to_string(maximum) + ", " + (in_characters ? "1" : "0") +
-                  ", " + value + ")";
-      }
-      if (when.empty()) continue;
-      for (const char* event : {"INSERT", "UPDATE"}) {
-        sql += "CREATE TEMP TRIGGER " + name("ora_length_" + std::to_string(++count)) + " BEFORE " + event + " ON " +
-               name(table_name) + " WHEN " + when + " BEGIN SELECT " + checks + "; END;\n";
-      }
-    }
+  std::string when, checks;
+  RowSet columns = QueryRaw("PRAGMA " + schema + ".table_info(" + name(table_name) + ")");
+  for (const Row& column : columns.rows) {
+    int maximum = 0;
+    bool in_characters = false;
+    if (!DeclaredTextLength(column[2].AsString(), &maximum, &in_characters)) continue;
+    const std::string value = "NEW." + name(column[1].AsString());
+    when += (when.empty() ? "" : " OR ") +
+            (in_characters ? "length(" + value + ")" : "length(CAST(" + value + " AS BLOB))") + " > " +
+            std::to_string(maximum);
+    checks += std::string(checks.empty() ? "" : ", ") + kCheckLengthFunction + "(" + literal(table_name) + ", " +
+              literal(column[1].AsString()) + ", " + std::to_string(maximum) + ", " + (in_characters ? "1" : "0") +
+              ", " + value + ")";
   }
-  if (!sql.empty()) ExecRaw(sql);
+  std::string sql;
+  if (when.empty()) return sql;
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    const std::string trigger = "ora_length_" + std::to_string(++length_triggers_);
+    names->push_back(trigger);
+    sql += "CREATE TEMP TRIGGER " + name(trigger) + " BEFORE " + event + " ON " + name(table_name) + " WHEN " + when +
+           " BEGIN SELECT " + checks + "; END;\n";
+  }
+  return sql;
+}
+
+int SqliteBackend::Authorize(void* data, int action, const char* a1, const char* a2, const char* a3,
+                             const char* a4) {
+  auto* self = static_cast<SqliteBackend*>(data);
+  const int answer = self->authorize_ ? self->authorize_(self->authorize_data_, action, a1, a2, a3, a4) : SQLITE_OK;
+  if (answer == SQLITE_OK && self->written_ && a1 && a3 && (action == SQLITE_INSERT || action == SQLITE_UPDATE)) {
+    self->written_->emplace_back(a3, a1);
+  }
+  return answer;
+}
+
+sqlite3_stmt* SqliteBackend::PrepareChecked(const std::string& sql) {
+  // In the read-only snapshot a write fails anyway, and nothing can be created there.
+  if (unchecked_.empty() || read_only_) return Prepare(db_, sql, path_);
+  std::vector<TableKey> written;
+  written_ = &written;
+  sqlite3_stmt* stmt = nullptr;
+  try {
+    stmt = Prepare(db_, sql, path_);
+  } catch (...) {
+    written_ = nullptr;
+    throw;
+  }
+  written_ = nullptr;
+  std::string triggers;
+  std::vector<Provisional> made;
+  for (const TableKey& table : written) {
+    auto it = unchecked_.find(table);
+    if (it == unchecked_.end()) continue;
+    Provisional p{table, {}};
+    triggers += LengthTriggers(table.first, table.second, &p.triggers);
+    made.push_back(std::move(p));
+    unchecked_.erase(it);
+  }
+  if (triggers.empty()) return stmt;
+  sqlite3_finalize(stmt);
+  const bool in_transaction = !sqlite3_get_autocommit(db_);
+  try {
+    ExecRaw(triggers);
+  } catch (...) {
+    for (const Provisional& p : made) unchecked_.insert(p.table);
+    throw;
+  }
+  if (in_transaction) provisional_.insert(provisional_.end(), made.begin(), made.end());
+  return Prepare(db_, sql, path_);
+}
+
+// Triggers made inside a transaction vanish with its rollback (or a rollback to an earlier
+// savepoint); statements kept prepared would then be prepared again without them. Once the
+// transaction has ended with them in place, they stay.
+void SqliteBackend::RecheckRolledBack() {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT 1 FROM temp.sqlite_schema WHERE type = 'trigger' AND name = ?", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  bool lost = false;
+  for (auto it = provisional_.begin(); it != provisional_.end();) {
+    bool present = true;
+    for (const std::string& trigger : it->triggers) {
+      sqlite3_bind_text(stmt, 1, trigger.c_str(), static_cast<int>(trigger.size()), SQLITE_TRANSIENT);
+      present = present && sqlite3_step(stmt) == SQLITE_ROW;
+      sqlite3_reset(stmt);
+    }
+    if (present) {
+      ++it;
+      continue;
+    }
+    unchecked_.insert(it->table);
+    it = provisional_.erase(it);
+    lost = true;
+  }
+  sqlite3_finalize(stmt);
+  if (lost) {
+    for (auto& [text, idle] : idle_) sqlite3_finalize(idle);
+    idle_.clear();
+  }
+  if (sqlite3_get_autocommit(db_)) provisional_.clear();
 }
 
 // Where SQLite turns a value into a number, the server would too: a text that is not a number
@@ -822,12 +915,14 @@ void SqliteBackend::BeginReadOnly() {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   if (!sqlite3_get_autocommit(db_)) throw DbError("ORA-01453: SET TRANSACTION must be first statement of transaction", 1453);
   ExecRaw("BEGIN; PRAGMA query_only = ON;");
+  read_only_ = true;
 }
 
 void SqliteBackend::EndReadOnly(bool commit) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   if (snapshot_end_) snapshot_end_();
   ExecRaw("PRAGMA query_only = OFF;");
+  read_only_ = false;
   // A failed statement may have ended the transaction already.
   if (sqlite3_get_autocommit(db_)) return;
   try {

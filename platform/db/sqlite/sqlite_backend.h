@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/backend.h"
@@ -79,6 +80,13 @@ class SqliteBackend : public Backend {
 
   // Runs SQLite SQL directly (no adapter, no parameters); for set-up code.
   void ExecRaw(const std::string& sql);
+  // The session's authorizer (as sqlite3_set_authorizer takes it). The backend watches which
+  // tables a statement writes through an authorizer of its own that asks this one first.
+  using Authorizer = int (*)(void*, int, const char*, const char*, const char*, const char*);
+  void SetAuthorizer(Authorizer authorize, void* data) {
+    authorize_ = authorize;
+    authorize_data_ = data;
+  }
   // Runs SQLite SQL with positional values; returns the rows. For set-up code and routines.
   RowSet QueryRaw(const std::string& sql, const std::vector<Value>& values = {});
   // Runs SQLite SQL with the given values bound in order and hands each row, as the engine
@@ -102,6 +110,13 @@ class SqliteBackend : public Backend {
   RowSet Step(sqlite3_stmt* stmt, const std::string& sql, const std::vector<BoundParam>& params);
   void LearnColumnTypes();
   void EnforceDeclaredLengths();
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char* a3, const char* a4);
+  // Prepares `sql`; when it writes a table whose length checks are not made yet, makes them first.
+  sqlite3_stmt* PrepareChecked(const std::string& sql);
+  // The CREATE TEMP TRIGGER statements that check the declared lengths of one table.
+  std::string LengthTriggers(const std::string& schema, const std::string& table, std::vector<std::string>* names);
+  // Checks made inside a transaction go with its rollback: puts their tables back to be checked.
+  void RecheckRolledBack();
   bool FileEmptied();
 
   SessionSetup setup_;
@@ -119,6 +134,18 @@ class SqliteBackend : public Backend {
   bool unordered_luck_ = false;  // kReverseUnorderedEnv
   long long schema_objects_ = 0;  // in the file when the session opened
   std::map<std::string, FieldType> column_types_;
+  Authorizer authorize_ = nullptr;
+  void* authorize_data_ = nullptr;
+  using TableKey = std::pair<std::string, std::string>;  // schema, table
+  std::set<TableKey> unchecked_;                          // tables of the connect without their checks yet
+  std::vector<TableKey>* written_ = nullptr;              // while preparing: the tables written
+  struct Provisional {
+    TableKey table;
+    std::vector<std::string> triggers;
+  };
+  std::vector<Provisional> provisional_;  // checks made inside a transaction still open or unverified
+  int length_triggers_ = 0;
+  bool read_only_ = false;  // in BeginReadOnly's transaction
   std::multimap<std::string, sqlite3_stmt*> idle_;              // prepared statements not in use
   std::map<std::string, NumericUses> numeric_uses_;           // SQLite statement -> its numeric uses
   struct Rewritten {
