@@ -588,6 +588,20 @@ TEST_F(ServerBehaviour, TextsStayCheckedAfterTheFirstWriteIsRolledBack) {
   EXPECT_EQ(Column("SELECT DESCRICAO FROM TARVO_MAT.CAMARA WHERE ID_CAMARA = 1"), "Câmara Fria 01");
 }
 
+// A write tried first inside a read-only snapshot fails there; the same statement run after it
+// is checked.
+TEST_F(ServerBehaviour, AWriteTriedInAReadOnlySnapshotIsCheckedAfterIt) {
+  auto* backend = dynamic_cast<db::sqlite::SqliteBackend*>(c_.backend());
+  ASSERT_NE(backend, nullptr);
+  const std::string update = "UPDATE TARVO_MAT.CAMARA SET DESCRICAO = RPAD('x', 61, 'x') WHERE ID_CAMARA = 1";
+  backend->BeginReadOnly();
+  EXPECT_NE(Error(update).find("readonly"), std::string::npos) << Error(update);
+  backend->EndReadOnly(false);
+  EXPECT_EQ(Error(update),
+            "ORA-12899: value too large for column \"TARVO_MAT\".\"CAMARA\".\"DESCRICAO\" (actual: 61, maximum: 60)");
+  EXPECT_EQ(Column("SELECT DESCRICAO FROM TARVO_MAT.CAMARA WHERE ID_CAMARA = 1"), "Câmara Fria 01");
+}
+
 TEST(DeclaredTextLength, ReadsTheLengthAndItsUnit) {
   struct Case {
     const char* declared;

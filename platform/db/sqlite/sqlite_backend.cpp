@@ -331,13 +331,13 @@ class SqliteBackend::Lease {
       stmt_ = it->second;
       backend_.idle_.erase(it);
     } else {
-      stmt_ = backend_.PrepareChecked(sql);
+      stmt_ = backend_.PrepareChecked(sql, &keep_);
     }
   }
   ~Lease() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    if (backend_.idle_.size() < kMaxIdle) {
+    if (keep_ && backend_.idle_.size() < kMaxIdle) {
       backend_.idle_.emplace(sql_, stmt_);
     } else {
       sqlite3_finalize(stmt_);
@@ -352,6 +352,7 @@ class SqliteBackend::Lease {
   SqliteBackend& backend_;
   std::string sql_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool keep_ = true;  // may serve the next statement of the same text
 };
 
 void SqliteBackend::Open(const ParamList& params) {
@@ -494,9 +495,9 @@ int SqliteBackend::Authorize(void* data, int action, const char* a1, const char*
   return answer;
 }
 
-sqlite3_stmt* SqliteBackend::PrepareChecked(const std::string& sql) {
-  // In the read-only snapshot a write fails anyway, and nothing can be created there.
-  if (unchecked_.empty() || read_only_) return Prepare(db_, sql, path_);
+sqlite3_stmt* SqliteBackend::PrepareChecked(const std::string& sql, bool* keep) {
+  *keep = true;
+  if (unchecked_.empty()) return Prepare(db_, sql, path_);
   std::vector<TableKey> written;
   written_ = &written;
   sqlite3_stmt* stmt = nullptr;
@@ -507,6 +508,14 @@ sqlite3_stmt* SqliteBackend::PrepareChecked(const std::string& sql) {
     throw;
   }
   written_ = nullptr;
+  // In the read-only snapshot nothing can be created, and the write fails at its step anyway;
+  // the statement is not kept, so that it is prepared again, with its checks, once it can write.
+  if (read_only_) {
+    for (const TableKey& table : written) {
+      if (unchecked_.count(table)) *keep = false;
+    }
+    return stmt;
+  }
   std::string triggers;
   std::vector<Provisional> made;
   for (const TableKey& table : written) {

@@ -112,7 +112,8 @@ class SqliteBackend : public Backend {
   void EnforceDeclaredLengths();
   static int Authorize(void* self, int action, const char* a1, const char* a2, const char* a3, const char* a4);
   // Prepares `sql`; when it writes a table whose length checks are not made yet, makes them first.
-  sqlite3_stmt* PrepareChecked(const std::string& sql);
+  // *keep is false for a statement that must not be kept for later (its checks could not be made).
+  sqlite3_stmt* PrepareChecked(const std::string& sql, bool* keep);
   // The CREATE TEMP TRIGGER statements that check the declared lengths of one table.
   std::string LengthTriggers(const std::string& schema, const std::string& table, std::vector<std::string>* names);
   // Checks made inside a transaction go with its rollback: puts their tables back to be checked.
