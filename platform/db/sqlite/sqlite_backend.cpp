@@ -662,6 +662,8 @@ SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepa
 void SqliteBackend::Close() {
   path_.clear();
   numeric_uses_.clear();
+  unchecked_.clear();
+  provisional_.clear();
   for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
   idle_.clear();
   rewrites_.clear();
