@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/base/datetime.h"
+#include "platform/base/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
@@ -217,6 +218,26 @@ TEST_F(SuiteConnection, ABatchWritesAndFailsEachSetAsAloneDoes) {
     EXPECT_EQ(e.what(), errors[1]);
   }
   EXPECT_EQ(Scalar(batch, "SELECT COUNT(*) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9"), "8");
+
+  // A text longer than its column fails its set alone, with the error the statement gives alone.
+  const std::vector<std::string> insert_text = {"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , ", "CARACTER ) ",
+                                                "VALUES ( :CHAVE , :DADOS )"};
+  std::vector<std::vector<db::BoundParam>> texts;
+  for (const std::string& t : {std::string("a"), std::string(4001, 'x'), std::string("b")}) {
+    texts.push_back({{"CHAVE", Value::Int32(8)}, {"DADOS", Value::Text(t)}});
+  }
+  batch.ExecuteBatch(insert_text, texts, &errors);
+  std::string alone_error;
+  try {
+    alone.ExecuteBatch(insert_text, {texts[1]});
+  } catch (const DbError& e) {
+    alone_error = e.what();
+  }
+  EXPECT_TRUE(Contains(alone_error, "ORA-12899")) << alone_error;
+  EXPECT_EQ(errors, (std::vector<std::string>{"", alone_error, ""}));
+  EXPECT_EQ(Scalar(batch, "SELECT LISTAGG(CARACTER, ',') WITHIN GROUP (ORDER BY CARACTER) FROM TARVO.CLAUSULA_IN "
+                          "WHERE CHAVE = 8"),
+            "a,b");
 }
 
 TEST_F(SuiteConnection, ParametersMustBeBoundAndNamesIgnoreCase) {

@@ -133,20 +133,24 @@ TEST_F(ServerRules, TheEmbeddedEngineKeepsTheFilterTableAsItsKindSays) {
   auto count = [](data::TGlobal_Library& library) {
     return library.DBXConnection.Execute({"SELECT COUNT(*) FROM TARVO.CLAUSULA_IN WHERE CHAVE = 9"}, {}).rows[0][0].AsInt64();
   };
+  // One row alone and two in one batch (the embedded engine may give a batch one transaction).
   auto insert = [](data::TGlobal_Library& library) {
     library.DBXConnection.Execute({"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( 9 , 1 )"}, {});
+    library.DBXConnection.ExecuteBatch({"INSERT INTO TARVO.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :C , :N )"},
+                                       {{{"C", db::Value::Int32(9)}, {"N", db::Value::Int32(2)}},
+                                        {{"C", db::Value::Int32(9)}, {"N", db::Value::Int32(3)}}});
   };
   // Per session.
   ConnectTo(other, suite_);
   insert(library_);
-  EXPECT_EQ(count(library_), 1);
+  EXPECT_EQ(count(library_), 3);
   EXPECT_EQ(count(other), 0);
   other.DBXConnection.Close();
   // Ordinary.
   Reconnect(kOrdinaryTable);
   ConnectTo(other, suite_);
   insert(library_);
-  EXPECT_EQ(count(other), 1);
+  EXPECT_EQ(count(other), 3);
   other.DBXConnection.Close();
   library_.DBXConnection.Close();
   Exec("DROP TABLE \"TARVO.CLAUSULA_IN\";");

@@ -292,11 +292,15 @@ void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_double(ctx, EncodeDateTime(t));
 }
 
-// SYSDATE is one value for the whole statement, as on the server: the backend sets the
-// statement's time before running it.
+// SYSDATE is one value for the whole statement, as on the server: the clock is read at the
+// statement's first SYSDATE and kept until the backend starts the next statement.
 void Sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
-  const auto* statement_time = static_cast<const double*>(sqlite3_user_data(ctx));
-  sqlite3_result_double(ctx, *statement_time);
+  auto* clock = static_cast<StatementClock*>(sqlite3_user_data(ctx));
+  if (!clock->read) {
+    clock->time = StatementTimeNow() + clock->offset_days;
+    clock->read = true;
+  }
+  sqlite3_result_double(ctx, clock->time);
 }
 
 void User(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -559,7 +563,7 @@ double StatementTimeNow() {
   return EncodeDateTime(t);
 }
 
-void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time) {
+void RegisterOracleFunctions(sqlite3* db, const std::string& user, StatementClock* clock) {
   Add(db, "NVL", 2, Nvl);
   Add(db, "REPLACE", 2, Replace);
   Add(db, "REPLACE", 3, Replace);
@@ -575,7 +579,7 @@ void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double*
   Add(db, "TO_NUMBER", 1, ToNumber);
   Add(db, "TO_DATE", 1, ToDate);
   Add(db, "TO_DATE", 2, ToDate);
-  sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, const_cast<double*>(statement_time), Sysdate,
+  sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, clock, Sysdate,
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, new std::string(user), User, nullptr,
                              nullptr, [](void* p) { delete static_cast<std::string*>(p); });

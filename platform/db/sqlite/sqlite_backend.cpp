@@ -386,9 +386,10 @@ void SqliteBackend::Open(const ParamList& params) {
     unordered_luck_ = reverse && std::string(reverse) == "1";
     if (unordered_luck_) ExecRaw("PRAGMA reverse_unordered_selects = ON;");
     schema_objects_ = QueryRaw("SELECT count(*) FROM main.sqlite_schema").rows.at(0).at(0).AsInt64();
-    RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &statement_time_);
+    RegisterOracleFunctions(db_, UpperName(params.Get("User_Name")), &clock_);
     const std::string offset = params.Get(kClockOffsetParam);
-    clock_offset_days_ = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
+    clock_ = StatementClock{};
+    clock_.offset_days = offset.empty() ? 0 : std::strtod(offset.c_str(), nullptr) / 24.0;
     ExecRaw("CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;");
     LearnColumnTypes();
     authorize_ = nullptr;
@@ -752,7 +753,7 @@ DbError SqliteBackend::Explained(const DbError& e) {
 RowSet SqliteBackend::Execute(const std::string& sql, const std::vector<BoundParam>& params) {
   if (!db_) throw DbError("ORA-03114: not connected to ORACLE");
   RowSet result;
-  statement_time_ = StatementTimeNow() + clock_offset_days_;
+  clock_.read = false;
   ++statement_serial_;
   const Rewritten& rewritten = RewrittenFor(sql);
   if (rewritten.translated) ++translated_statements_;
@@ -776,28 +777,88 @@ void SqliteBackend::ExecuteBatch(const std::string& sql, const std::vector<std::
   } catch (const DbError&) {
     return Backend::ExecuteBatch(sql, sets, errors);  // each set fails as it would alone
   }
-  std::optional<Lease> stmt;
-  try {
-    stmt.emplace(*this, statement);
-  } catch (const DbError&) {
-    return Backend::ExecuteBatch(sql, sets, errors);
-  }
-  if (errors) errors->assign(sets.size(), std::string());
-  std::optional<DbError> first;
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    statement_time_ = StatementTimeNow() + clock_offset_days_;
-    ++statement_serial_;
+  // Sets that write only the session's own temporary tables, with no trigger of their own that
+  // could see the transaction and no foreign key, go in one transaction: nothing outside the
+  // session sees those tables, so only the commits per set are saved. Should that transaction
+  // be lost (the engine rolls it back on a failure of the file or of memory) or fail to commit,
+  // it is rolled back and the sets run again one by one. The transaction starts before the
+  // statement is taken, so that nothing changes the schema between its preparation and its run.
+  bool together = sqlite3_get_autocommit(db_) && !read_only_ && WritesOnlyOwnTables(statement);
+  if (together) {
     try {
-      Step(stmt->get(), statement, sets[i]);
-    } catch (const DbError& e) {
-      const DbError told = Explained(e);
-      if (errors) (*errors)[i] = told.what();
-      if (!first) first = told;
+      ExecRaw("SAVEPOINT ora_batch;");
+    } catch (const DbError&) {
+      together = false;
     }
-    sqlite3_reset(stmt->get());
-    sqlite3_clear_bindings(stmt->get());
   }
-  if (first && !errors) throw *first;
+  std::optional<Lease> stmt;
+  const auto take = [&] {
+    try {
+      stmt.emplace(*this, statement);
+      return true;
+    } catch (const DbError&) {
+      return false;
+    }
+  };
+  const auto run_sets = [&](bool in_transaction) {
+    if (errors) errors->assign(sets.size(), std::string());
+    std::optional<DbError> first;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      clock_.read = false;
+      ++statement_serial_;
+      try {
+        Step(stmt->get(), statement, sets[i]);
+      } catch (const DbError& e) {
+        if (in_transaction && sqlite3_get_autocommit(db_)) return false;
+        const DbError told = Explained(e);
+        if (errors) (*errors)[i] = told.what();
+        if (!first) first = told;
+      }
+      sqlite3_reset(stmt->get());
+      sqlite3_clear_bindings(stmt->get());
+    }
+    if (in_transaction) {
+      try {
+        ExecRaw("RELEASE ora_batch;");
+      } catch (const DbError&) {
+        return false;
+      }
+    }
+    if (first && !errors) throw *first;
+    return true;
+  };
+  if (together) {
+    if (take() && run_sets(true)) return;
+    // Whatever the transaction did goes, checks made in it included: the statement is taken
+    // again, after the rollback.
+    stmt.reset();
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+  }
+  if (!take()) return Backend::ExecuteBatch(sql, sets, errors);
+  run_sets(false);
+}
+
+bool SqliteBackend::WritesOnlyOwnTables(const std::string& statement) {
+  std::vector<TableKey> written;
+  written_ = &written;
+  sqlite3_stmt* prepared = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, statement.c_str(), static_cast<int>(statement.size()), &prepared, nullptr);
+  written_ = nullptr;
+  sqlite3_finalize(prepared);
+  if (rc != SQLITE_OK || written.empty()) return false;
+  try {
+    for (const TableKey& table : written) {
+      if (table.first != "temp") return false;
+      const RowSet others = QueryRaw(
+          "SELECT 1 FROM temp.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 AND name NOT LIKE "
+          "'ora\\_length\\_%' ESCAPE '\\' UNION ALL SELECT 1 FROM pragma_foreign_key_list(?1, 'temp')",
+          {Value::Text(table.second)});
+      if (!others.rows.empty()) return false;
+    }
+  } catch (const DbError&) {
+    return false;
+  }
+  return true;
 }
 
 // A file emptied or replaced by an empty one under the open session reads as a database without

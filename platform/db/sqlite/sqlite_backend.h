@@ -28,6 +28,14 @@ Value ColumnValue(sqlite3_stmt* stmt, int column);
 
 class SqliteBackend;
 
+// A statement's SYSDATE: one value for the whole statement, read from the clock when the
+// statement first asks for it (most statements never do), plus the connection's offset.
+struct StatementClock {
+  double offset_days = 0;  // kClockOffsetParam
+  bool read = true;        // until the first statement: the day zero
+  double time = 0;
+};
+
 // Runs once per connect, after the file is open and the Oracle functions are registered:
 // checks the login, registers the server's routines, creates per-session objects. Raising
 // DbError refuses the connection.
@@ -118,6 +126,9 @@ class SqliteBackend : public Backend {
   std::string LengthTriggers(const std::string& schema, const std::string& table, std::vector<std::string>* names);
   // Checks made inside a transaction go with its rollback: puts their tables back to be checked.
   void RecheckRolledBack();
+  // Whether the SQLite statement writes only the session's temporary tables, none of them with a
+  // trigger other than the length checks or with a foreign key.
+  bool WritesOnlyOwnTables(const std::string& statement);
   bool FileEmptied();
 
   SessionSetup setup_;
@@ -125,8 +136,7 @@ class SqliteBackend : public Backend {
   std::string path_;  // the database file, named in errors
   OracleAdapter adapter_;
   std::shared_ptr<void> session_data_;
-  double statement_time_ = 0;
-  double clock_offset_days_ = 0;  // kClockOffsetParam
+  StatementClock clock_;
   std::uint64_t statement_serial_ = 0;
   std::uint64_t server_queries_ = 0;
   std::uint64_t translated_statements_ = 0;
@@ -176,9 +186,10 @@ SessionSetup EmbeddedServer();
 // Registers NVL, DECODE, LPAD, RPAD, TRUNC, TO_CHAR, TO_NUMBER, TO_DATE, ORA_LISTAGG,
 // ORA_SYSDATE, ORA_USER (the connection's user) and ORA_CHECK_LENGTH on a database handle,
 // and replaces LIKE, UPPER and LOWER with the server's (case-sensitive LIKE; UPPER and LOWER
-// change accented letters too). SYSDATE reads *statement_time, which the caller keeps current
-// for each statement.
-void RegisterOracleFunctions(sqlite3* db, const std::string& user, const double* statement_time);
+// change accented letters too). SYSDATE reads *clock, which the caller marks unread at the start
+// of each statement.
+struct StatementClock;
+void RegisterOracleFunctions(sqlite3* db, const std::string& user, StatementClock* clock);
 // ORA_CHECK_LENGTH(table, column, maximum, in_characters, value) raises ORA-12899 when the
 // value is longer than its column allows.
 constexpr const char* kCheckLengthFunction = "ORA_CHECK_LENGTH";
