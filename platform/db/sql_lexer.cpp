@@ -13,15 +13,11 @@ bool IsWordChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
 
-}  // namespace
-
-std::vector<Token> Tokenize(std::string_view sql) {
-  std::vector<Token> out;
+// Walks the statement's tokens in order, handing each one's kind and extent to `push`.
+template <class Push>
+void Scan(std::string_view sql, Push&& push) {
   std::size_t i = 0;
   const std::size_t n = sql.size();
-  auto push = [&](TokenKind kind, std::size_t start, std::size_t end) {
-    out.push_back(Token{kind, std::string(sql.substr(start, end - start)), start});
-  };
   while (i < n) {
     const std::size_t start = i;
     const unsigned char c = static_cast<unsigned char>(sql[i]);
@@ -85,28 +81,38 @@ std::vector<Token> Tokenize(std::string_view sql) {
       push(TokenKind::Symbol, start, i);
     }
   }
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view sql) {
+  std::vector<Token> out;
+  out.reserve(sql.size() / 4 + 1);  // statements average a few characters a token
+  Scan(sql, [&](TokenKind kind, std::size_t start, std::size_t end) {
+    out.push_back(Token{kind, std::string(sql.substr(start, end - start)), start});
+  });
   return out;
 }
 
 std::vector<std::string> MarkerNames(std::string_view sql) {
   std::vector<std::string> names;
-  for (const Token& t : Tokenize(sql)) {
-    if (t.kind == TokenKind::Marker) names.push_back(t.text.substr(1));
-  }
+  Scan(sql, [&](TokenKind kind, std::size_t start, std::size_t end) {
+    if (kind == TokenKind::Marker) names.emplace_back(sql.substr(start + 1, end - start - 1));
+  });
   return names;
 }
 
 std::string MarkersToPositional(std::string_view sql, std::vector<std::string>* names) {
   std::string out;
   out.reserve(sql.size());
-  for (const Token& t : Tokenize(sql)) {
-    if (t.kind == TokenKind::Marker) {
-      if (names) names->push_back(t.text.substr(1));
+  Scan(sql, [&](TokenKind kind, std::size_t start, std::size_t end) {
+    if (kind == TokenKind::Marker) {
+      if (names) names->emplace_back(sql.substr(start + 1, end - start - 1));
       out += '?';
     } else {
-      out += t.text;
+      out.append(sql.substr(start, end - start));
     }
-  }
+  });
   return out;
 }
 

@@ -926,24 +926,47 @@ RowSet SqliteBackend::Step(sqlite3_stmt* prepared, const std::string& sql, const
     const char* declared = sqlite3_column_decltype(stmt.get(), i);
     out.fields.push_back(FieldDef{sqlite3_column_name(stmt.get(), i),
                                   FieldTypeFromDeclared(declared ? declared : "")});
+    // Columns without a declared type (expressions) take the type the schema's columns of that
+    // name share, if they do.
+    FieldDef& f = out.fields.back();
+    if (f.type == FieldType::Unknown) {
+      auto known = column_types_.find(UpperName(f.name));
+      if (known != column_types_.end()) f.type = known->second;
+    }
   }
+  // A number in a column of a number or date type is stored in its final type as it is fetched
+  // (what the conversion below would make of it); any other value is fetched as it is and
+  // converted once all rows are in.
+  const auto fetch = [&](int i) {
+    const FieldType type = out.fields[static_cast<std::size_t>(i)].type;
+    if (type == FieldType::Integer || type == FieldType::Float || type == FieldType::DateTime) {
+      sqlite3_value* v = sqlite3_column_value(stmt.get(), i);
+      const int storage = sqlite3_value_type(v);
+      if (storage == SQLITE_INTEGER) {
+        const sqlite3_int64 n = sqlite3_value_int64(v);
+        if (type == FieldType::Float) return Value::Double(static_cast<double>(n));
+        if (type == FieldType::DateTime) return Value::DateTime(static_cast<double>(n));
+        if (n >= INT32_MIN && n <= INT32_MAX) return Value::Int32(static_cast<std::int32_t>(n));
+      } else if (storage == SQLITE_FLOAT && type != FieldType::Integer) {
+        const double d = sqlite3_value_double(v);
+        return type == FieldType::Float ? Value::Double(d) : Value::DateTime(d);
+      }
+    }
+    return ColumnValue(stmt.get(), i);
+  };
   int rc;
   while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     Row row;
     row.reserve(columns);
-    for (int i = 0; i < columns; ++i) row.push_back(ColumnValue(stmt.get(), i));
+    for (int i = 0; i < columns; ++i) row.push_back(fetch(i));
     out.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) throw EngineError(db_, path_);
   if (columns == 0) out.rows_affected = sqlite3_changes(db_);
 
-  // Columns without a declared type (expressions) take the type of their values.
+  // Columns of no known type take the type of their values.
   for (int i = 0; i < columns; ++i) {
     FieldDef& f = out.fields[i];
-    if (f.type == FieldType::Unknown) {
-      auto known = column_types_.find(UpperName(f.name));
-      if (known != column_types_.end()) f.type = known->second;
-    }
     if (f.type == FieldType::Unknown) {
       bool any_real = false, any_text = false, any_blob = false, any_int = false, wide = false;
       for (const Row& row : out.rows) {
@@ -965,10 +988,28 @@ RowSet SqliteBackend::Step(sqlite3_stmt* prepared, const std::string& sql, const
     } else if (f.type == FieldType::Integer) {
       for (const Row& row : out.rows) {
         const Value& v = row[i];
-        if (!v.IsNull() && !v.IsText() && (v.AsInt64() < INT32_MIN || v.AsInt64() > INT32_MAX)) {
+        if (v.type() == VarType::Integer || v.IsNull() || v.IsText()) continue;  // 32 bits, fetched so
+        const std::int64_t n = v.AsInt64();
+        if (n < INT32_MIN || n > INT32_MAX) {
           f.type = FieldType::Largeint;
+          break;
         }
       }
+    }
+    // Values already in the column's type stay as they are.
+    const VarType final_type = f.type == FieldType::Integer    ? VarType::Integer
+                               : f.type == FieldType::Float    ? VarType::Double
+                               : f.type == FieldType::DateTime ? VarType::Date
+                                                               : VarType::Empty;
+    if (final_type != VarType::Empty) {
+      bool all_final = true;
+      for (const Row& row : out.rows) {
+        if (!row[i].IsNull() && row[i].type() != final_type) {
+          all_final = false;
+          break;
+        }
+      }
+      if (all_final) continue;
     }
     // Text already text and blobs already blobs stay as fetched: no copy per cell.
     const bool keep_text = f.type == FieldType::String || f.type == FieldType::Unknown;

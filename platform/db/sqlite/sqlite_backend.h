@@ -54,8 +54,9 @@ class SqliteBackend : public Backend {
   void Close() override;
   bool IsOpen() const override { return db_ != nullptr; }
   RowSet Execute(const std::string& sql, const std::vector<BoundParam>& params) override;
-  // The sets one by one, each its own statement (its own commit in autocommit, its own clock),
-  // on one prepared statement bound again for each set.
+  // The sets one by one, each its own statement (its own clock, its own failure), on one
+  // prepared statement bound again for each set. In autocommit each set commits alone, except
+  // that sets writing only the session's own temporary tables share one transaction.
   void ExecuteBatch(const std::string& sql, const std::vector<std::vector<BoundParam>>& sets,
                     std::vector<std::string>* errors) override;
   // One read transaction (BEGIN ... COMMIT) with writes refused as the server refuses them
