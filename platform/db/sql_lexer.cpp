@@ -1,16 +1,19 @@
 // Tokenizer for Oracle-dialect SQL: literals, quoted names, comments and :name markers.
 #include "platform/db/sql_lexer.h"
 
-#include <cctype>
-
 #include "platform/db/error.h"
 
 namespace r08::db {
 namespace {
 
-bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+// The "C" locale's classes, whatever locale the process runs in: a statement's tokens do not
+// depend on it. Bytes from 0x80 up (UTF-8 sequences) belong to words.
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsWordStart(unsigned char c) { return IsLetter(c) || c == '_' || c >= 0x80; }
 bool IsWordChar(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+  return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
 
 // Walks the statement's tokens in order, handing each one's kind and extent to `push`.
@@ -21,8 +24,8 @@ void Scan(std::string_view sql, Push&& push) {
   while (i < n) {
     const std::size_t start = i;
     const unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (std::isspace(c)) {
-      while (i < n && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (IsSpace(c)) {
+      while (i < n && IsSpace(static_cast<unsigned char>(sql[i]))) ++i;
       push(TokenKind::Space, start, i);
     } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       while (i < n && sql[i] != '\n' && sql[i] != '\r') ++i;
@@ -59,14 +62,14 @@ void Scan(std::string_view sql, Push&& push) {
     } else if (IsWordStart(c)) {
       while (i < n && IsWordChar(static_cast<unsigned char>(sql[i]))) ++i;
       push(TokenKind::Word, start, i);
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
-      while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) ++i;
+    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(static_cast<unsigned char>(sql[i + 1])))) {
+      while (i < n && (IsDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) ++i;
       if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < n && (sql[j] == '+' || sql[j] == '-')) ++j;
-        if (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) {
+        if (j < n && IsDigit(static_cast<unsigned char>(sql[j]))) {
           i = j;
-          while (i < n && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
+          while (i < n && IsDigit(static_cast<unsigned char>(sql[i]))) ++i;
         }
       }
       push(TokenKind::Number, start, i);

@@ -411,20 +411,19 @@ void SqliteBackend::LearnColumnTypes() {
   column_types_.clear();
   std::map<std::string, FieldType> seen;
   std::set<std::string> conflicting;
-  RowSet tables = QueryRaw("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'");
-  for (const Row& table : tables.rows) {
-    std::string name = table[0].AsString();
-    RowSet columns = QueryRaw("SELECT name, type FROM pragma_table_info(?)", {Value::Text(name)});
-    for (const Row& column : columns.rows) {
-      FieldType type = FieldTypeFromDeclared(column[1].AsString());
-      if (type == FieldType::Unknown) continue;
-      std::string key = UpperName(column[0].AsString());
-      auto it = seen.find(key);
-      if (it == seen.end()) {
-        seen[key] = type;
-      } else if (it->second != type) {
-        conflicting.insert(key);
-      }
+  // Every column of every table and view in one statement.
+  RowSet columns = QueryRaw(
+      "SELECT c.name, c.type FROM sqlite_schema s, pragma_table_info(s.name) c "
+      "WHERE s.type IN ('table', 'view') AND s.name NOT LIKE 'sqlite_%'");
+  for (const Row& column : columns.rows) {
+    FieldType type = FieldTypeFromDeclared(column[1].AsString());
+    if (type == FieldType::Unknown) continue;
+    std::string key = UpperName(column[0].AsString());
+    auto it = seen.find(key);
+    if (it == seen.end()) {
+      seen[key] = type;
+    } else if (it->second != type) {
+      conflicting.insert(key);
     }
   }
   for (const auto& [name, type] : seen) {
