@@ -189,7 +189,6 @@ SessionSetup EmbeddedServer();
 // and replaces LIKE, UPPER and LOWER with the server's (case-sensitive LIKE; UPPER and LOWER
 // change accented letters too). SYSDATE reads *clock, which the caller marks unread at the start
 // of each statement.
-struct StatementClock;
 void RegisterOracleFunctions(sqlite3* db, const std::string& user, StatementClock* clock);
 // ORA_CHECK_LENGTH(table, column, maximum, in_characters, value) raises ORA-12899 when the
 // value is longer than its column allows.
