@@ -213,6 +213,7 @@ void DataSet::SetCurrentValue(int field, Value v) {
 
 void DataSet::Refilter() {
   visible_.clear();
+  visible_.reserve(rows_.size());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!filtered_ || Visible(rows_[i])) visible_.push_back(static_cast<int>(i));
   }
@@ -225,7 +226,8 @@ bool DataSet::Visible(const Row& row) const {
     if (v.IsNull() || t.value.IsNull()) {
       equal = v.IsNull() && t.value.IsNull();
     } else if (t.value.IsText()) {
-      equal = v.AsString() == t.value.AsString();
+      // Two texts compare as they are, without a copy of either.
+      equal = v.IsText() ? v.Bytes() == t.value.Bytes() : v.AsString() == t.value.AsString();
     } else {
       equal = !v.IsText() || v.AsString() == t.value.AsString() ? v.AsFloat() == t.value.AsFloat() : false;
     }
