@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
@@ -615,15 +616,17 @@ SqliteBackend::NumericUses SqliteBackend::AnalyseNumericUses(sqlite3_stmt* prepa
     // own: they are the schema's, not the statement's.
     if (!first && sqlite3_column_int(stmt.get(), 0) == 0) break;
     first = false;
-    const std::string op = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+    // The opcode and P4 as the engine keeps them: most opcodes are none of those looked at.
+    const unsigned char* op_text = sqlite3_column_text(stmt.get(), 1);
+    const std::string_view op = op_text ? reinterpret_cast<const char*>(op_text) : "";
     const int p1 = sqlite3_column_int(stmt.get(), 2), p2 = sqlite3_column_int(stmt.get(), 3),
               p3 = sqlite3_column_int(stmt.get(), 4), p5 = sqlite3_column_int(stmt.get(), 6);
     const unsigned char* p4_text = sqlite3_column_text(stmt.get(), 5);
-    const std::string p4 = p4_text ? reinterpret_cast<const char*>(p4_text) : "";
+    const std::string_view p4 = p4_text ? reinterpret_cast<const char*>(p4_text) : "";
     if (op == "Variable") {
       parameter_of[p2] = p1;
     } else if (op == "String8") {
-      literal_of[p2] = p4;
+      literal_of[p2] = std::string(p4);
     } else if (op == "SCopy") {
       copies.emplace_back(p1, p2);
     } else if (op == "Copy") {
