@@ -59,10 +59,6 @@ Value Value::Null() {
   return out;
 }
 
-bool Value::IsText() const {
-  return type_ == VarType::String || type_ == VarType::UString || type_ == VarType::OleStr;
-}
-
 bool Value::IsNumber() const {
   switch (type_) {
     case VarType::Smallint: case VarType::Integer: case VarType::Single: case VarType::Double:

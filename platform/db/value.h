@@ -57,7 +57,7 @@ class Value {
   VarType type() const { return type_; }
   int type_code() const { return static_cast<int>(type_); }
   bool IsNull() const { return type_ == VarType::Empty || type_ == VarType::Null; }
-  bool IsText() const;
+  bool IsText() const { return type_ == VarType::String || type_ == VarType::UString || type_ == VarType::OleStr; }
   bool IsNumber() const;  // any integer, floating or currency type
 
   // Conversions; a null converts to 0 or empty text. Text that is no number raises DbError.
