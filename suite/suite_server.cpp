@@ -66,6 +66,11 @@ class RoutineLookups {
   // order in TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE below 7, a point missing there counting as 0.
   bool CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
+  // The routines' answers (see the functions below), a joined list empty for NULL.
+  std::string DestinationList(db::sqlite::SqliteBackend& backend, long long registration, std::string_view side);
+  std::string AnomalyList(db::sqlite::SqliteBackend& backend, long long registration, std::string_view control_point,
+                          bool only_non_conforming, bool with_description, std::string_view side);
+  bool SideNonConforming(db::sqlite::SqliteBackend& backend, long long registration, std::string_view side);
   // The day tables' rows go with the snapshot they were read in (the routines' lookups, small,
   // stay while the data does not change).
   void ForgetDayTables() { sides_.clear(); }
@@ -86,19 +91,9 @@ class RoutineLookups {
     std::vector<unsigned char> types;  // each cell's storage class
     std::deque<std::string> bytes;  // stays in place as it grows
   };
-  // A part of each row of the walk that fills the day tables: a flag (0: no row) and the row's
-  // columns, for a table. With `conforming_first` its last column tells a non-conforming side,
-  // listed after the others of the block; with `distinct` a row already listed is left out.
-  struct Block {
-    std::string table;
-    int width = 0;  // the flag and the columns
-    bool conforming_first = false;
-    bool distinct = false;
-  };
-  // The rows of `table` for the line and day; the walk `sql` (which binds the line and the day)
-  // fills every table its blocks name at once.
-  std::shared_ptr<const SideRows> DayRows(db::sqlite::SqliteBackend& backend, const std::string& sql,
-                                          const std::vector<Block>& blocks, const std::string& table,
+  // The rows of `table` for the line and day (as the statement bound them); one walk of the day
+  // fills both tables.
+  std::shared_ptr<const SideRows> DayRows(db::sqlite::SqliteBackend& backend, const std::string& table,
                                           sqlite3_value* line, sqlite3_value* day);
 
  private:
@@ -125,8 +120,6 @@ struct Session {
   int internal = 0;  // > 0 while the server runs its own statements
   RoutineLookups lookups;
   std::vector<std::shared_ptr<DayTable>> day_tables;  // the server's day tables, described for the engine
-  std::string day_walk;                               // the walk that fills them, in SQLite's dialect
-  std::vector<RoutineLookups::Block> day_blocks;
 };
 
 // One of the server's day tables (below), on one session.
@@ -270,21 +263,6 @@ void PermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, rows.rows.empty() ? 0 : 1);
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
-  }
-}
-
-// Joins the texts with commas, leaving out NULLs; NULL (no text) when none is left.
-void ResultJoined(sqlite3_context* ctx, const std::vector<const std::string*>& items) {
-  std::string text;
-  for (const std::string* item : items) {
-    if (!item) continue;
-    if (!text.empty()) text += ",";
-    text += *item;
-  }
-  if (text.empty()) {
-    sqlite3_result_null(ctx);
-  } else {
-    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
 }
 
@@ -449,185 +427,6 @@ const RoutineLookups::Lot& RoutineLookups::LotOf(db::sqlite::SqliteBackend& back
   return lots_[lot];
 }
 
-// A bound value as a key: its kind and its text, so 10 and 10.0 stay apart as the engine keeps them.
-std::string ValueKey(sqlite3_value* v) {
-  return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
-}
-
-std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqlite::SqliteBackend& backend,
-                                                                        const std::string& sql,
-                                                                        const std::vector<Block>& blocks,
-                                                                        const std::string& table, sqlite3_value* line,
-                                                                        sqlite3_value* day) {
-  const std::string key = ValueKey(line) + "|" + ValueKey(day);
-  auto found = sides_.find(table + "|" + key);
-  if (found != sides_.end()) return found->second;
-  // The rows of each table in the order the report's statements list them: by block (side),
-  // conforming ones first.
-  struct Part {
-    std::vector<SideRows::Cell> cells;
-    std::vector<unsigned char> types;
-  };
-  struct Filling {
-    std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
-    std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
-    std::unordered_set<std::string> listed;                    // rows of a distinct table
-  };
-  std::map<std::string, Filling> fillings;
-  std::vector<Filling*> filling_of;  // by block
-  for (const Block& block : blocks) {
-    filling_of.push_back(&fillings[block.table]);
-    filling_of.back()->rows->columns = block.width - 1;
-  }
-  std::vector<Part> parts(blocks.size() * 2);
-  backend.QueryEach(sql, std::vector<sqlite3_value*>{line, day}, [&](sqlite3_stmt* stmt) {
-    int first = 0;
-    for (std::size_t b = 0; b < blocks.size(); first += blocks[b].width, ++b) {
-      const Block& block = blocks[b];
-      Filling& filling = *filling_of[b];
-      if (sqlite3_column_int(stmt, first) == 0) continue;
-      const bool later = block.conforming_first && sqlite3_column_int(stmt, first + block.width - 1) != 0;
-      Part& to = parts[b * 2 + (later ? 1 : 0)];
-      const std::size_t start = to.cells.size();
-      for (int i = first + 1; i < first + block.width; ++i) {
-        SideRows::Cell cell{};
-        // The cell's value found once: each sqlite3_column_* call finds the column and checks the
-        // statement again, the value's own accessors do not.
-        sqlite3_value* value = sqlite3_column_value(stmt, i);
-        const int type = sqlite3_value_type(value);
-        switch (type) {
-          case SQLITE_INTEGER:
-            cell.integer = sqlite3_value_int64(value);
-            break;
-          case SQLITE_FLOAT:
-            cell.real = sqlite3_value_double(value);
-            break;
-          case SQLITE_TEXT:
-          case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                                   : sqlite3_value_blob(value);
-            const std::string_view text(static_cast<const char*>(data),
-                                        static_cast<std::size_t>(sqlite3_value_bytes(value)));
-            auto at = filling.kept.find(text);
-            if (at == filling.kept.end()) {
-              filling.rows->bytes.emplace_back(text);
-              at = filling.kept
-                       .emplace(filling.rows->bytes.back(), static_cast<std::uint32_t>(filling.rows->bytes.size() - 1))
-                       .first;
-            }
-            cell.bytes = at->second;
-            break;
-          }
-          default:
-            break;
-        }
-        to.cells.push_back(cell);
-        to.types.push_back(static_cast<unsigned char>(type));
-      }
-      if (block.distinct) {
-        // Equal texts share their index, so the row's cells and kinds tell it.
-        std::string row(reinterpret_cast<const char*>(to.cells.data() + start),
-                        (to.cells.size() - start) * sizeof(SideRows::Cell));
-        row.append(reinterpret_cast<const char*>(to.types.data() + start), to.types.size() - start);
-        if (!filling.listed.insert(std::move(row)).second) {
-          to.cells.resize(start);
-          to.types.resize(start);
-        }
-      }
-    }
-  });
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    SideRows& rows = *fillings[blocks[b].table].rows;
-    for (std::size_t p = b * 2; p < b * 2 + 2; ++p) {
-      rows.cells.insert(rows.cells.end(), parts[p].cells.begin(), parts[p].cells.end());
-      rows.types.insert(rows.types.end(), parts[p].types.begin(), parts[p].types.end());
-    }
-  }
-  for (auto& [name, filling] : fillings) {
-    filling.rows->cells.shrink_to_fit();
-    filling.rows->types.shrink_to_fit();
-    sides_[name + "|" + key] = filling.rows;
-  }
-  return sides_.at(table + "|" + key);
-}
-
-// PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
-// qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
-// anomalies (result NR or NE, any control point) bars.
-void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view side = TextView(argv[1]);
-    const auto& anomalies = s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]));
-    const auto& qualifications = s->lookups.Qualifications(*s->backend);
-    std::vector<const std::string*> items;
-    items.reserve(qualifications.size());
-    for (const RoutineLookups::Qualification& q : qualifications) {
-      bool barred = false;
-      for (const RoutineLookups::Anomaly& a : anomalies) {
-        if (a.non_conforming && a.reason && a.side == side && q.barred_by.count(*a.reason) > 0) {
-          barred = true;
-          break;
-        }
-      }
-      if (!barred) items.push_back(q.code);
-    }
-    ResultJoined(ctx, items);
-  });
-}
-
-// PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(registration, control point,
-// only_non_conforming, with_description, side): the anomaly codes of the side at the control
-// point, each once, in the order they were recorded. With only_non_conforming = 1 only
-// results NR and NE count; with with_description = 1 each item is "code-description".
-void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view control_point = TextView(argv[1]);
-    const bool only_non_conforming = sqlite3_value_int(argv[2]) == 1;
-    const bool with_description = sqlite3_value_int(argv[3]) == 1;
-    const std::string_view side = TextView(argv[4]);
-    std::vector<const std::string*> items;
-    std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
-    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
-      if (a.side != side || a.control_point != control_point || !a.code) continue;
-      if (only_non_conforming && !a.non_conforming) continue;
-      if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
-      seen.push_back(a.code);
-      items.push_back(with_description ? a.code_with_description : a.code);
-    }
-    ResultJoined(ctx, items);
-  });
-}
-
-// SUITE_LADO_NAO_CONFORME(registration, band), the server's own for its day walk: 1 when an
-// anomaly of the band, result NR or NE, was recorded at a control point that counts for
-// conformity (CountsForConformity), else 0. The report's statements test the same with a
-// correlated EXISTS; the walk asks the day's anomalies read once.
-void LadoNaoConforme(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view band = TextView(argv[1]);
-    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
-      if (a.non_conforming && a.side == band && s->lookups.CountsForConformity(*s->backend, a.control_point)) {
-        sqlite3_result_int(ctx, 1);
-        return;
-      }
-    }
-    sqlite3_result_int(ctx, 0);
-  });
-}
-
-// PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
-// the farm of the lot's rural property; NULL for a lot without one.
-void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(
-      ctx, [&](Session* s) { ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).owner}); });
-}
-
-void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property});
-  });
-}
-
 // TARVO_PEC.LADOS_ABATE_DIA: the carcass sides of a line's slaughter day, each with what the
 // report's slaughter statements read of it: the registration's lot, its chamber, its two
 // qualifications (by the chamber's destination and by the final classification, with whether
@@ -640,48 +439,7 @@ constexpr const char* kSidesColumns =
     "SEQ_LOTE NUMBER(6), NUMERO_DIA, CLASSIFICACAO VARCHAR2(10), CLASSIFICACAO_FINAL VARCHAR2(10), DESTINO_CAMARA, "
     "DESTINO_FINAL, STATUS, ANOMALIAS, GRAXARIA NUMBER(1), ID_CAMARA NUMBER(8), RESULTADO_CLASSIFICACAO VARCHAR2(5), "
     "NAO_CONFORME)";
-
-// The columns of one side (after whether the registration has that side), in the server's
-// dialect, with the band code and the routines' lists exactly as the report's statements write
-// them and their conformity test answered from the day's anomalies; a side exists when its
-// registration is of the line's company and its typification and address exist (side B only for
-// a company that classifies it apart).
-std::string SideColumns(bool side_b) {
-  const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
-  const std::string x = side_b ? "B" : "A";
-  const std::string T = "T" + x, E = "E" + x, DA = "DA" + x, DF = "DF" + x;
-  const std::string exists = "CASE WHEN R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + T +
-                             ".ID_TIPIFICACAO_GADO IS NOT NULL AND " + E +
-                             ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL" +
-                             (side_b ? " AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "") + " THEN 1 ELSE 0 END";
-  const std::string listed = "CASE WHEN " + exists + " = 0 OR " + DA + ".ID_DESTINO_ABATE IS NULL THEN NULL";
-  return "       " + exists + ",\n"
-         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, " + band + ", R.SEQUENCIA_ABATE, L.SEQUENCIA,\n"
-         "       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO), " + DA + ".SIGLA, " + DF + ".SIGLA,\n"
-         "       CASE WHEN " + DA + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
-         "       CASE WHEN " + DF + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
-         "       " + listed + " WHEN " + T + ".GRAXARIA = 1 THEN " + T + ".MOTIVO_DESCLASSIFICACAO"
-         " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + band + ") END,\n"
-         "       " + listed +
-         " ELSE TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
-         band + ") END,\n"
-         "       " + T + ".GRAXARIA, " + E + ".ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
-         "       CASE WHEN " + exists + " = 0 THEN 0 ELSE SUITE_LADO_NAO_CONFORME(R.ID_REGISTRO_ABATE, " + band +
-         ") END";
-}
-
-std::string SideJoins(bool side_b) {
-  const std::string x = side_b ? "B" : "A";
-  const std::string b = side_b ? "_B" : "";
-  return "  LEFT JOIN TARVO_PEC.TIPIFICACAO_GADO T" + x + " ON T" + x + ".ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO" + b +
-         "\n"
-         "  LEFT JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E" + x + " ON E" + x +
-         ".ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO" + b + "\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DA" + x + " ON DA" + x + ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" +
-         b + ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DF" + x + " ON DF" + x +
-         ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n";
-}
+constexpr int kSidesWidth = 16;
 
 // TARVO_PEC.CAMARAS_ABATE_DIA: where the carcass sides of a line's slaughter day hang, for the
 // report's main statement: each different lot date and sequence, qualification (by the chamber's
@@ -691,40 +449,490 @@ constexpr const char* kChambersTable = "TARVO_PEC.CAMARAS_ABATE_DIA";
 constexpr const char* kChambersColumns =
     "CREATE TABLE x (ID_LINHA_PRODUCAO NUMBER(8), DATA_ABATE DATE, DATA_LOTE DATE, SEQ_LOTE NUMBER(6), "
     "CLASSIFICACAO VARCHAR2(10), ID_CAMARA NUMBER(8))";
+constexpr int kChambersWidth = 6;
 
-// The chamber a side's address reaches (side B: its own or else side A's), for a registration
-// whose order is of the line's company.
-std::string ChamberColumns(bool side_b) {
-  const std::string x = side_b ? "B" : "A";
-  // Side B's own address is the one side B's columns joined (EB), side A's the other (EA).
-  const std::string address = side_b ? "CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
-                                       " THEN EB.ID_ENDERECO_ALMOXARIFADO ELSE EA.ID_ENDERECO_ALMOXARIFADO END"
-                                     : "EA.ID_ENDERECO_ALMOXARIFADO";
-  return "       CASE WHEN OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + address +
-         " IS NOT NULL AND C" + x + ".ID_CAMARA IS NOT NULL AND DA" + x +
-         ".ID_DESTINO_ABATE IS NOT NULL THEN 1 ELSE 0 END,\n"
-         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA, L.SEQUENCIA, DA" + x + ".SIGLA, C" + x + ".ID_CAMARA";
+// A bound value as a key: its kind and its text, so 10 and 10.0 stay apart as the engine keeps them.
+std::string ValueKey(sqlite3_value* v) {
+  return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
 }
 
-// The day's registrations of the line, each with both sides and the chambers they reach, in one
-// walk: every join of the report's statements, each on the terms they give it.
-std::string DayWalk() {
-  return "SELECT\n" + SideColumns(false) + ",\n" + SideColumns(true) + ",\n" + ChamberColumns(false) + ",\n" +
-         ChamberColumns(true) +
-         "\n"
-         "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
-         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
-         "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
-         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n" +
-         SideJoins(false) + SideJoins(true) +
-         "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
-         "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
-         "  LEFT JOIN TARVO_MAT.CAMARA CA ON CA.ID_CAMARA = EA.ID_CAMARA\n"
-         "  LEFT JOIN TARVO_MAT.CAMARA CB ON CB.ID_CAMARA = CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
-         " THEN EB.ID_CAMARA ELSE EA.ID_CAMARA END\n"
-         " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
-         "   AND R.DATA_ABATE = :DATA_ABATE\n"
-         "   AND ( R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA OR OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA )";
+// A table's value kept after its statement moved on (a copy the engine made).
+using HeldValue = std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>;
+
+HeldValue Hold(sqlite3_value* v) {
+  HeldValue held(sqlite3_value_dup(v), sqlite3_value_free);
+  if (!held) throw DbError("ORA-04030: out of process memory");
+  return held;
+}
+
+// A value as the engine compares two columns of numeric affinity for equality (every key the day
+// walk joins on): numbers by their value, an integer kept as real equal to that integer; texts
+// and blobs by their bytes; NULL equal to nothing.
+struct Key {
+  int kind = SQLITE_NULL;
+  long long integer = 0;
+  double real = 0;
+  std::string bytes;
+
+  bool operator<(const Key& o) const {
+    if (kind != o.kind) return kind < o.kind;
+    if (integer != o.integer) return integer < o.integer;
+    if (real != o.real) return real < o.real;
+    return bytes < o.bytes;
+  }
+  bool Matches(const Key& o) const { return kind != SQLITE_NULL && !(*this < o) && !(o < *this); }
+};
+
+Key KeyOf(sqlite3_value* v) {
+  Key k;
+  k.kind = sqlite3_value_type(v);
+  switch (k.kind) {
+    case SQLITE_INTEGER:
+      k.integer = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT: {
+      const double r = sqlite3_value_double(v);
+      if (r >= -9223372036854775808.0 && r < 9223372036854775808.0 && r == std::floor(r)) {
+        k.kind = SQLITE_INTEGER;
+        k.integer = static_cast<long long>(r);
+      } else {
+        k.real = r;
+      }
+      break;
+    }
+    case SQLITE_TEXT:
+      k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                     static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      break;
+    case SQLITE_BLOB:
+      k.bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+// Joins the texts with commas, leaving out NULLs; empty (NULL) when none is left.
+std::string Joined(const std::vector<const std::string*>& items) {
+  std::string text;
+  for (const std::string* item : items) {
+    if (!item) continue;
+    if (!text.empty()) text += ",";
+    text += *item;
+  }
+  return text;
+}
+
+std::string RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
+                                            std::string_view side) {
+  const Anomalies& anomalies = AnomaliesOf(backend, registration);
+  const std::vector<Qualification>& qualifications = Qualifications(backend);
+  std::vector<const std::string*> items;
+  items.reserve(qualifications.size());
+  for (const Qualification& q : qualifications) {
+    bool barred = false;
+    for (const Anomaly& a : anomalies) {
+      if (a.non_conforming && a.reason && a.side == side && q.barred_by.count(*a.reason) > 0) {
+        barred = true;
+        break;
+      }
+    }
+    if (!barred) items.push_back(q.code);
+  }
+  return Joined(items);
+}
+
+std::string RoutineLookups::AnomalyList(db::sqlite::SqliteBackend& backend, long long registration,
+                                        std::string_view control_point, bool only_non_conforming,
+                                        bool with_description, std::string_view side) {
+  std::vector<const std::string*> items;
+  std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
+  for (const Anomaly& a : AnomaliesOf(backend, registration)) {
+    if (a.side != side || a.control_point != control_point || !a.code) continue;
+    if (only_non_conforming && !a.non_conforming) continue;
+    if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
+    seen.push_back(a.code);
+    items.push_back(with_description ? a.code_with_description : a.code);
+  }
+  return Joined(items);
+}
+
+bool RoutineLookups::SideNonConforming(db::sqlite::SqliteBackend& backend, long long registration,
+                                       std::string_view side) {
+  for (const Anomaly& a : AnomaliesOf(backend, registration)) {
+    if (a.non_conforming && a.side == side && CountsForConformity(backend, a.control_point)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqlite::SqliteBackend& backend,
+                                                                        const std::string& table, sqlite3_value* line,
+                                                                        sqlite3_value* day) {
+  const std::string key = ValueKey(line) + "|" + ValueKey(day);
+  auto found = sides_.find(table + "|" + key);
+  if (found != sides_.end()) return found->second;
+
+  // One table's rows as they are listed, part after part, each value as the engine kept it.
+  struct Part {
+    std::vector<SideRows::Cell> cells;
+    std::vector<unsigned char> types;
+  };
+  struct Filling {
+    std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
+    std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
+    std::unordered_set<std::string> listed;                    // rows already listed (a distinct table)
+
+    void Bytes(Part& to, int type, std::string_view bytes) {
+      auto at = kept.find(bytes);
+      if (at == kept.end()) {
+        rows->bytes.emplace_back(bytes);
+        at = kept.emplace(rows->bytes.back(), static_cast<std::uint32_t>(rows->bytes.size() - 1)).first;
+      }
+      SideRows::Cell cell{};
+      cell.bytes = at->second;
+      to.cells.push_back(cell);
+      to.types.push_back(static_cast<unsigned char>(type));
+    }
+    void Integer(Part& to, long long value) {
+      SideRows::Cell cell{};
+      cell.integer = value;
+      to.cells.push_back(cell);
+      to.types.push_back(SQLITE_INTEGER);
+    }
+    void Null(Part& to) {
+      to.cells.push_back(SideRows::Cell{});
+      to.types.push_back(SQLITE_NULL);
+    }
+    // A list a routine gave (empty: NULL).
+    void List(Part& to, const std::string& text) {
+      if (text.empty()) {
+        Null(to);
+      } else {
+        Bytes(to, SQLITE_TEXT, text);
+      }
+    }
+    void Put(Part& to, sqlite3_value* value) {
+      const int type = sqlite3_value_type(value);
+      switch (type) {
+        case SQLITE_INTEGER:
+          Integer(to, sqlite3_value_int64(value));
+          break;
+        case SQLITE_FLOAT: {
+          SideRows::Cell cell{};
+          cell.real = sqlite3_value_double(value);
+          to.cells.push_back(cell);
+          to.types.push_back(SQLITE_FLOAT);
+          break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                 : sqlite3_value_blob(value);
+          Bytes(to, type,
+                std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(value))));
+          break;
+        }
+        default:
+          Null(to);
+      }
+    }
+    // Leaves out the row begun at `start` when an equal one was listed (equal texts share their
+    // index, so the row's cells and kinds tell it).
+    void Distinct(Part& to, std::size_t start) {
+      std::string row(reinterpret_cast<const char*>(to.cells.data() + start),
+                      (to.cells.size() - start) * sizeof(SideRows::Cell));
+      row.append(reinterpret_cast<const char*>(to.types.data() + start), to.types.size() - start);
+      if (!listed.insert(std::move(row)).second) {
+        to.cells.resize(start);
+        to.types.resize(start);
+      }
+    }
+  };
+  Filling sides, chambers;
+  sides.rows->columns = kSidesWidth;
+  chambers.rows->columns = kChambersWidth;
+  // The sides by band (A, B), conforming ones first; the chambers by band.
+  Part side_parts[4], chamber_parts[2];
+
+  // The walk joins the line to its orders, their lots and the lots' registrations of the day,
+  // each registration to its typification and address of each side, the qualifications its
+  // destinations name (a side's own, else the lot's), its company's parameters, its day number
+  // and the chambers its addresses reach; a missing row of an outer join leaves its columns NULL.
+  // Each join compares as the engine does (Key); the registrations come in the order of the day
+  // index (lot, then row), as the engine walks it.
+  HeldValue line_id(nullptr, sqlite3_value_free), company(nullptr, sqlite3_value_free);
+  backend.QueryEach(
+      "SELECT ID_LINHA_PRODUCAO, CODIGO_EMPRESA FROM \"TARVO_PCP.LINHA_PRODUCAO\" WHERE ID_LINHA_PRODUCAO = ?",
+      std::vector<sqlite3_value*>{line}, [&](sqlite3_stmt* stmt) {
+        line_id = Hold(sqlite3_column_value(stmt, 0));
+        company = Hold(sqlite3_column_value(stmt, 1));
+      });
+  if (line_id) {
+    const Key company_key = KeyOf(company.get());
+    // The small reference tables, whole.
+    struct Qualifier {
+      HeldValue code;  // SIGLA
+    };
+    std::map<Key, Qualifier> destinations;
+    backend.QueryEach("SELECT ID_DESTINO_ABATE, SIGLA FROM \"TARVO_PEC.DESTINO_ABATE\"", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) {
+                        destinations.emplace(KeyOf(sqlite3_column_value(stmt, 0)),
+                                             Qualifier{Hold(sqlite3_column_value(stmt, 1))});
+                      });
+    std::map<Key, HeldValue> chamber_ids;
+    backend.QueryEach("SELECT ID_CAMARA FROM \"TARVO_MAT.CAMARA\"", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) {
+                        chamber_ids.emplace(KeyOf(sqlite3_column_value(stmt, 0)), Hold(sqlite3_column_value(stmt, 0)));
+                      });
+    // A company's band code for side A and whether it classifies side B apart, as the report
+    // writes them; a company without parameters has NVL's 0: band "AB", no side B.
+    struct Bands {
+      std::string side_a = "AB";
+      bool side_b = false;
+    };
+    std::map<Key, Bands> bands;
+    backend.QueryEach(
+        "SELECT CODIGO_EMPRESA, DECODE(NVL(UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB'), "
+        "CASE WHEN NVL(UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1 THEN 1 ELSE 0 END FROM \"TARVO_PEC.PARAMETROS\"",
+        std::vector<sqlite3_value*>{}, [&](sqlite3_stmt* stmt) {
+          bands[KeyOf(sqlite3_column_value(stmt, 0))] = {std::string(TextView(sqlite3_column_value(stmt, 1))),
+                                                         sqlite3_column_int(stmt, 2) != 0};
+        });
+    // The addresses, read as registrations name them.
+    struct Address {
+      bool found = false;
+      HeldValue chamber{nullptr, sqlite3_value_free};  // ID_CAMARA
+      Key chamber_key;
+    };
+    const Address no_address;
+    std::map<Key, Address> addresses;
+    auto address_of = [&](sqlite3_value* id) -> const Address& {
+      if (sqlite3_value_type(id) == SQLITE_NULL) return no_address;
+      Key k = KeyOf(id);
+      auto at = addresses.find(k);
+      if (at != addresses.end()) return at->second;
+      Address a;
+      backend.QueryEach(
+          "SELECT ID_CAMARA FROM \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" WHERE ID_ENDERECO_ALMOXARIFADO = ?",
+          std::vector<sqlite3_value*>{id}, [&](sqlite3_stmt* stmt) {
+            a.found = true;
+            a.chamber = Hold(sqlite3_column_value(stmt, 0));
+            a.chamber_key = KeyOf(a.chamber.get());
+          });
+      return addresses.emplace(std::move(k), std::move(a)).first->second;
+    };
+
+    // The day's lots in the order of the day index; backwards when the connection reverses the
+    // order of rows that nothing orders (reverse_unordered_selects), as the engine would walk it.
+    bool reverse = false;
+    backend.QueryEach("PRAGMA reverse_unordered_selects", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) { reverse = sqlite3_column_int(stmt, 0) != 0; });
+    const std::string order = reverse ? " DESC" : "";
+    std::vector<HeldValue> day_lots;
+    backend.QueryEach("SELECT DISTINCT ID_LOTE_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = ? "
+                      "ORDER BY ID_LOTE_ABATE" + order,
+                      std::vector<sqlite3_value*>{day},
+                      [&](sqlite3_stmt* stmt) { day_lots.push_back(Hold(sqlite3_column_value(stmt, 0))); });
+    // Per registration: the registration's columns, its day number, its typifications.
+    enum {
+      kRegistration,
+      kCompany,
+      kDate,
+      kSequence,
+      kDayNumber,
+      kResult,
+      kAddressA,
+      kAddressB,
+      kChamberDestinationA,  // the side's own destinations, before the lot's
+      kFinalDestinationA,
+      kChamberDestinationB,
+      kFinalDestinationB,
+      kTypifiedA,
+      kGreaseA,
+      kGreaseIsOneA,
+      kReasonA,
+      kTypifiedB,
+      kGreaseB,
+      kGreaseIsOneB,
+      kReasonB,
+      kRegistrationColumns
+    };
+    const std::string registrations =
+        "SELECT R.ID_REGISTRO_ABATE, R.CODIGO_EMPRESA, R.DATA_ABATE, R.SEQUENCIA_ABATE, "
+        "NVL(D.NUMERO_DIA, R.NUMERO_BRINCO), R.RESULTADO_CLASSIFICACAO, "
+        "R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B, "
+        "COALESCE(R.PROCEDENCIA_CAMARA, R.PROCEDENCIA_CLASSFINAL), R.PROCEDENCIA_CLASSFINAL, "
+        "COALESCE(R.PROCEDENCIA_CAMARA_B, R.PROCEDENCIA_CLASSFINAL_B), R.PROCEDENCIA_CLASSFINAL_B, "
+        "CASE WHEN TA.ID_TIPIFICACAO_GADO IS NULL THEN 0 ELSE 1 END, TA.GRAXARIA, "
+        "CASE WHEN TA.GRAXARIA = 1 THEN 1 ELSE 0 END, TA.MOTIVO_DESCLASSIFICACAO, "
+        "CASE WHEN TB.ID_TIPIFICACAO_GADO IS NULL THEN 0 ELSE 1 END, TB.GRAXARIA, "
+        "CASE WHEN TB.GRAXARIA = 1 THEN 1 ELSE 0 END, TB.MOTIVO_DESCLASSIFICACAO "
+        "FROM \"TARVO_PEC.REGISTRO_ABATE\" R "
+        "LEFT JOIN \"TARVO_PEC.TIPIFICACAO_GADO\" TA ON TA.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO "
+        "LEFT JOIN \"TARVO_PEC.TIPIFICACAO_GADO\" TB ON TB.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO_B "
+        "LEFT JOIN \"TARVO_PEC.DIA\" D ON D.ID_DIA = R.ID_DIA "
+        "WHERE R.DATA_ABATE = ? AND R.ID_LOTE_ABATE = ? ORDER BY R.rowid" + order;
+    for (const HeldValue& lot_id : day_lots) {
+      // The lot, when its order is of the line.
+      HeldValue sequence(nullptr, sqlite3_value_free), lot_date(nullptr, sqlite3_value_free);
+      Key lot_destination, order_company;
+      bool of_line = false;
+      backend.QueryEach(
+          "SELECT L.SEQUENCIA, L.DATA, L.ID_DESTINO_ABATE, OC.CODIGO_EMPRESA FROM \"TARVO_PEC.LOTE_ABATE\" L "
+          "JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+          "WHERE L.ID_LOTE_ABATE = ? AND OC.ID_LINHA_PRODUCAO = ?",
+          std::vector<sqlite3_value*>{lot_id.get(), line_id.get()}, [&](sqlite3_stmt* stmt) {
+            of_line = true;
+            sequence = Hold(sqlite3_column_value(stmt, 0));
+            lot_date = Hold(sqlite3_column_value(stmt, 1));
+            lot_destination = KeyOf(sqlite3_column_value(stmt, 2));
+            order_company = KeyOf(sqlite3_column_value(stmt, 3));
+          });
+      if (!of_line) continue;
+      const bool order_of_company = order_company.Matches(company_key);
+      auto band_at = bands.find(order_company);
+      const Bands& band = band_at != bands.end() && order_company.kind != SQLITE_NULL ? band_at->second : Bands();
+      // The qualification that a side's own destination names, else the lot's (COALESCE).
+      auto qualifier = [&](sqlite3_value* own) -> const Qualifier* {
+        auto at = sqlite3_value_type(own) == SQLITE_NULL ? destinations.find(lot_destination)
+                                                         : destinations.find(KeyOf(own));
+        return at == destinations.end() || at->first.kind == SQLITE_NULL ? nullptr : &at->second;
+      };
+      backend.QueryEach(registrations, std::vector<sqlite3_value*>{day, lot_id.get()}, [&](sqlite3_stmt* stmt) {
+        sqlite3_value* c[kRegistrationColumns];
+        for (int i = 0; i < kRegistrationColumns; ++i) c[i] = sqlite3_column_value(stmt, i);
+        const bool registration_of_company = KeyOf(c[kCompany]).Matches(company_key);
+        if (!registration_of_company && !order_of_company) return;
+        const long long registration = sqlite3_value_int64(c[kRegistration]);
+        const Address& address_a = address_of(c[kAddressA]);
+        const Address& address_b = address_of(c[kAddressB]);
+        const Qualifier* chamber_qualification[2] = {qualifier(c[kChamberDestinationA]),
+                                                     qualifier(c[kChamberDestinationB])};
+        const Qualifier* final_qualification[2] = {qualifier(c[kFinalDestinationA]), qualifier(c[kFinalDestinationB])};
+        for (int b = 0; b < 2; ++b) {
+          const int t = b == 0 ? kTypifiedA : kTypifiedB;
+          const Address& address = b == 0 ? address_a : address_b;
+          // The side exists for a registration of the line's company with its typification and
+          // address (side B: for a company that classifies it apart).
+          if (!registration_of_company || sqlite3_value_int(c[t]) == 0 || !address.found || (b == 1 && !band.side_b)) {
+            continue;
+          }
+          const std::string side = b == 0 ? band.side_a : std::string("B");
+          const bool non_conforming = SideNonConforming(backend, registration, side);
+          Part& to = side_parts[b * 2 + (non_conforming ? 1 : 0)];
+          const Qualifier* chamber = chamber_qualification[b];
+          const Qualifier* final = final_qualification[b];
+          sides.Put(to, line_id.get());
+          sides.Put(to, c[kDate]);
+          sides.Bytes(to, SQLITE_TEXT, side);
+          sides.Put(to, c[kSequence]);
+          sides.Put(to, sequence.get());
+          sides.Put(to, c[kDayNumber]);
+          chamber ? sides.Put(to, chamber->code.get()) : sides.Null(to);
+          final ? sides.Put(to, final->code.get()) : sides.Null(to);
+          sides.Integer(to, chamber ? 1 : 0);
+          sides.Integer(to, final ? 1 : 0);
+          // The status (a grease side's reason, else the qualifications left) and the anomalies
+          // at the chamber, for a side whose chamber's qualification exists.
+          if (!chamber) {
+            sides.Null(to);
+            sides.Null(to);
+          } else {
+            if (sqlite3_value_int(c[t + 2]) != 0) {
+              sides.Put(to, c[t + 3]);
+            } else {
+              sides.List(to, DestinationList(backend, registration, side));
+            }
+            sides.List(to, AnomalyList(backend, registration, "CAM", false, false, side));
+          }
+          sides.Put(to, c[t + 1]);
+          address.chamber ? sides.Put(to, address.chamber.get()) : sides.Null(to);
+          sides.Put(to, c[kResult]);
+          sides.Integer(to, non_conforming ? 1 : 0);
+        }
+        // The chambers: side B's own address when it has one, else side A's.
+        const Address* reached[2] = {&address_a,
+                                     sqlite3_value_type(c[kAddressB]) == SQLITE_NULL ? &address_a : &address_b};
+        for (int b = 0; b < 2; ++b) {
+          const Address& address = *reached[b];
+          const Qualifier* qualification = chamber_qualification[b];
+          if (!order_of_company || !address.found || !qualification) continue;
+          auto chamber = address.chamber_key.kind == SQLITE_NULL ? chamber_ids.end()
+                                                                 : chamber_ids.find(address.chamber_key);
+          if (chamber == chamber_ids.end()) continue;
+          Part& to = chamber_parts[b];
+          const std::size_t start = to.cells.size();
+          chambers.Put(to, line_id.get());
+          chambers.Put(to, c[kDate]);
+          chambers.Put(to, lot_date.get());
+          chambers.Put(to, sequence.get());
+          chambers.Put(to, qualification->code.get());
+          chambers.Put(to, chamber->second.get());
+          chambers.Distinct(to, start);
+        }
+      });
+    }
+  }
+  for (const Part& part : side_parts) {
+    sides.rows->cells.insert(sides.rows->cells.end(), part.cells.begin(), part.cells.end());
+    sides.rows->types.insert(sides.rows->types.end(), part.types.begin(), part.types.end());
+  }
+  for (const Part& part : chamber_parts) {
+    chambers.rows->cells.insert(chambers.rows->cells.end(), part.cells.begin(), part.cells.end());
+    chambers.rows->types.insert(chambers.rows->types.end(), part.types.begin(), part.types.end());
+  }
+  for (Filling* filling : {&sides, &chambers}) {
+    filling->rows->cells.shrink_to_fit();
+    filling->rows->types.shrink_to_fit();
+  }
+  sides_[std::string(kSidesTable) + "|" + key] = sides.rows;
+  sides_[std::string(kChambersTable) + "|" + key] = chambers.rows;
+  return sides_.at(table + "|" + key);
+}
+
+// Sets a routine's list as its result: NULL when empty.
+void ResultList(sqlite3_context* ctx, const std::string& text) {
+  if (text.empty()) {
+    sqlite3_result_null(ctx);
+  } else {
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
+// qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
+// anomalies (result NR or NE, any control point) bars.
+void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, s->lookups.DestinationList(*s->backend, sqlite3_value_int64(argv[0]), TextView(argv[1])));
+  });
+}
+
+// PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(registration, control point,
+// only_non_conforming, with_description, side): the anomaly codes of the side at the control
+// point, each once, in the order they were recorded. With only_non_conforming = 1 only
+// results NR and NE count; with with_description = 1 each item is "code-description".
+void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, s->lookups.AnomalyList(*s->backend, sqlite3_value_int64(argv[0]), TextView(argv[1]),
+                                           sqlite3_value_int(argv[2]) == 1, sqlite3_value_int(argv[3]) == 1,
+                                           TextView(argv[4])));
+  });
+}
+
+// PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
+// the farm of the lot's rural property; NULL for a lot without one.
+void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, Joined({s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).owner}));
+  });
+}
+
+void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, Joined({s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property}));
+  });
 }
 
 struct SidesTable {
@@ -794,7 +1002,7 @@ int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
   try {
     Internal guard(s);
     s->lookups.Refresh(*s->backend);
-    cursor->rows = s->lookups.DayRows(*s->backend, s->day_walk, s->day_blocks, day.name, argv[0], argv[1]);
+    cursor->rows = s->lookups.DayRows(*s->backend, day.name, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
@@ -1132,7 +1340,6 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
              "TARVO_PEC__PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA", 2, ConcatenaDestinoCamara);
   AddRoutine(backend, s, "TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL",
              "TARVO_PEC__PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL", 5, ConcatenaAnomaliasPontoCtrl);
-  AddRoutine(backend, s, nullptr, "SUITE_LADO_NAO_CONFORME", 2, LadoNaoConforme);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE",
              "TARVO_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, NomePecuaristaLote);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE",
@@ -1145,11 +1352,6 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   auto chambers = std::make_shared<DayTable>();
   chambers->name = kChambersTable;
   chambers->columns = kChambersColumns;
-  s->day_walk = backend.adapter().Rewrite(DayWalk()).at(0);
-  s->day_blocks = {{kSidesTable, 17, true, false},
-                   {kSidesTable, 17, true, false},
-                   {kChambersTable, 7, false, true},
-                   {kChambersTable, 7, false, true}};
   for (const auto& table : {sides, chambers}) {
     table->session = s;
     s->day_tables.push_back(table);
