@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -90,6 +91,11 @@ class RoutineLookups {
     std::vector<Cell> cells;  // row after row
     std::vector<unsigned char> types;  // each cell's storage class
     std::deque<std::string> bytes;  // stays in place as it grows
+    // The rows in the order `spec` names (OrderSpec), each asked for once.
+    const std::vector<std::uint32_t>& InOrder(const std::string& spec) const;
+
+   private:
+    mutable std::map<std::string, std::vector<std::uint32_t>> orders_;
   };
   // The rows of `table` for the line and day (as the statement bound them); one walk of the day
   // fills both tables.
@@ -943,9 +949,78 @@ struct SidesTable {
 struct SidesCursor {
   sqlite3_vtab_cursor base{};
   std::shared_ptr<const RoutineLookups::SideRows> rows;
+  const std::vector<std::uint32_t>* order = nullptr;  // the rows in the statement's order; none: as kept
   std::size_t row = 0;
   std::size_t count = 0;
 };
+
+// Two values as the engine orders them (BINARY collation): NULL, then numbers by value (an
+// integer against a real compared exactly), then texts, then blobs, each by its bytes.
+int CompareCells(const RoutineLookups::SideRows& rows, std::size_t x, std::size_t y) {
+  auto rank = [](int type) {
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 0;
+  };
+  const int tx = rows.types[x], ty = rows.types[y];
+  if (rank(tx) != rank(ty)) return rank(tx) < rank(ty) ? -1 : 1;
+  const RoutineLookups::SideRows::Cell& a = rows.cells[x];
+  const RoutineLookups::SideRows::Cell& b = rows.cells[y];
+  switch (rank(tx)) {
+    case 1: {
+      if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+      if (tx == SQLITE_FLOAT && ty == SQLITE_FLOAT) return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+      // An integer against a real, as the engine does it without long doubles.
+      const bool integer_first = tx == SQLITE_INTEGER;
+      const long long i = integer_first ? a.integer : b.integer;
+      const double r = integer_first ? b.real : a.real;
+      int c;
+      if (r < -9223372036854775808.0) {
+        c = 1;
+      } else if (r >= 9223372036854775808.0) {
+        c = -1;
+      } else {
+        const long long y_int = static_cast<long long>(r);
+        const double s = static_cast<double>(i);
+        c = i < y_int ? -1 : i > y_int ? 1 : s < r ? -1 : s > r ? 1 : 0;
+      }
+      return integer_first ? c : -c;
+    }
+    case 2:
+    case 3: {
+      if (a.bytes == b.bytes) return 0;
+      const std::string& p = rows.bytes[a.bytes];
+      const std::string& q = rows.bytes[b.bytes];
+      const int c = std::memcmp(p.data(), q.data(), std::min(p.size(), q.size()));
+      if (c != 0) return c < 0 ? -1 : 1;
+      return p.size() < q.size() ? -1 : p.size() > q.size() ? 1 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// An order the engine asked the table for: "column" and "a" or "d" for each term, comma-ended.
+const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::string& spec) const {
+  auto found = orders_.find(spec);
+  if (found != orders_.end()) return found->second;
+  std::vector<std::pair<int, bool>> terms;  // column, descending
+  for (std::size_t at = 0; at < spec.size();) {
+    const std::size_t end = spec.find(',', at);
+    terms.emplace_back(std::atoi(spec.c_str() + at), spec[end - 1] == 'd');
+    at = end + 1;
+  }
+  const std::size_t count = columns > 0 ? cells.size() / columns : 0;
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  // Rows that tie keep the order they were listed in.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    for (const auto& [column, descending] : terms) {
+      const int c = CompareCells(*this, std::size_t(x) * columns + column, std::size_t(y) * columns + column);
+      if (c != 0) return descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  return orders_.emplace(spec, std::move(order)).first->second;
+}
 
 int SidesConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
   const auto* day = static_cast<const DayTable*>(aux);
@@ -978,6 +1053,20 @@ int SidesBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
   info->aConstraintUsage[day].omit = 1;
   info->estimatedCost = 1000;
   info->estimatedRows = 1000;
+  // The rows come in the order the statement asks for when every term is a column (a column's
+  // term comes only without another collation), so the engine sorts nothing; sorted rows are
+  // grouped too, as a GROUP BY or DISTINCT needs them.
+  std::string order;
+  for (int i = 0; i < info->nOrderBy; ++i) {
+    if (info->aOrderBy[i].iColumn < 0) return SQLITE_OK;
+    order += std::to_string(info->aOrderBy[i].iColumn) + (info->aOrderBy[i].desc ? "d," : "a,");
+  }
+  if (!order.empty()) {
+    info->idxStr = sqlite3_mprintf("%s", order.c_str());
+    if (!info->idxStr) return SQLITE_NOMEM;
+    info->needToFreeIdxStr = 1;
+    info->orderByConsumed = 1;
+  }
   return SQLITE_OK;
 }
 
@@ -991,12 +1080,13 @@ int SidesClose(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
-int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+int SidesFilter(sqlite3_vtab_cursor* base, int, const char* order, int argc, sqlite3_value** argv) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
   auto* table = reinterpret_cast<SidesTable*>(base->pVtab);
   const DayTable& day = *table->day;
   Session* s = day.session;
   cursor->rows.reset();
+  cursor->order = nullptr;
   cursor->row = cursor->count = 0;
   if (argc != 2) return SQLITE_CONSTRAINT;
   try {
@@ -1004,6 +1094,7 @@ int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     s->lookups.Refresh(*s->backend);
     cursor->rows = s->lookups.DayRows(*s->backend, day.name, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
+    if (order && *order) cursor->order = &cursor->rows->InOrder(order);
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
     table->base.zErrMsg = sqlite3_mprintf("%s", e.what());
@@ -1031,7 +1122,8 @@ int SidesEof(sqlite3_vtab_cursor* base) {
 int SidesColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
   const RoutineLookups::SideRows& rows = *cursor->rows;
-  const std::size_t at = cursor->row * rows.columns + column;
+  const std::size_t row = cursor->order ? (*cursor->order)[cursor->row] : cursor->row;
+  const std::size_t at = row * rows.columns + column;
   const RoutineLookups::SideRows::Cell& cell = rows.cells[at];
   const int type = rows.types[at];
   switch (type) {
