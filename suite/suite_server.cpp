@@ -1009,13 +1009,57 @@ const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::s
     at = end + 1;
   }
   const std::size_t count = columns > 0 ? cells.size() / columns : 0;
+  const std::size_t width = terms.size();
+  // Each row's value in each term as its rank among the column's different values (values the
+  // engine finds equal share one), so that rows compare by numbers: the different values are few.
+  struct Hash {
+    std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
+      return std::hash<std::uint64_t>()(k.second * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(k.first));
+    }
+  };
+  std::vector<std::uint32_t> ranks(count * width);
+  for (std::size_t t = 0; t < width; ++t) {
+    const std::size_t column = static_cast<std::size_t>(terms[t].first);
+    auto identity = [&](std::size_t at) {
+      const Cell& cell = cells[at];
+      const int type = types[at];
+      std::uint64_t bits = 0;  // the number's bits, or the bytes' index (equal bytes share one)
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        std::memcpy(&bits, &cell, sizeof bits);
+      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        bits = cell.bytes;
+      }
+      return std::pair<int, std::uint64_t>(type, bits);
+    };
+    std::unordered_map<std::pair<int, std::uint64_t>, std::uint32_t, Hash> distinct;  // -> index in `values`
+    std::vector<std::uint32_t> value_of(count);  // row -> index in `values`
+    std::vector<std::size_t> values;             // a cell of each different value
+    for (std::size_t row = 0; row < count; ++row) {
+      const std::size_t at = row * columns + column;
+      auto found = distinct.emplace(identity(at), static_cast<std::uint32_t>(values.size())).first;
+      if (found->second == values.size()) values.push_back(at);
+      value_of[row] = found->second;
+    }
+    std::vector<std::uint32_t> by_value(values.size());
+    for (std::size_t i = 0; i < by_value.size(); ++i) by_value[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_value.begin(), by_value.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return CompareCells(*this, values[x], values[y]) < 0; });
+    std::vector<std::uint32_t> rank_of(values.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < by_value.size(); ++i) {
+      if (i > 0 && CompareCells(*this, values[by_value[i - 1]], values[by_value[i]]) != 0) ++rank;
+      rank_of[by_value[i]] = terms[t].second ? ~rank : rank;  // descending: the ranks reversed
+    }
+    for (std::size_t row = 0; row < count; ++row) ranks[row * width + t] = rank_of[value_of[row]];
+  }
   std::vector<std::uint32_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
   // Rows that tie keep the order they were listed in.
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    for (const auto& [column, descending] : terms) {
-      const int c = CompareCells(*this, std::size_t(x) * columns + column, std::size_t(y) * columns + column);
-      if (c != 0) return descending ? c > 0 : c < 0;
+    const std::uint32_t* a = &ranks[std::size_t(x) * width];
+    const std::uint32_t* b = &ranks[std::size_t(y) * width];
+    for (std::size_t t = 0; t < width; ++t) {
+      if (a[t] != b[t]) return a[t] < b[t];
     }
     return false;
   });
