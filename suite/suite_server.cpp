@@ -67,8 +67,10 @@ class RoutineLookups {
   // order in TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE below 7, a point missing there counting as 0.
   bool CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
-  // The routines' answers (see the functions below), a joined list empty for NULL.
-  std::string DestinationList(db::sqlite::SqliteBackend& backend, long long registration, std::string_view side);
+  // The routines' answers (see the functions below), a joined list empty for NULL; the
+  // qualifications' list stays valid until the next call.
+  const std::string& DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
+                                     std::string_view side);
   std::string AnomalyList(db::sqlite::SqliteBackend& backend, long long registration, std::string_view control_point,
                           bool only_non_conforming, bool with_description, std::string_view side);
   bool SideNonConforming(db::sqlite::SqliteBackend& backend, long long registration, std::string_view side);
@@ -110,6 +112,8 @@ class RoutineLookups {
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
   std::optional<std::vector<Qualification>> qualifications_;
+  std::optional<std::string> all_qualifications_;  // the list of a side that nothing bars
+  std::string destinations_;                       // the last list of a side with barring anomalies
   std::optional<std::map<std::string, bool>> control_points_;  // listed point -> counts
   std::map<long long, Lot> lots_;
   std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by table, line and day as bound
@@ -530,10 +534,22 @@ std::string Joined(const std::vector<const std::string*>& items) {
   return text;
 }
 
-std::string RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
-                                            std::string_view side) {
+const std::string& RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
+                                                   std::string_view side) {
   const Anomalies& anomalies = AnomaliesOf(backend, registration);
   const std::vector<Qualification>& qualifications = Qualifications(backend);
+  // Most sides have no anomaly that could bar anything: every qualification, joined once.
+  const bool may_bar = std::any_of(anomalies.begin(), anomalies.end(), [&](const Anomaly& a) {
+    return a.non_conforming && a.reason && a.side == side;
+  });
+  if (!may_bar) {
+    if (!all_qualifications_) {
+      std::vector<const std::string*> codes;
+      for (const Qualification& q : qualifications) codes.push_back(q.code);
+      all_qualifications_ = Joined(codes);
+    }
+    return *all_qualifications_;
+  }
   std::vector<const std::string*> items;
   items.reserve(qualifications.size());
   for (const Qualification& q : qualifications) {
@@ -546,7 +562,8 @@ std::string RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, 
     }
     if (!barred) items.push_back(q.code);
   }
-  return Joined(items);
+  destinations_ = Joined(items);
+  return destinations_;
 }
 
 std::string RoutineLookups::AnomalyList(db::sqlite::SqliteBackend& backend, long long registration,
