@@ -61,6 +61,9 @@ class RoutineLookups {
   // Forgets everything when the data may have changed since the last call.
   void Refresh(db::sqlite::SqliteBackend& backend);
   const Anomalies& AnomaliesOf(db::sqlite::SqliteBackend& backend, long long registration);
+  // The same for a registration of the day (a whole day number) whose number is its id: the
+  // day's anomalies are read without listing its registrations that have none.
+  const Anomalies& AnomaliesOfDay(db::sqlite::SqliteBackend& backend, long long registration, double day);
   // The active export qualifications, by priority.
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
   // Whether an anomaly at the control point counts against a side's conformity: the point's
@@ -69,11 +72,11 @@ class RoutineLookups {
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
   // The routines' answers (see the functions below), a joined list empty for NULL; the
   // qualifications' list stays valid until the next call.
-  const std::string& DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
+  const std::string& DestinationList(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
                                      std::string_view side);
-  std::string AnomalyList(db::sqlite::SqliteBackend& backend, long long registration, std::string_view control_point,
+  std::string AnomalyList(const Anomalies& anomalies, std::string_view control_point,
                           bool only_non_conforming, bool with_description, std::string_view side);
-  bool SideNonConforming(db::sqlite::SqliteBackend& backend, long long registration, std::string_view side);
+  bool SideNonConforming(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies, std::string_view side);
   // The day tables' rows go with the snapshot they were read in (the routines' lookups, small,
   // stay while the data does not change).
   void ForgetDayTables() { sides_.clear(); }
@@ -111,6 +114,14 @@ class RoutineLookups {
   bool kept_ = false;  // read with no own write pending: may serve the next statements
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
+  // The days whose anomalies were read: true when every registration of the day is listed in
+  // by_registration_, false when only those with anomalies are (read for the day tables).
+  std::map<double, bool> days_;
+  // Reads the day's anomalies once, and lists every registration of the day when asked to.
+  void ReadDay(db::sqlite::SqliteBackend& backend, double day, bool every_registration);
+  // Appends the anomalies that `from` (naming R) and `condition` (after the anomalies' own) give.
+  void ReadAnomalies(db::sqlite::SqliteBackend& backend, const std::string& from, const std::vector<Value>& values,
+                     const std::string& condition = "");
   std::optional<std::vector<Qualification>> qualifications_;
   std::optional<std::string> all_qualifications_;  // the list of a side that nothing bars
   std::string destinations_;                       // the last list of a side with barring anomalies
@@ -331,17 +342,58 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
   if (found != by_registration_.end()) return found->second;
   // The whole slaughter day of the registration in one pass: every side asked for in the same
   // statement is most likely of that day. A registration that does not exist (or has no day) is
-  // read alone. The anomalies come in recording order, put so here: sorting the rows in the
-  // engine costs more than the join.
-  const std::string select =
+  // read alone.
+  by_registration_[registration];  // known, even without anomalies
+  std::optional<double> day =
+      DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
+  if (day) {
+    ReadDay(backend, *day, true);
+  } else {
+    ReadAnomalies(backend, "FROM (SELECT ? ID_REGISTRO_ABATE) R ", {Value::Int64(registration)});
+  }
+  return by_registration_[registration];
+}
+
+const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOfDay(db::sqlite::SqliteBackend& backend,
+                                                                long long registration, double day) {
+  auto found = by_registration_.find(registration);
+  if (found != by_registration_.end()) return found->second;
+  ReadDay(backend, day, false);
+  found = by_registration_.find(registration);
+  static const Anomalies kNone;
+  return found != by_registration_.end() ? found->second : kNone;
+}
+
+void RoutineLookups::ReadDay(db::sqlite::SqliteBackend& backend, double day, bool every_registration) {
+  auto known = days_.find(day);
+  const bool read = known != days_.end();
+  if (read && (known->second || !every_registration)) return;
+  const std::vector<Value> range = {Value::Double(day), Value::Double(day + 1)};
+  if (every_registration) {
+    backend.QueryEach(
+        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range,
+        [&](sqlite3_stmt* stmt) { by_registration_[ValueOf(stmt, 0).AsInt64()]; });
+  }
+  if (!read) {
+    ReadAnomalies(backend, "FROM \"TARVO_PEC.REGISTRO_ABATE\" R ", range,
+                  "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?");
+  }
+  days_[day] = every_registration;
+}
+
+void RoutineLookups::ReadAnomalies(db::sqlite::SqliteBackend& backend, const std::string& from,
+                                   const std::vector<Value>& values, const std::string& condition) {
+  // The anomalies come in recording order, put so here: sorting the rows in the engine costs
+  // more than the join.
+  const std::string sql =
       "SELECT H.ID_HISTORICO_ANOMALIA, H.ID_REGISTRO_ABATE, H.BANDA, H.PONTO_CONTROLE, H.RESULTADO_CLASSIFICACAO, "
-      "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO ";
-  const std::string joins =
+      "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO " +
+      from +
       "JOIN \"TARVO_PEC.HISTORICO_ANOMALIA\" H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
       "LEFT JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
       "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
-      "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL ";
-  by_registration_[registration];  // known, even without anomalies
+      "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL " +
+      condition;
   // The rows as read, with the engine's values taken as the client's values would be.
   struct Recorded {
     double order;
@@ -349,7 +401,7 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
     Anomaly anomaly;
   };
   std::vector<Recorded> recorded;
-  auto read = [&](sqlite3_stmt* stmt) {
+  backend.QueryEach(sql, values, [&](sqlite3_stmt* stmt) {
     Recorded r{sqlite3_column_double(stmt, 0), ValueOf(stmt, 1).AsInt64(), {}};
     Anomaly& a = r.anomaly;
     a.side = ValueOf(stmt, 2).AsString();
@@ -361,24 +413,10 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
     a.code = TextOrNull(ValueOf(stmt, 6), texts_);
     a.code_with_description = TextOrNull(ValueOf(stmt, 7), texts_);
     recorded.push_back(std::move(r));
-  };
-  std::optional<double> day =
-      DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
-  if (day) {
-    const std::vector<Value> range = {Value::Double(*day), Value::Double(*day + 1)};
-    backend.QueryEach(
-        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range,
-        [&](sqlite3_stmt* stmt) { by_registration_[ValueOf(stmt, 0).AsInt64()]; });
-    backend.QueryEach(select + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
-                          "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?",
-                      range, read);
-  } else {
-    backend.QueryEach(select + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins, {Value::Int64(registration)}, read);
-  }
+  });
   std::stable_sort(recorded.begin(), recorded.end(),
                    [](const Recorded& a, const Recorded& b) { return a.order < b.order; });
   for (Recorded& r : recorded) by_registration_[r.registration].push_back(std::move(r.anomaly));
-  return by_registration_[registration];
 }
 
 bool RoutineLookups::CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point) {
@@ -534,9 +572,8 @@ std::string Joined(const std::vector<const std::string*>& items) {
   return text;
 }
 
-const std::string& RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, long long registration,
+const std::string& RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
                                                    std::string_view side) {
-  const Anomalies& anomalies = AnomaliesOf(backend, registration);
   const std::vector<Qualification>& qualifications = Qualifications(backend);
   // Most sides have no anomaly that could bar anything: every qualification, joined once.
   const bool may_bar = std::any_of(anomalies.begin(), anomalies.end(), [&](const Anomaly& a) {
@@ -566,12 +603,11 @@ const std::string& RoutineLookups::DestinationList(db::sqlite::SqliteBackend& ba
   return destinations_;
 }
 
-std::string RoutineLookups::AnomalyList(db::sqlite::SqliteBackend& backend, long long registration,
-                                        std::string_view control_point, bool only_non_conforming,
+std::string RoutineLookups::AnomalyList(const Anomalies& anomalies, std::string_view control_point, bool only_non_conforming,
                                         bool with_description, std::string_view side) {
   std::vector<const std::string*> items;
   std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
-  for (const Anomaly& a : AnomaliesOf(backend, registration)) {
+  for (const Anomaly& a : anomalies) {
     if (a.side != side || a.control_point != control_point || !a.code) continue;
     if (only_non_conforming && !a.non_conforming) continue;
     if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
@@ -581,9 +617,9 @@ std::string RoutineLookups::AnomalyList(db::sqlite::SqliteBackend& backend, long
   return Joined(items);
 }
 
-bool RoutineLookups::SideNonConforming(db::sqlite::SqliteBackend& backend, long long registration,
+bool RoutineLookups::SideNonConforming(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
                                        std::string_view side) {
-  for (const Anomaly& a : AnomaliesOf(backend, registration)) {
+  for (const Anomaly& a : anomalies) {
     if (a.non_conforming && a.side == side && CountsForConformity(backend, a.control_point)) return true;
   }
   return false;
@@ -828,6 +864,19 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
         const bool registration_of_company = KeyOf(c[kCompany]).Matches(company_key);
         if (!registration_of_company && !order_of_company) return;
         const long long registration = sqlite3_value_int64(c[kRegistration]);
+        // The registration's anomalies, asked for when it has a side; a registration whose id and
+        // date are plain numbers is known by them without reading more.
+        const Anomalies* anomalies_read = nullptr;
+        auto anomalies_of = [&]() -> const Anomalies& {
+          if (!anomalies_read) {
+            const int date_type = sqlite3_value_type(c[kDate]);
+            anomalies_read = sqlite3_value_type(c[kRegistration]) == SQLITE_INTEGER &&
+                                     (date_type == SQLITE_INTEGER || date_type == SQLITE_FLOAT)
+                                 ? &AnomaliesOfDay(backend, registration, std::floor(sqlite3_value_double(c[kDate])))
+                                 : &AnomaliesOf(backend, registration);
+          }
+          return *anomalies_read;
+        };
         const Address& address_a = address_of(c[kAddressA]);
         const Address& address_b = address_of(c[kAddressB]);
         const Qualifier* chamber_qualification[2] = {qualifier(c[kChamberDestinationA]),
@@ -842,7 +891,8 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
             continue;
           }
           const std::string side = b == 0 ? band.side_a : std::string("B");
-          const bool non_conforming = SideNonConforming(backend, registration, side);
+          const Anomalies& anomalies = anomalies_of();
+          const bool non_conforming = SideNonConforming(backend, anomalies, side);
           Part& to = side_parts[b * 2 + (non_conforming ? 1 : 0)];
           const Qualifier* chamber = chamber_qualification[b];
           const Qualifier* final = final_qualification[b];
@@ -865,9 +915,9 @@ std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqli
             if (sqlite3_value_int(c[t + 2]) != 0) {
               sides.Put(to, c[t + 3]);
             } else {
-              sides.List(to, DestinationList(backend, registration, side));
+              sides.List(to, DestinationList(backend, anomalies, side));
             }
-            sides.List(to, AnomalyList(backend, registration, "CAM", false, false, side));
+            sides.List(to, AnomalyList(anomalies, "CAM", false, false, side));
           }
           sides.Put(to, c[t + 1]);
           address.chamber ? sides.Put(to, address.chamber.get()) : sides.Null(to);
@@ -928,7 +978,9 @@ void ResultList(sqlite3_context* ctx, const std::string& text) {
 // anomalies (result NR or NE, any control point) bars.
 void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    ResultList(ctx, s->lookups.DestinationList(*s->backend, sqlite3_value_int64(argv[0]), TextView(argv[1])));
+    RoutineLookups& lookups = s->lookups;
+    ResultList(ctx, lookups.DestinationList(*s->backend, lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0])),
+                                            TextView(argv[1])));
   });
 }
 
@@ -938,7 +990,7 @@ void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // results NR and NE count; with with_description = 1 each item is "code-description".
 void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
   RunRoutine(ctx, [&](Session* s) {
-    ResultList(ctx, s->lookups.AnomalyList(*s->backend, sqlite3_value_int64(argv[0]), TextView(argv[1]),
+    ResultList(ctx, s->lookups.AnomalyList(s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0])), TextView(argv[1]),
                                            sqlite3_value_int(argv[2]) == 1, sqlite3_value_int(argv[3]) == 1,
                                            TextView(argv[4])));
   });
