@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -60,12 +61,22 @@ class RoutineLookups {
   // Forgets everything when the data may have changed since the last call.
   void Refresh(db::sqlite::SqliteBackend& backend);
   const Anomalies& AnomaliesOf(db::sqlite::SqliteBackend& backend, long long registration);
+  // The same for a registration of the day (a whole day number) whose number is its id: the
+  // day's anomalies are read without listing its registrations that have none.
+  const Anomalies& AnomaliesOfDay(db::sqlite::SqliteBackend& backend, long long registration, double day);
   // The active export qualifications, by priority.
   const std::vector<Qualification>& Qualifications(db::sqlite::SqliteBackend& backend);
   // Whether an anomaly at the control point counts against a side's conformity: the point's
   // order in TARVO_PEC.V_DESCRICAO_PONTO_CONTROLE below 7, a point missing there counting as 0.
   bool CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point);
   const Lot& LotOf(db::sqlite::SqliteBackend& backend, long long lot);
+  // The routines' answers (see the functions below), a joined list empty for NULL; the
+  // qualifications' list stays valid until the next call.
+  const std::string& DestinationList(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
+                                     std::string_view side);
+  std::string AnomalyList(const Anomalies& anomalies, std::string_view control_point,
+                          bool only_non_conforming, bool with_description, std::string_view side);
+  bool SideNonConforming(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies, std::string_view side);
   // The day tables' rows go with the snapshot they were read in (the routines' lookups, small,
   // stay while the data does not change).
   void ForgetDayTables() { sides_.clear(); }
@@ -85,20 +96,15 @@ class RoutineLookups {
     std::vector<Cell> cells;  // row after row
     std::vector<unsigned char> types;  // each cell's storage class
     std::deque<std::string> bytes;  // stays in place as it grows
+    // The rows in the order `spec` names (OrderSpec), each asked for once.
+    const std::vector<std::uint32_t>& InOrder(const std::string& spec) const;
+
+   private:
+    mutable std::map<std::string, std::vector<std::uint32_t>> orders_;
   };
-  // A part of each row of the walk that fills the day tables: a flag (0: no row) and the row's
-  // columns, for a table. With `conforming_first` its last column tells a non-conforming side,
-  // listed after the others of the block; with `distinct` a row already listed is left out.
-  struct Block {
-    std::string table;
-    int width = 0;  // the flag and the columns
-    bool conforming_first = false;
-    bool distinct = false;
-  };
-  // The rows of `table` for the line and day; the walk `sql` (which binds the line and the day)
-  // fills every table its blocks name at once.
-  std::shared_ptr<const SideRows> DayRows(db::sqlite::SqliteBackend& backend, const std::string& sql,
-                                          const std::vector<Block>& blocks, const std::string& table,
+  // The rows of `table` for the line and day (as the statement bound them); one walk of the day
+  // fills both tables.
+  std::shared_ptr<const SideRows> DayRows(db::sqlite::SqliteBackend& backend, const std::string& table,
                                           sqlite3_value* line, sqlite3_value* day);
 
  private:
@@ -108,7 +114,17 @@ class RoutineLookups {
   bool kept_ = false;  // read with no own write pending: may serve the next statements
   std::deque<std::string> texts_;  // the texts pointed to above
   std::map<long long, Anomalies> by_registration_;
+  // The days whose anomalies were read: true when every registration of the day is listed in
+  // by_registration_, false when only those with anomalies are (read for the day tables).
+  std::map<double, bool> days_;
+  // Reads the day's anomalies once, and lists every registration of the day when asked to.
+  void ReadDay(db::sqlite::SqliteBackend& backend, double day, bool every_registration);
+  // Appends the anomalies that `from` (naming R) and `condition` (after the anomalies' own) give.
+  void ReadAnomalies(db::sqlite::SqliteBackend& backend, const std::string& from, const std::vector<Value>& values,
+                     const std::string& condition = "");
   std::optional<std::vector<Qualification>> qualifications_;
+  std::optional<std::string> all_qualifications_;  // the list of a side that nothing bars
+  std::string destinations_;                       // the last list of a side with barring anomalies
   std::optional<std::map<std::string, bool>> control_points_;  // listed point -> counts
   std::map<long long, Lot> lots_;
   std::map<std::string, std::shared_ptr<const SideRows>> sides_;  // by table, line and day as bound
@@ -125,8 +141,6 @@ struct Session {
   int internal = 0;  // > 0 while the server runs its own statements
   RoutineLookups lookups;
   std::vector<std::shared_ptr<DayTable>> day_tables;  // the server's day tables, described for the engine
-  std::string day_walk;                               // the walk that fills them, in SQLite's dialect
-  std::vector<RoutineLookups::Block> day_blocks;
 };
 
 // One of the server's day tables (below), on one session.
@@ -273,21 +287,6 @@ void PermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-// Joins the texts with commas, leaving out NULLs; NULL (no text) when none is left.
-void ResultJoined(sqlite3_context* ctx, const std::vector<const std::string*>& items) {
-  std::string text;
-  for (const std::string* item : items) {
-    if (!item) continue;
-    if (!text.empty()) text += ",";
-    text += *item;
-  }
-  if (text.empty()) {
-    sqlite3_result_null(ctx);
-  } else {
-    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-}
-
 // Runs a routine with the role checked and errors passed to the caller's statement.
 template <class Body>
 void RunRoutine(sqlite3_context* ctx, Body&& body) {
@@ -343,17 +342,58 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
   if (found != by_registration_.end()) return found->second;
   // The whole slaughter day of the registration in one pass: every side asked for in the same
   // statement is most likely of that day. A registration that does not exist (or has no day) is
-  // read alone. The anomalies come in recording order, put so here: sorting the rows in the
-  // engine costs more than the join.
-  const std::string select =
+  // read alone.
+  by_registration_[registration];  // known, even without anomalies
+  std::optional<double> day =
+      DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
+  if (day) {
+    ReadDay(backend, *day, true);
+  } else {
+    ReadAnomalies(backend, "FROM (SELECT ? ID_REGISTRO_ABATE) R ", {Value::Int64(registration)});
+  }
+  return by_registration_[registration];
+}
+
+const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOfDay(db::sqlite::SqliteBackend& backend,
+                                                                long long registration, double day) {
+  auto found = by_registration_.find(registration);
+  if (found != by_registration_.end()) return found->second;
+  ReadDay(backend, day, false);
+  found = by_registration_.find(registration);
+  static const Anomalies kNone;
+  return found != by_registration_.end() ? found->second : kNone;
+}
+
+void RoutineLookups::ReadDay(db::sqlite::SqliteBackend& backend, double day, bool every_registration) {
+  auto known = days_.find(day);
+  const bool read = known != days_.end();
+  if (read && (known->second || !every_registration)) return;
+  const std::vector<Value> range = {Value::Double(day), Value::Double(day + 1)};
+  if (every_registration) {
+    backend.QueryEach(
+        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range,
+        [&](sqlite3_stmt* stmt) { by_registration_[ValueOf(stmt, 0).AsInt64()]; });
+  }
+  if (!read) {
+    ReadAnomalies(backend, "FROM \"TARVO_PEC.REGISTRO_ABATE\" R ", range,
+                  "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?");
+  }
+  days_[day] = every_registration;
+}
+
+void RoutineLookups::ReadAnomalies(db::sqlite::SqliteBackend& backend, const std::string& from,
+                                   const std::vector<Value>& values, const std::string& condition) {
+  // The anomalies come in recording order, put so here: sorting the rows in the engine costs
+  // more than the join.
+  const std::string sql =
       "SELECT H.ID_HISTORICO_ANOMALIA, H.ID_REGISTRO_ABATE, H.BANDA, H.PONTO_CONTROLE, H.RESULTADO_CLASSIFICACAO, "
-      "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO ";
-  const std::string joins =
+      "H.ID_MOTIVO_DESCLASSIFICACAO, M.CODIGO, M.CODIGO || '-' || M.DESCRICAO " +
+      from +
       "JOIN \"TARVO_PEC.HISTORICO_ANOMALIA\" H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
       "LEFT JOIN \"TARVO_PEC.MOTIVO_DESCLASSIFICACAO\" M "
       "  ON M.ID_MOTIVO_DESCLASSIFICACAO = H.ID_MOTIVO_DESCLASSIFICACAO "
-      "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL ";
-  by_registration_[registration];  // known, even without anomalies
+      "WHERE H.BANDA IS NOT NULL AND H.PONTO_CONTROLE IS NOT NULL " +
+      condition;
   // The rows as read, with the engine's values taken as the client's values would be.
   struct Recorded {
     double order;
@@ -361,7 +401,7 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
     Anomaly anomaly;
   };
   std::vector<Recorded> recorded;
-  auto read = [&](sqlite3_stmt* stmt) {
+  backend.QueryEach(sql, values, [&](sqlite3_stmt* stmt) {
     Recorded r{sqlite3_column_double(stmt, 0), ValueOf(stmt, 1).AsInt64(), {}};
     Anomaly& a = r.anomaly;
     a.side = ValueOf(stmt, 2).AsString();
@@ -373,24 +413,10 @@ const RoutineLookups::Anomalies& RoutineLookups::AnomaliesOf(db::sqlite::SqliteB
     a.code = TextOrNull(ValueOf(stmt, 6), texts_);
     a.code_with_description = TextOrNull(ValueOf(stmt, 7), texts_);
     recorded.push_back(std::move(r));
-  };
-  std::optional<double> day =
-      DayOf(backend, "SELECT DATA_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE ID_REGISTRO_ABATE = ?", registration);
-  if (day) {
-    const std::vector<Value> range = {Value::Double(*day), Value::Double(*day + 1)};
-    backend.QueryEach(
-        "SELECT ID_REGISTRO_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE >= ? AND DATA_ABATE < ?", range,
-        [&](sqlite3_stmt* stmt) { by_registration_[ValueOf(stmt, 0).AsInt64()]; });
-    backend.QueryEach(select + "FROM \"TARVO_PEC.REGISTRO_ABATE\" R " + joins +
-                          "AND R.DATA_ABATE >= ? AND R.DATA_ABATE < ?",
-                      range, read);
-  } else {
-    backend.QueryEach(select + "FROM (SELECT ? ID_REGISTRO_ABATE) R " + joins, {Value::Int64(registration)}, read);
-  }
+  });
   std::stable_sort(recorded.begin(), recorded.end(),
                    [](const Recorded& a, const Recorded& b) { return a.order < b.order; });
   for (Recorded& r : recorded) by_registration_[r.registration].push_back(std::move(r.anomaly));
-  return by_registration_[registration];
 }
 
 bool RoutineLookups::CountsForConformity(db::sqlite::SqliteBackend& backend, const std::string& control_point) {
@@ -449,185 +475,6 @@ const RoutineLookups::Lot& RoutineLookups::LotOf(db::sqlite::SqliteBackend& back
   return lots_[lot];
 }
 
-// A bound value as a key: its kind and its text, so 10 and 10.0 stay apart as the engine keeps them.
-std::string ValueKey(sqlite3_value* v) {
-  return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
-}
-
-std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqlite::SqliteBackend& backend,
-                                                                        const std::string& sql,
-                                                                        const std::vector<Block>& blocks,
-                                                                        const std::string& table, sqlite3_value* line,
-                                                                        sqlite3_value* day) {
-  const std::string key = ValueKey(line) + "|" + ValueKey(day);
-  auto found = sides_.find(table + "|" + key);
-  if (found != sides_.end()) return found->second;
-  // The rows of each table in the order the report's statements list them: by block (side),
-  // conforming ones first.
-  struct Part {
-    std::vector<SideRows::Cell> cells;
-    std::vector<unsigned char> types;
-  };
-  struct Filling {
-    std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
-    std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
-    std::unordered_set<std::string> listed;                    // rows of a distinct table
-  };
-  std::map<std::string, Filling> fillings;
-  std::vector<Filling*> filling_of;  // by block
-  for (const Block& block : blocks) {
-    filling_of.push_back(&fillings[block.table]);
-    filling_of.back()->rows->columns = block.width - 1;
-  }
-  std::vector<Part> parts(blocks.size() * 2);
-  backend.QueryEach(sql, std::vector<sqlite3_value*>{line, day}, [&](sqlite3_stmt* stmt) {
-    int first = 0;
-    for (std::size_t b = 0; b < blocks.size(); first += blocks[b].width, ++b) {
-      const Block& block = blocks[b];
-      Filling& filling = *filling_of[b];
-      if (sqlite3_column_int(stmt, first) == 0) continue;
-      const bool later = block.conforming_first && sqlite3_column_int(stmt, first + block.width - 1) != 0;
-      Part& to = parts[b * 2 + (later ? 1 : 0)];
-      const std::size_t start = to.cells.size();
-      for (int i = first + 1; i < first + block.width; ++i) {
-        SideRows::Cell cell{};
-        // The cell's value found once: each sqlite3_column_* call finds the column and checks the
-        // statement again, the value's own accessors do not.
-        sqlite3_value* value = sqlite3_column_value(stmt, i);
-        const int type = sqlite3_value_type(value);
-        switch (type) {
-          case SQLITE_INTEGER:
-            cell.integer = sqlite3_value_int64(value);
-            break;
-          case SQLITE_FLOAT:
-            cell.real = sqlite3_value_double(value);
-            break;
-          case SQLITE_TEXT:
-          case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                                   : sqlite3_value_blob(value);
-            const std::string_view text(static_cast<const char*>(data),
-                                        static_cast<std::size_t>(sqlite3_value_bytes(value)));
-            auto at = filling.kept.find(text);
-            if (at == filling.kept.end()) {
-              filling.rows->bytes.emplace_back(text);
-              at = filling.kept
-                       .emplace(filling.rows->bytes.back(), static_cast<std::uint32_t>(filling.rows->bytes.size() - 1))
-                       .first;
-            }
-            cell.bytes = at->second;
-            break;
-          }
-          default:
-            break;
-        }
-        to.cells.push_back(cell);
-        to.types.push_back(static_cast<unsigned char>(type));
-      }
-      if (block.distinct) {
-        // Equal texts share their index, so the row's cells and kinds tell it.
-        std::string row(reinterpret_cast<const char*>(to.cells.data() + start),
-                        (to.cells.size() - start) * sizeof(SideRows::Cell));
-        row.append(reinterpret_cast<const char*>(to.types.data() + start), to.types.size() - start);
-        if (!filling.listed.insert(std::move(row)).second) {
-          to.cells.resize(start);
-          to.types.resize(start);
-        }
-      }
-    }
-  });
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    SideRows& rows = *fillings[blocks[b].table].rows;
-    for (std::size_t p = b * 2; p < b * 2 + 2; ++p) {
-      rows.cells.insert(rows.cells.end(), parts[p].cells.begin(), parts[p].cells.end());
-      rows.types.insert(rows.types.end(), parts[p].types.begin(), parts[p].types.end());
-    }
-  }
-  for (auto& [name, filling] : fillings) {
-    filling.rows->cells.shrink_to_fit();
-    filling.rows->types.shrink_to_fit();
-    sides_[name + "|" + key] = filling.rows;
-  }
-  return sides_.at(table + "|" + key);
-}
-
-// PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
-// qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
-// anomalies (result NR or NE, any control point) bars.
-void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view side = TextView(argv[1]);
-    const auto& anomalies = s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]));
-    const auto& qualifications = s->lookups.Qualifications(*s->backend);
-    std::vector<const std::string*> items;
-    items.reserve(qualifications.size());
-    for (const RoutineLookups::Qualification& q : qualifications) {
-      bool barred = false;
-      for (const RoutineLookups::Anomaly& a : anomalies) {
-        if (a.non_conforming && a.reason && a.side == side && q.barred_by.count(*a.reason) > 0) {
-          barred = true;
-          break;
-        }
-      }
-      if (!barred) items.push_back(q.code);
-    }
-    ResultJoined(ctx, items);
-  });
-}
-
-// PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(registration, control point,
-// only_non_conforming, with_description, side): the anomaly codes of the side at the control
-// point, each once, in the order they were recorded. With only_non_conforming = 1 only
-// results NR and NE count; with with_description = 1 each item is "code-description".
-void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view control_point = TextView(argv[1]);
-    const bool only_non_conforming = sqlite3_value_int(argv[2]) == 1;
-    const bool with_description = sqlite3_value_int(argv[3]) == 1;
-    const std::string_view side = TextView(argv[4]);
-    std::vector<const std::string*> items;
-    std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
-    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
-      if (a.side != side || a.control_point != control_point || !a.code) continue;
-      if (only_non_conforming && !a.non_conforming) continue;
-      if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
-      seen.push_back(a.code);
-      items.push_back(with_description ? a.code_with_description : a.code);
-    }
-    ResultJoined(ctx, items);
-  });
-}
-
-// SUITE_LADO_NAO_CONFORME(registration, band), the server's own for its day walk: 1 when an
-// anomaly of the band, result NR or NE, was recorded at a control point that counts for
-// conformity (CountsForConformity), else 0. The report's statements test the same with a
-// correlated EXISTS; the walk asks the day's anomalies read once.
-void LadoNaoConforme(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    const std::string_view band = TextView(argv[1]);
-    for (const RoutineLookups::Anomaly& a : s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0]))) {
-      if (a.non_conforming && a.side == band && s->lookups.CountsForConformity(*s->backend, a.control_point)) {
-        sqlite3_result_int(ctx, 1);
-        return;
-      }
-    }
-    sqlite3_result_int(ctx, 0);
-  });
-}
-
-// PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
-// the farm of the lot's rural property; NULL for a lot without one.
-void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(
-      ctx, [&](Session* s) { ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).owner}); });
-}
-
-void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  RunRoutine(ctx, [&](Session* s) {
-    ResultJoined(ctx, {s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property});
-  });
-}
-
 // TARVO_PEC.LADOS_ABATE_DIA: the carcass sides of a line's slaughter day, each with what the
 // report's slaughter statements read of it: the registration's lot, its chamber, its two
 // qualifications (by the chamber's destination and by the final classification, with whether
@@ -640,48 +487,7 @@ constexpr const char* kSidesColumns =
     "SEQ_LOTE NUMBER(6), NUMERO_DIA, CLASSIFICACAO VARCHAR2(10), CLASSIFICACAO_FINAL VARCHAR2(10), DESTINO_CAMARA, "
     "DESTINO_FINAL, STATUS, ANOMALIAS, GRAXARIA NUMBER(1), ID_CAMARA NUMBER(8), RESULTADO_CLASSIFICACAO VARCHAR2(5), "
     "NAO_CONFORME)";
-
-// The columns of one side (after whether the registration has that side), in the server's
-// dialect, with the band code and the routines' lists exactly as the report's statements write
-// them and their conformity test answered from the day's anomalies; a side exists when its
-// registration is of the line's company and its typification and address exist (side B only for
-// a company that classifies it apart).
-std::string SideColumns(bool side_b) {
-  const std::string band = side_b ? "'B'" : "DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')";
-  const std::string x = side_b ? "B" : "A";
-  const std::string T = "T" + x, E = "E" + x, DA = "DA" + x, DF = "DF" + x;
-  const std::string exists = "CASE WHEN R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + T +
-                             ".ID_TIPIFICACAO_GADO IS NOT NULL AND " + E +
-                             ".ID_ENDERECO_ALMOXARIFADO IS NOT NULL" +
-                             (side_b ? " AND NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1" : "") + " THEN 1 ELSE 0 END";
-  const std::string listed = "CASE WHEN " + exists + " = 0 OR " + DA + ".ID_DESTINO_ABATE IS NULL THEN NULL";
-  return "       " + exists + ",\n"
-         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, " + band + ", R.SEQUENCIA_ABATE, L.SEQUENCIA,\n"
-         "       NVL(D.NUMERO_DIA, R.NUMERO_BRINCO), " + DA + ".SIGLA, " + DF + ".SIGLA,\n"
-         "       CASE WHEN " + DA + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
-         "       CASE WHEN " + DF + ".ID_DESTINO_ABATE IS NULL THEN 0 ELSE 1 END,\n"
-         "       " + listed + " WHEN " + T + ".GRAXARIA = 1 THEN " + T + ".MOTIVO_DESCLASSIFICACAO"
-         " ELSE TARVO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID_REGISTRO_ABATE, " + band + ") END,\n"
-         "       " + listed +
-         " ELSE TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, " +
-         band + ") END,\n"
-         "       " + T + ".GRAXARIA, " + E + ".ID_CAMARA, R.RESULTADO_CLASSIFICACAO,\n"
-         "       CASE WHEN " + exists + " = 0 THEN 0 ELSE SUITE_LADO_NAO_CONFORME(R.ID_REGISTRO_ABATE, " + band +
-         ") END";
-}
-
-std::string SideJoins(bool side_b) {
-  const std::string x = side_b ? "B" : "A";
-  const std::string b = side_b ? "_B" : "";
-  return "  LEFT JOIN TARVO_PEC.TIPIFICACAO_GADO T" + x + " ON T" + x + ".ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO" + b +
-         "\n"
-         "  LEFT JOIN TARVO_MAT.ENDERECO_ALMOXARIFADO E" + x + " ON E" + x +
-         ".ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO" + b + "\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DA" + x + " ON DA" + x + ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CAMARA" +
-         b + ", R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n"
-         "  LEFT JOIN TARVO_PEC.DESTINO_ABATE DF" + x + " ON DF" + x +
-         ".ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_CLASSFINAL" + b + ", L.ID_DESTINO_ABATE)\n";
-}
+constexpr int kSidesWidth = 16;
 
 // TARVO_PEC.CAMARAS_ABATE_DIA: where the carcass sides of a line's slaughter day hang, for the
 // report's main statement: each different lot date and sequence, qualification (by the chamber's
@@ -691,40 +497,517 @@ constexpr const char* kChambersTable = "TARVO_PEC.CAMARAS_ABATE_DIA";
 constexpr const char* kChambersColumns =
     "CREATE TABLE x (ID_LINHA_PRODUCAO NUMBER(8), DATA_ABATE DATE, DATA_LOTE DATE, SEQ_LOTE NUMBER(6), "
     "CLASSIFICACAO VARCHAR2(10), ID_CAMARA NUMBER(8))";
+constexpr int kChambersWidth = 6;
 
-// The chamber a side's address reaches (side B: its own or else side A's), for a registration
-// whose order is of the line's company.
-std::string ChamberColumns(bool side_b) {
-  const std::string x = side_b ? "B" : "A";
-  // Side B's own address is the one side B's columns joined (EB), side A's the other (EA).
-  const std::string address = side_b ? "CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
-                                       " THEN EB.ID_ENDERECO_ALMOXARIFADO ELSE EA.ID_ENDERECO_ALMOXARIFADO END"
-                                     : "EA.ID_ENDERECO_ALMOXARIFADO";
-  return "       CASE WHEN OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA AND " + address +
-         " IS NOT NULL AND C" + x + ".ID_CAMARA IS NOT NULL AND DA" + x +
-         ".ID_DESTINO_ABATE IS NOT NULL THEN 1 ELSE 0 END,\n"
-         "       LP.ID_LINHA_PRODUCAO, R.DATA_ABATE, L.DATA, L.SEQUENCIA, DA" + x + ".SIGLA, C" + x + ".ID_CAMARA";
+// A bound value as a key: its kind and its text, so 10 and 10.0 stay apart as the engine keeps them.
+std::string ValueKey(sqlite3_value* v) {
+  return std::to_string(sqlite3_value_type(v)) + ":" + std::string(TextView(v));
 }
 
-// The day's registrations of the line, each with both sides and the chambers they reach, in one
-// walk: every join of the report's statements, each on the terms they give it.
-std::string DayWalk() {
-  return "SELECT\n" + SideColumns(false) + ",\n" + SideColumns(true) + ",\n" + ChamberColumns(false) + ",\n" +
-         ChamberColumns(true) +
-         "\n"
-         "  FROM TARVO_PCP.LINHA_PRODUCAO LP\n"
-         "  JOIN TARVO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_LINHA_PRODUCAO = LP.ID_LINHA_PRODUCAO\n"
-         "  JOIN TARVO_PEC.LOTE_ABATE L ON L.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO\n"
-         "  JOIN TARVO_PEC.REGISTRO_ABATE R ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n" +
-         SideJoins(false) + SideJoins(true) +
-         "  LEFT JOIN TARVO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
-         "  LEFT JOIN TARVO_PEC.DIA D ON D.ID_DIA = R.ID_DIA\n"
-         "  LEFT JOIN TARVO_MAT.CAMARA CA ON CA.ID_CAMARA = EA.ID_CAMARA\n"
-         "  LEFT JOIN TARVO_MAT.CAMARA CB ON CB.ID_CAMARA = CASE WHEN R.ID_ENDERECO_ALMOXARIFADO_B IS NOT NULL"
-         " THEN EB.ID_CAMARA ELSE EA.ID_CAMARA END\n"
-         " WHERE LP.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
-         "   AND R.DATA_ABATE = :DATA_ABATE\n"
-         "   AND ( R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA OR OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA )";
+// A table's value kept after its statement moved on (a copy the engine made).
+using HeldValue = std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>;
+
+HeldValue Hold(sqlite3_value* v) {
+  HeldValue held(sqlite3_value_dup(v), sqlite3_value_free);
+  if (!held) throw DbError("ORA-04030: out of process memory");
+  return held;
+}
+
+// A value as the engine compares two columns of numeric affinity for equality (every key the day
+// walk joins on): numbers by their value, an integer kept as real equal to that integer; texts
+// and blobs by their bytes; NULL equal to nothing.
+struct Key {
+  int kind = SQLITE_NULL;
+  long long integer = 0;
+  double real = 0;
+  std::string bytes;
+
+  bool operator<(const Key& o) const {
+    if (kind != o.kind) return kind < o.kind;
+    if (integer != o.integer) return integer < o.integer;
+    if (real != o.real) return real < o.real;
+    return bytes < o.bytes;
+  }
+  bool Matches(const Key& o) const { return kind != SQLITE_NULL && !(*this < o) && !(o < *this); }
+};
+
+Key KeyOf(sqlite3_value* v) {
+  Key k;
+  k.kind = sqlite3_value_type(v);
+  switch (k.kind) {
+    case SQLITE_INTEGER:
+      k.integer = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT: {
+      const double r = sqlite3_value_double(v);
+      if (r >= -9223372036854775808.0 && r < 9223372036854775808.0 && r == std::floor(r)) {
+        k.kind = SQLITE_INTEGER;
+        k.integer = static_cast<long long>(r);
+      } else {
+        k.real = r;
+      }
+      break;
+    }
+    case SQLITE_TEXT:
+      k.bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                     static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      break;
+    case SQLITE_BLOB:
+      k.bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+// Joins the texts with commas, leaving out NULLs; empty (NULL) when none is left.
+std::string Joined(const std::vector<const std::string*>& items) {
+  std::string text;
+  for (const std::string* item : items) {
+    if (!item) continue;
+    if (!text.empty()) text += ",";
+    text += *item;
+  }
+  return text;
+}
+
+const std::string& RoutineLookups::DestinationList(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
+                                                   std::string_view side) {
+  const std::vector<Qualification>& qualifications = Qualifications(backend);
+  // Most sides have no anomaly that could bar anything: every qualification, joined once.
+  const bool may_bar = std::any_of(anomalies.begin(), anomalies.end(), [&](const Anomaly& a) {
+    return a.non_conforming && a.reason && a.side == side;
+  });
+  if (!may_bar) {
+    if (!all_qualifications_) {
+      std::vector<const std::string*> codes;
+      for (const Qualification& q : qualifications) codes.push_back(q.code);
+      all_qualifications_ = Joined(codes);
+    }
+    return *all_qualifications_;
+  }
+  std::vector<const std::string*> items;
+  items.reserve(qualifications.size());
+  for (const Qualification& q : qualifications) {
+    bool barred = false;
+    for (const Anomaly& a : anomalies) {
+      if (a.non_conforming && a.reason && a.side == side && q.barred_by.count(*a.reason) > 0) {
+        barred = true;
+        break;
+      }
+    }
+    if (!barred) items.push_back(q.code);
+  }
+  destinations_ = Joined(items);
+  return destinations_;
+}
+
+std::string RoutineLookups::AnomalyList(const Anomalies& anomalies, std::string_view control_point, bool only_non_conforming,
+                                        bool with_description, std::string_view side) {
+  std::vector<const std::string*> items;
+  std::vector<const std::string*> seen;  // codes already listed; the anomalies come in recording order
+  for (const Anomaly& a : anomalies) {
+    if (a.side != side || a.control_point != control_point || !a.code) continue;
+    if (only_non_conforming && !a.non_conforming) continue;
+    if (std::any_of(seen.begin(), seen.end(), [&](const std::string* code) { return *code == *a.code; })) continue;
+    seen.push_back(a.code);
+    items.push_back(with_description ? a.code_with_description : a.code);
+  }
+  return Joined(items);
+}
+
+bool RoutineLookups::SideNonConforming(db::sqlite::SqliteBackend& backend, const Anomalies& anomalies,
+                                       std::string_view side) {
+  for (const Anomaly& a : anomalies) {
+    if (a.non_conforming && a.side == side && CountsForConformity(backend, a.control_point)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const RoutineLookups::SideRows> RoutineLookups::DayRows(db::sqlite::SqliteBackend& backend,
+                                                                        const std::string& table, sqlite3_value* line,
+                                                                        sqlite3_value* day) {
+  const std::string key = ValueKey(line) + "|" + ValueKey(day);
+  auto found = sides_.find(table + "|" + key);
+  if (found != sides_.end()) return found->second;
+
+  // One table's rows as they are listed, part after part, each value as the engine kept it.
+  struct Part {
+    std::vector<SideRows::Cell> cells;
+    std::vector<unsigned char> types;
+  };
+  struct Filling {
+    std::shared_ptr<SideRows> rows = std::make_shared<SideRows>();
+    std::unordered_map<std::string_view, std::uint32_t> kept;  // bytes -> index (views of rows->bytes)
+    std::unordered_set<std::string> listed;                    // rows already listed (a distinct table)
+
+    void Bytes(Part& to, int type, std::string_view bytes) {
+      auto at = kept.find(bytes);
+      if (at == kept.end()) {
+        rows->bytes.emplace_back(bytes);
+        at = kept.emplace(rows->bytes.back(), static_cast<std::uint32_t>(rows->bytes.size() - 1)).first;
+      }
+      SideRows::Cell cell{};
+      cell.bytes = at->second;
+      to.cells.push_back(cell);
+      to.types.push_back(static_cast<unsigned char>(type));
+    }
+    void Integer(Part& to, long long value) {
+      SideRows::Cell cell{};
+      cell.integer = value;
+      to.cells.push_back(cell);
+      to.types.push_back(SQLITE_INTEGER);
+    }
+    void Null(Part& to) {
+      to.cells.push_back(SideRows::Cell{});
+      to.types.push_back(SQLITE_NULL);
+    }
+    // A list a routine gave (empty: NULL).
+    void List(Part& to, const std::string& text) {
+      if (text.empty()) {
+        Null(to);
+      } else {
+        Bytes(to, SQLITE_TEXT, text);
+      }
+    }
+    void Put(Part& to, sqlite3_value* value) {
+      const int type = sqlite3_value_type(value);
+      switch (type) {
+        case SQLITE_INTEGER:
+          Integer(to, sqlite3_value_int64(value));
+          break;
+        case SQLITE_FLOAT: {
+          SideRows::Cell cell{};
+          cell.real = sqlite3_value_double(value);
+          to.cells.push_back(cell);
+          to.types.push_back(SQLITE_FLOAT);
+          break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                 : sqlite3_value_blob(value);
+          Bytes(to, type,
+                std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_value_bytes(value))));
+          break;
+        }
+        default:
+          Null(to);
+      }
+    }
+    // Leaves out the row begun at `start` when an equal one was listed (equal texts share their
+    // index, so the row's cells and kinds tell it).
+    void Distinct(Part& to, std::size_t start) {
+      std::string row(reinterpret_cast<const char*>(to.cells.data() + start),
+                      (to.cells.size() - start) * sizeof(SideRows::Cell));
+      row.append(reinterpret_cast<const char*>(to.types.data() + start), to.types.size() - start);
+      if (!listed.insert(std::move(row)).second) {
+        to.cells.resize(start);
+        to.types.resize(start);
+      }
+    }
+  };
+  Filling sides, chambers;
+  sides.rows->columns = kSidesWidth;
+  chambers.rows->columns = kChambersWidth;
+  // The sides by band (A, B), conforming ones first; the chambers by band.
+  Part side_parts[4], chamber_parts[2];
+
+  // The walk joins the line to its orders, their lots and the lots' registrations of the day,
+  // each registration to its typification and address of each side, the qualifications its
+  // destinations name (a side's own, else the lot's), its company's parameters, its day number
+  // and the chambers its addresses reach; a missing row of an outer join leaves its columns NULL.
+  // Each join compares as the engine does (Key); the registrations come in the order of the day
+  // index (lot, then row), as the engine walks it.
+  HeldValue line_id(nullptr, sqlite3_value_free), company(nullptr, sqlite3_value_free);
+  backend.QueryEach(
+      "SELECT ID_LINHA_PRODUCAO, CODIGO_EMPRESA FROM \"TARVO_PCP.LINHA_PRODUCAO\" WHERE ID_LINHA_PRODUCAO = ?",
+      std::vector<sqlite3_value*>{line}, [&](sqlite3_stmt* stmt) {
+        line_id = Hold(sqlite3_column_value(stmt, 0));
+        company = Hold(sqlite3_column_value(stmt, 1));
+      });
+  if (line_id) {
+    const Key company_key = KeyOf(company.get());
+    // The small reference tables, whole.
+    struct Qualifier {
+      HeldValue code;  // SIGLA
+    };
+    std::map<Key, Qualifier> destinations;
+    backend.QueryEach("SELECT ID_DESTINO_ABATE, SIGLA FROM \"TARVO_PEC.DESTINO_ABATE\"", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) {
+                        destinations.emplace(KeyOf(sqlite3_column_value(stmt, 0)),
+                                             Qualifier{Hold(sqlite3_column_value(stmt, 1))});
+                      });
+    std::map<Key, HeldValue> chamber_ids;
+    backend.QueryEach("SELECT ID_CAMARA FROM \"TARVO_MAT.CAMARA\"", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) {
+                        chamber_ids.emplace(KeyOf(sqlite3_column_value(stmt, 0)), Hold(sqlite3_column_value(stmt, 0)));
+                      });
+    // A company's band code for side A and whether it classifies side B apart, as the report
+    // writes them; a company without parameters has NVL's 0: band "AB", no side B.
+    struct Bands {
+      std::string side_a = "AB";
+      bool side_b = false;
+    };
+    std::map<Key, Bands> bands;
+    backend.QueryEach(
+        "SELECT CODIGO_EMPRESA, DECODE(NVL(UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB'), "
+        "CASE WHEN NVL(UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1 THEN 1 ELSE 0 END FROM \"TARVO_PEC.PARAMETROS\"",
+        std::vector<sqlite3_value*>{}, [&](sqlite3_stmt* stmt) {
+          bands[KeyOf(sqlite3_column_value(stmt, 0))] = {std::string(TextView(sqlite3_column_value(stmt, 1))),
+                                                         sqlite3_column_int(stmt, 2) != 0};
+        });
+    // The addresses, read as registrations name them.
+    struct Address {
+      bool found = false;
+      HeldValue chamber{nullptr, sqlite3_value_free};  // ID_CAMARA
+      Key chamber_key;
+    };
+    const Address no_address;
+    std::map<Key, Address> addresses;
+    auto address_of = [&](sqlite3_value* id) -> const Address& {
+      if (sqlite3_value_type(id) == SQLITE_NULL) return no_address;
+      Key k = KeyOf(id);
+      auto at = addresses.find(k);
+      if (at != addresses.end()) return at->second;
+      Address a;
+      backend.QueryEach(
+          "SELECT ID_CAMARA FROM \"TARVO_MAT.ENDERECO_ALMOXARIFADO\" WHERE ID_ENDERECO_ALMOXARIFADO = ?",
+          std::vector<sqlite3_value*>{id}, [&](sqlite3_stmt* stmt) {
+            a.found = true;
+            a.chamber = Hold(sqlite3_column_value(stmt, 0));
+            a.chamber_key = KeyOf(a.chamber.get());
+          });
+      return addresses.emplace(std::move(k), std::move(a)).first->second;
+    };
+
+    // The day's lots in the order of the day index; backwards when the connection reverses the
+    // order of rows that nothing orders (reverse_unordered_selects), as the engine would walk it.
+    bool reverse = false;
+    backend.QueryEach("PRAGMA reverse_unordered_selects", std::vector<sqlite3_value*>{},
+                      [&](sqlite3_stmt* stmt) { reverse = sqlite3_column_int(stmt, 0) != 0; });
+    const std::string order = reverse ? " DESC" : "";
+    std::vector<HeldValue> day_lots;
+    backend.QueryEach("SELECT DISTINCT ID_LOTE_ABATE FROM \"TARVO_PEC.REGISTRO_ABATE\" WHERE DATA_ABATE = ? "
+                      "ORDER BY ID_LOTE_ABATE" + order,
+                      std::vector<sqlite3_value*>{day},
+                      [&](sqlite3_stmt* stmt) { day_lots.push_back(Hold(sqlite3_column_value(stmt, 0))); });
+    // Per registration: the registration's columns, its day number, its typifications.
+    enum {
+      kRegistration,
+      kCompany,
+      kDate,
+      kSequence,
+      kDayNumber,
+      kResult,
+      kAddressA,
+      kAddressB,
+      kChamberDestinationA,  // the side's own destinations, before the lot's
+      kFinalDestinationA,
+      kChamberDestinationB,
+      kFinalDestinationB,
+      kTypifiedA,
+      kGreaseA,
+      kGreaseIsOneA,
+      kReasonA,
+      kTypifiedB,
+      kGreaseB,
+      kGreaseIsOneB,
+      kReasonB,
+      kRegistrationColumns
+    };
+    const std::string registrations =
+        "SELECT R.ID_REGISTRO_ABATE, R.CODIGO_EMPRESA, R.DATA_ABATE, R.SEQUENCIA_ABATE, "
+        "NVL(D.NUMERO_DIA, R.NUMERO_BRINCO), R.RESULTADO_CLASSIFICACAO, "
+        "R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B, "
+        "COALESCE(R.PROCEDENCIA_CAMARA, R.PROCEDENCIA_CLASSFINAL), R.PROCEDENCIA_CLASSFINAL, "
+        "COALESCE(R.PROCEDENCIA_CAMARA_B, R.PROCEDENCIA_CLASSFINAL_B), R.PROCEDENCIA_CLASSFINAL_B, "
+        "CASE WHEN TA.ID_TIPIFICACAO_GADO IS NULL THEN 0 ELSE 1 END, TA.GRAXARIA, "
+        "CASE WHEN TA.GRAXARIA = 1 THEN 1 ELSE 0 END, TA.MOTIVO_DESCLASSIFICACAO, "
+        "CASE WHEN TB.ID_TIPIFICACAO_GADO IS NULL THEN 0 ELSE 1 END, TB.GRAXARIA, "
+        "CASE WHEN TB.GRAXARIA = 1 THEN 1 ELSE 0 END, TB.MOTIVO_DESCLASSIFICACAO "
+        "FROM \"TARVO_PEC.REGISTRO_ABATE\" R "
+        "LEFT JOIN \"TARVO_PEC.TIPIFICACAO_GADO\" TA ON TA.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO "
+        "LEFT JOIN \"TARVO_PEC.TIPIFICACAO_GADO\" TB ON TB.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO_B "
+        "LEFT JOIN \"TARVO_PEC.DIA\" D ON D.ID_DIA = R.ID_DIA "
+        "WHERE R.DATA_ABATE = ? AND R.ID_LOTE_ABATE = ? ORDER BY R.rowid" + order;
+    for (const HeldValue& lot_id : day_lots) {
+      // The lot, when its order is of the line.
+      HeldValue sequence(nullptr, sqlite3_value_free), lot_date(nullptr, sqlite3_value_free);
+      Key lot_destination, order_company;
+      bool of_line = false;
+      backend.QueryEach(
+          "SELECT L.SEQUENCIA, L.DATA, L.ID_DESTINO_ABATE, OC.CODIGO_EMPRESA FROM \"TARVO_PEC.LOTE_ABATE\" L "
+          "JOIN \"TARVO_PEC.ORDEM_COMPRA_GADO\" OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+          "WHERE L.ID_LOTE_ABATE = ? AND OC.ID_LINHA_PRODUCAO = ?",
+          std::vector<sqlite3_value*>{lot_id.get(), line_id.get()}, [&](sqlite3_stmt* stmt) {
+            of_line = true;
+            sequence = Hold(sqlite3_column_value(stmt, 0));
+            lot_date = Hold(sqlite3_column_value(stmt, 1));
+            lot_destination = KeyOf(sqlite3_column_value(stmt, 2));
+            order_company = KeyOf(sqlite3_column_value(stmt, 3));
+          });
+      if (!of_line) continue;
+      const bool order_of_company = order_company.Matches(company_key);
+      auto band_at = bands.find(order_company);
+      const Bands& band = band_at != bands.end() && order_company.kind != SQLITE_NULL ? band_at->second : Bands();
+      // The qualification that a side's own destination names, else the lot's (COALESCE).
+      auto qualifier = [&](sqlite3_value* own) -> const Qualifier* {
+        auto at = sqlite3_value_type(own) == SQLITE_NULL ? destinations.find(lot_destination)
+                                                         : destinations.find(KeyOf(own));
+        return at == destinations.end() || at->first.kind == SQLITE_NULL ? nullptr : &at->second;
+      };
+      backend.QueryEach(registrations, std::vector<sqlite3_value*>{day, lot_id.get()}, [&](sqlite3_stmt* stmt) {
+        sqlite3_value* c[kRegistrationColumns];
+        for (int i = 0; i < kRegistrationColumns; ++i) c[i] = sqlite3_column_value(stmt, i);
+        const bool registration_of_company = KeyOf(c[kCompany]).Matches(company_key);
+        if (!registration_of_company && !order_of_company) return;
+        const long long registration = sqlite3_value_int64(c[kRegistration]);
+        // The registration's anomalies, asked for when it has a side; a registration whose id and
+        // date are plain numbers is known by them without reading more.
+        const Anomalies* anomalies_read = nullptr;
+        auto anomalies_of = [&]() -> const Anomalies& {
+          if (!anomalies_read) {
+            const int date_type = sqlite3_value_type(c[kDate]);
+            anomalies_read = sqlite3_value_type(c[kRegistration]) == SQLITE_INTEGER &&
+                                     (date_type == SQLITE_INTEGER || date_type == SQLITE_FLOAT)
+                                 ? &AnomaliesOfDay(backend, registration, std::floor(sqlite3_value_double(c[kDate])))
+                                 : &AnomaliesOf(backend, registration);
+          }
+          return *anomalies_read;
+        };
+        const Address& address_a = address_of(c[kAddressA]);
+        const Address& address_b = address_of(c[kAddressB]);
+        const Qualifier* chamber_qualification[2] = {qualifier(c[kChamberDestinationA]),
+                                                     qualifier(c[kChamberDestinationB])};
+        const Qualifier* final_qualification[2] = {qualifier(c[kFinalDestinationA]), qualifier(c[kFinalDestinationB])};
+        for (int b = 0; b < 2; ++b) {
+          const int t = b == 0 ? kTypifiedA : kTypifiedB;
+          const Address& address = b == 0 ? address_a : address_b;
+          // The side exists for a registration of the line's company with its typification and
+          // address (side B: for a company that classifies it apart).
+          if (!registration_of_company || sqlite3_value_int(c[t]) == 0 || !address.found || (b == 1 && !band.side_b)) {
+            continue;
+          }
+          const std::string side = b == 0 ? band.side_a : std::string("B");
+          const Anomalies& anomalies = anomalies_of();
+          const bool non_conforming = SideNonConforming(backend, anomalies, side);
+          Part& to = side_parts[b * 2 + (non_conforming ? 1 : 0)];
+          const Qualifier* chamber = chamber_qualification[b];
+          const Qualifier* final = final_qualification[b];
+          sides.Put(to, line_id.get());
+          sides.Put(to, c[kDate]);
+          sides.Bytes(to, SQLITE_TEXT, side);
+          sides.Put(to, c[kSequence]);
+          sides.Put(to, sequence.get());
+          sides.Put(to, c[kDayNumber]);
+          chamber ? sides.Put(to, chamber->code.get()) : sides.Null(to);
+          final ? sides.Put(to, final->code.get()) : sides.Null(to);
+          sides.Integer(to, chamber ? 1 : 0);
+          sides.Integer(to, final ? 1 : 0);
+          // The status (a grease side's reason, else the qualifications left) and the anomalies
+          // at the chamber, for a side whose chamber's qualification exists.
+          if (!chamber) {
+            sides.Null(to);
+            sides.Null(to);
+          } else {
+            if (sqlite3_value_int(c[t + 2]) != 0) {
+              sides.Put(to, c[t + 3]);
+            } else {
+              sides.List(to, DestinationList(backend, anomalies, side));
+            }
+            sides.List(to, AnomalyList(anomalies, "CAM", false, false, side));
+          }
+          sides.Put(to, c[t + 1]);
+          address.chamber ? sides.Put(to, address.chamber.get()) : sides.Null(to);
+          sides.Put(to, c[kResult]);
+          sides.Integer(to, non_conforming ? 1 : 0);
+        }
+        // The chambers: side B's own address when it has one, else side A's.
+        const Address* reached[2] = {&address_a,
+                                     sqlite3_value_type(c[kAddressB]) == SQLITE_NULL ? &address_a : &address_b};
+        for (int b = 0; b < 2; ++b) {
+          const Address& address = *reached[b];
+          const Qualifier* qualification = chamber_qualification[b];
+          if (!order_of_company || !address.found || !qualification) continue;
+          auto chamber = address.chamber_key.kind == SQLITE_NULL ? chamber_ids.end()
+                                                                 : chamber_ids.find(address.chamber_key);
+          if (chamber == chamber_ids.end()) continue;
+          Part& to = chamber_parts[b];
+          const std::size_t start = to.cells.size();
+          chambers.Put(to, line_id.get());
+          chambers.Put(to, c[kDate]);
+          chambers.Put(to, lot_date.get());
+          chambers.Put(to, sequence.get());
+          chambers.Put(to, qualification->code.get());
+          chambers.Put(to, chamber->second.get());
+          chambers.Distinct(to, start);
+        }
+      });
+    }
+  }
+  for (const Part& part : side_parts) {
+    sides.rows->cells.insert(sides.rows->cells.end(), part.cells.begin(), part.cells.end());
+    sides.rows->types.insert(sides.rows->types.end(), part.types.begin(), part.types.end());
+  }
+  for (const Part& part : chamber_parts) {
+    chambers.rows->cells.insert(chambers.rows->cells.end(), part.cells.begin(), part.cells.end());
+    chambers.rows->types.insert(chambers.rows->types.end(), part.types.begin(), part.types.end());
+  }
+  for (Filling* filling : {&sides, &chambers}) {
+    filling->rows->cells.shrink_to_fit();
+    filling->rows->types.shrink_to_fit();
+  }
+  sides_[std::string(kSidesTable) + "|" + key] = sides.rows;
+  sides_[std::string(kChambersTable) + "|" + key] = chambers.rows;
+  return sides_.at(table + "|" + key);
+}
+
+// Sets a routine's list as its result: NULL when empty.
+void ResultList(sqlite3_context* ctx, const std::string& text) {
+  if (text.empty()) {
+    sqlite3_result_null(ctx);
+  } else {
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(registration, side): the active export
+// qualifications (TIPO_DESTINO 'P', by PRIORIDADE) that none of the side's non-conforming
+// anomalies (result NR or NE, any control point) bars.
+void ConcatenaDestinoCamara(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    RoutineLookups& lookups = s->lookups;
+    ResultList(ctx, lookups.DestinationList(*s->backend, lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0])),
+                                            TextView(argv[1])));
+  });
+}
+
+// PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(registration, control point,
+// only_non_conforming, with_description, side): the anomaly codes of the side at the control
+// point, each once, in the order they were recorded. With only_non_conforming = 1 only
+// results NR and NE count; with with_description = 1 each item is "code-description".
+void ConcatenaAnomaliasPontoCtrl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, s->lookups.AnomalyList(s->lookups.AnomaliesOf(*s->backend, sqlite3_value_int64(argv[0])), TextView(argv[1]),
+                                           sqlite3_value_int(argv[2]) == 1, sqlite3_value_int(argv[3]) == 1,
+                                           TextView(argv[4])));
+  });
+}
+
+// PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(lot) and PROPRIEDADE_RURAL_LOTE(lot): the owner and
+// the farm of the lot's rural property; NULL for a lot without one.
+void NomePecuaristaLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, Joined({s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).owner}));
+  });
+}
+
+void PropriedadeRuralLote(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  RunRoutine(ctx, [&](Session* s) {
+    ResultList(ctx, Joined({s->lookups.LotOf(*s->backend, sqlite3_value_int64(argv[0])).property}));
+  });
 }
 
 struct SidesTable {
@@ -735,9 +1018,122 @@ struct SidesTable {
 struct SidesCursor {
   sqlite3_vtab_cursor base{};
   std::shared_ptr<const RoutineLookups::SideRows> rows;
+  const std::vector<std::uint32_t>* order = nullptr;  // the rows in the statement's order; none: as kept
   std::size_t row = 0;
   std::size_t count = 0;
 };
+
+// Two values as the engine orders them (BINARY collation): NULL, then numbers by value (an
+// integer against a real compared exactly), then texts, then blobs, each by its bytes.
+int CompareCells(const RoutineLookups::SideRows& rows, std::size_t x, std::size_t y) {
+  auto rank = [](int type) {
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 0;
+  };
+  const int tx = rows.types[x], ty = rows.types[y];
+  if (rank(tx) != rank(ty)) return rank(tx) < rank(ty) ? -1 : 1;
+  const RoutineLookups::SideRows::Cell& a = rows.cells[x];
+  const RoutineLookups::SideRows::Cell& b = rows.cells[y];
+  switch (rank(tx)) {
+    case 1: {
+      if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+      if (tx == SQLITE_FLOAT && ty == SQLITE_FLOAT) return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+      // An integer against a real, as the engine does it without long doubles.
+      const bool integer_first = tx == SQLITE_INTEGER;
+      const long long i = integer_first ? a.integer : b.integer;
+      const double r = integer_first ? b.real : a.real;
+      int c;
+      if (r < -9223372036854775808.0) {
+        c = 1;
+      } else if (r >= 9223372036854775808.0) {
+        c = -1;
+      } else {
+        const long long y_int = static_cast<long long>(r);
+        const double s = static_cast<double>(i);
+        c = i < y_int ? -1 : i > y_int ? 1 : s < r ? -1 : s > r ? 1 : 0;
+      }
+      return integer_first ? c : -c;
+    }
+    case 2:
+    case 3: {
+      if (a.bytes == b.bytes) return 0;
+      const std::string& p = rows.bytes[a.bytes];
+      const std::string& q = rows.bytes[b.bytes];
+      const int c = std::memcmp(p.data(), q.data(), std::min(p.size(), q.size()));
+      if (c != 0) return c < 0 ? -1 : 1;
+      return p.size() < q.size() ? -1 : p.size() > q.size() ? 1 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// An order the engine asked the table for: "column" and "a" or "d" for each term, comma-ended.
+const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::string& spec) const {
+  auto found = orders_.find(spec);
+  if (found != orders_.end()) return found->second;
+  std::vector<std::pair<int, bool>> terms;  // column, descending
+  for (std::size_t at = 0; at < spec.size();) {
+    const std::size_t end = spec.find(',', at);
+    terms.emplace_back(std::atoi(spec.c_str() + at), spec[end - 1] == 'd');
+    at = end + 1;
+  }
+  const std::size_t count = columns > 0 ? cells.size() / columns : 0;
+  const std::size_t width = terms.size();
+  // Each row's value in each term as its rank among the column's different values (values the
+  // engine finds equal share one), so that rows compare by numbers: the different values are few.
+  struct Hash {
+    std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
+      return std::hash<std::uint64_t>()(k.second * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(k.first));
+    }
+  };
+  std::vector<std::uint32_t> ranks(count * width);
+  for (std::size_t t = 0; t < width; ++t) {
+    const std::size_t column = static_cast<std::size_t>(terms[t].first);
+    auto identity = [&](std::size_t at) {
+      const Cell& cell = cells[at];
+      const int type = types[at];
+      std::uint64_t bits = 0;  // the number's bits, or the bytes' index (equal bytes share one)
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        std::memcpy(&bits, &cell, sizeof bits);
+      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        bits = cell.bytes;
+      }
+      return std::pair<int, std::uint64_t>(type, bits);
+    };
+    std::unordered_map<std::pair<int, std::uint64_t>, std::uint32_t, Hash> distinct;  // -> index in `values`
+    std::vector<std::uint32_t> value_of(count);  // row -> index in `values`
+    std::vector<std::size_t> values;             // a cell of each different value
+    for (std::size_t row = 0; row < count; ++row) {
+      const std::size_t at = row * columns + column;
+      auto found = distinct.emplace(identity(at), static_cast<std::uint32_t>(values.size())).first;
+      if (found->second == values.size()) values.push_back(at);
+      value_of[row] = found->second;
+    }
+    std::vector<std::uint32_t> by_value(values.size());
+    for (std::size_t i = 0; i < by_value.size(); ++i) by_value[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_value.begin(), by_value.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return CompareCells(*this, values[x], values[y]) < 0; });
+    std::vector<std::uint32_t> rank_of(values.size());
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < by_value.size(); ++i) {
+      if (i > 0 && CompareCells(*this, values[by_value[i - 1]], values[by_value[i]]) != 0) ++rank;
+      rank_of[by_value[i]] = terms[t].second ? ~rank : rank;  // descending: the ranks reversed
+    }
+    for (std::size_t row = 0; row < count; ++row) ranks[row * width + t] = rank_of[value_of[row]];
+  }
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  // Rows that tie keep the order they were listed in.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t* a = &ranks[std::size_t(x) * width];
+    const std::uint32_t* b = &ranks[std::size_t(y) * width];
+    for (std::size_t t = 0; t < width; ++t) {
+      if (a[t] != b[t]) return a[t] < b[t];
+    }
+    return false;
+  });
+  return orders_.emplace(spec, std::move(order)).first->second;
+}
 
 int SidesConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
   const auto* day = static_cast<const DayTable*>(aux);
@@ -770,6 +1166,20 @@ int SidesBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
   info->aConstraintUsage[day].omit = 1;
   info->estimatedCost = 1000;
   info->estimatedRows = 1000;
+  // The rows come in the order the statement asks for when every term is a column (a column's
+  // term comes only without another collation), so the engine sorts nothing; sorted rows are
+  // grouped too, as a GROUP BY or DISTINCT needs them.
+  std::string order;
+  for (int i = 0; i < info->nOrderBy; ++i) {
+    if (info->aOrderBy[i].iColumn < 0) return SQLITE_OK;
+    order += std::to_string(info->aOrderBy[i].iColumn) + (info->aOrderBy[i].desc ? "d," : "a,");
+  }
+  if (!order.empty()) {
+    info->idxStr = sqlite3_mprintf("%s", order.c_str());
+    if (!info->idxStr) return SQLITE_NOMEM;
+    info->needToFreeIdxStr = 1;
+    info->orderByConsumed = 1;
+  }
   return SQLITE_OK;
 }
 
@@ -783,19 +1193,21 @@ int SidesClose(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
-int SidesFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+int SidesFilter(sqlite3_vtab_cursor* base, int, const char* order, int argc, sqlite3_value** argv) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
   auto* table = reinterpret_cast<SidesTable*>(base->pVtab);
   const DayTable& day = *table->day;
   Session* s = day.session;
   cursor->rows.reset();
+  cursor->order = nullptr;
   cursor->row = cursor->count = 0;
   if (argc != 2) return SQLITE_CONSTRAINT;
   try {
     Internal guard(s);
     s->lookups.Refresh(*s->backend);
-    cursor->rows = s->lookups.DayRows(*s->backend, s->day_walk, s->day_blocks, day.name, argv[0], argv[1]);
+    cursor->rows = s->lookups.DayRows(*s->backend, day.name, argv[0], argv[1]);
     cursor->count = cursor->rows->columns > 0 ? cursor->rows->cells.size() / cursor->rows->columns : 0;
+    if (order && *order) cursor->order = &cursor->rows->InOrder(order);
   } catch (const DbError& e) {
     sqlite3_free(table->base.zErrMsg);
     table->base.zErrMsg = sqlite3_mprintf("%s", e.what());
@@ -823,7 +1235,8 @@ int SidesEof(sqlite3_vtab_cursor* base) {
 int SidesColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
   auto* cursor = reinterpret_cast<SidesCursor*>(base);
   const RoutineLookups::SideRows& rows = *cursor->rows;
-  const std::size_t at = cursor->row * rows.columns + column;
+  const std::size_t row = cursor->order ? (*cursor->order)[cursor->row] : cursor->row;
+  const std::size_t at = row * rows.columns + column;
   const RoutineLookups::SideRows::Cell& cell = rows.cells[at];
   const int type = rows.types[at];
   switch (type) {
@@ -1132,7 +1545,6 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
              "TARVO_PEC__PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA", 2, ConcatenaDestinoCamara);
   AddRoutine(backend, s, "TARVO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL",
              "TARVO_PEC__PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL", 5, ConcatenaAnomaliasPontoCtrl);
-  AddRoutine(backend, s, nullptr, "SUITE_LADO_NAO_CONFORME", 2, LadoNaoConforme);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE",
              "TARVO_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, NomePecuaristaLote);
   AddRoutine(backend, s, "TARVO_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE",
@@ -1145,11 +1557,6 @@ void Setup(db::sqlite::SqliteBackend& backend, const db::ParamList& params) {
   auto chambers = std::make_shared<DayTable>();
   chambers->name = kChambersTable;
   chambers->columns = kChambersColumns;
-  s->day_walk = backend.adapter().Rewrite(DayWalk()).at(0);
-  s->day_blocks = {{kSidesTable, 17, true, false},
-                   {kSidesTable, 17, true, false},
-                   {kChambersTable, 7, false, true},
-                   {kChambersTable, 7, false, true}};
   for (const auto& table : {sides, chambers}) {
     table->session = s;
     s->day_tables.push_back(table);
