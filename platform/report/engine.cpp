@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <unordered_map>
 
 #include "platform/base/datetime.h"
 #include "platform/report/column_breaks.h"
@@ -31,6 +32,16 @@ Font ShrunkToFit(const std::string& text, Font font, double width) {
 struct Block {
   double height = 0;
   std::vector<Primitive> items;
+};
+
+// An item as measured: its printed height and, for the items laid out while measuring, what they
+// hold (a child report's primitives, or a memo's lines, drawn later at the item's place).
+struct Measured {
+  double height = 0;
+  std::vector<Primitive> drawn;  // relative to the item's top-left
+  const std::vector<std::string>* lines = nullptr;
+  // Primitives it adds to its band.
+  std::size_t Count() const { return lines ? lines->size() : drawn.empty() ? 1 : drawn.size(); }
 };
 
 void Offset(Primitive& p, double dx, double dy) {
@@ -73,6 +84,10 @@ T* As(Component* c) {
 }
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
+
+bool SameFont(const Font& a, const Font& b) {
+  return a.size_pt == b.size_pt && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
+}
 
 // Where `field` is in the data set: `cached` is where it was found the last time, used while the
 // field there still has that name (a reopened data set with other fields is looked up again).
@@ -356,9 +371,9 @@ class Engine {
     Block block;
     block.height = band.height - top;
     for (Component* c : parts.anchored) {
-      std::vector<Primitive> drawn;
-      const double h = Measure(*c, &drawn, width);
-      Draw(*c, c->top - top, h, std::move(drawn), block.items);
+      Measured measured = Measure(*c, width);
+      const double h = measured.height;
+      Draw(*c, c->top - top, h, std::move(measured), block.items);
     }
     if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
     Append(doc_.pages.back().items, std::move(block.items), x, std::max(y_, BodyBottom() - block.height));
@@ -679,13 +694,11 @@ class Engine {
   Block LayBand(Band& band, double band_width) {
     Block out;
     PlacedItems placed(band.items.size());
-    struct Pending {
-      Component* item;
-      double top, height;
-      std::vector<Primitive> drawn;  // relative to the item's top-left, for blocks
-    };
-    std::vector<Pending> pending;
-    pending.reserve(band.items.size());
+    // The visible items, measured, wait in pending_ (from `first` on) until the band's height is
+    // known; a child report measured meanwhile lays its own bands out after them and takes its
+    // entries away again.
+    const std::size_t first = pending_.size();
+    std::size_t items = 0;  // primitives the band will hold
     double content_bottom = 0, design_content_bottom = 0;
     double design_bottom_all = 0, design_bottom_visible = 0;  // for space given back by hidden items
     bool any_visible = false;
@@ -699,9 +712,9 @@ class Engine {
         const Placed& p = placed[rel];
         top = p.bottom + (item->top - (rel->top + rel->height));
       }
-      double height = item->height;
-      std::vector<Primitive> drawn;
-      if (visible) height = Measure(*item, &drawn, band_width);
+      Measured measured{item->height, {}, nullptr};
+      if (visible) measured = Measure(*item, band_width);
+      const double height = measured.height;
       Placed& me = placed[item];
       me.visible = visible;
       me.top = top;
@@ -720,7 +733,8 @@ class Engine {
       }
       if (visible) {
         any_visible = true;
-        pending.push_back(Pending{item, top, height, std::move(drawn)});
+        items += measured.Count();
+        pending_.push_back(Pending{item, top, std::move(measured)});
       }
     }
     double height = band.height;
@@ -731,40 +745,56 @@ class Engine {
     }
     const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
     const double growth = height - design_height;
-    out.items.reserve(pending.size());
-    for (Pending& p : pending) {
+    out.items.reserve(items);
+    for (std::size_t i = first; i < pending_.size(); ++i) {
+      Pending& p = pending_[i];
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
-      double h = p.item->stretch_with_band ? std::max(p.height, p.item->height + growth) : p.height;
-      Draw(*p.item, top, h, std::move(p.drawn), out.items);
+      double h = p.item->stretch_with_band ? std::max(p.measured.height, p.item->height + growth) : p.measured.height;
+      Draw(*p.item, top, h, std::move(p.measured), out.items);
     }
+    pending_.resize(first);
     out.height = height;
     return out;
   }
 
-  // The item's height as printed; fills `drawn` for items laid out while measuring.
-  double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
+  // A memo's text broken into lines in the item's font and width. Texts repeat row after row (the
+  // same codes on many sides), so each distinct text of an item is broken once and kept (a table
+  // an item, emptied when it gets large); the lines stay where they are until the item's next text.
+  const std::vector<std::string>& WrappedLines(const DBText& item, const std::string& text, double width) {
+    constexpr std::size_t kMostKept = 4096;
+    std::unordered_map<std::string, WrappedText>& kept = wrapped_[&item];
+    auto found = kept.find(text);
+    if (found != kept.end()) {
+      WrappedText& w = found->second;
+      if (w.width == width && w.wrap == item.wrap && SameFont(w.font, item.font)) return w.lines;
+      w = WrappedText{item.font, width, item.wrap, WrapText(text, item.font, width, item.wrap)};
+      return w.lines;
+    }
+    if (kept.size() >= kMostKept) kept.clear();
+    return kept.emplace(text, WrappedText{item.font, width, item.wrap, WrapText(text, item.font, width, item.wrap)})
+        .first->second.lines;
+  }
+
+  // The item's height as printed, with what was laid out while measuring it.
+  Measured Measure(Component& item, double band_width) {
     if (auto* text = As<DBText>(&item); text && text->memo) {
       std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero,
                                                      text->field_index)
                                          : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
-      std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
-      const double lh = LineHeight(text->font);
-      drawn->reserve(drawn->size() + lines.size());
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        drawn->push_back(TextRun{0, lh * i, text->width, lh, std::move(lines[i]), text->font, text->color, text->align});
-      }
-      return std::max(item.height, lh * lines.size());
+      Measured m;
+      m.lines = &WrappedLines(*text, value, wrap_width);
+      m.height = std::max(item.height, LineHeight(text->font) * m.lines->size());
+      return m;
     }
     if (auto* sub = As<SubReport>(&item); sub && sub->child) {
       Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
-      *drawn = std::move(b.items);
-      return b.height;
+      return Measured{b.height, std::move(b.items), nullptr};
     }
-    return item.height;
+    return Measured{item.height, {}, nullptr};
   }
 
-  void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn, std::vector<Primitive>& out) {
+  void Draw(Component& item, double top, double height, Measured&& measured, std::vector<Primitive>& out) {
     const double x = item.left;
     if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
@@ -772,7 +802,11 @@ class Engine {
           TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
     } else if (auto* text = As<DBText>(&item)) {
       if (text->memo) {
-        Append(out, std::move(drawn), x, top);
+        const double lh = LineHeight(text->font);
+        const std::vector<std::string>& lines = *measured.lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          out.push_back(TextRun{x, top + lh * i, text->width, lh, lines[i], text->font, text->color, text->align});
+        }
       } else {
         std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format,
                                                        text->blank_when_zero, text->field_index)
@@ -806,7 +840,7 @@ class Engine {
       FitTextInPlace(value, calc->font, calc->width);
       out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
     } else if (As<SubReport>(&item)) {
-      Append(out, std::move(drawn), x, top);
+      Append(out, std::move(measured.drawn), x, top);
     }
   }
 
@@ -875,6 +909,20 @@ class Engine {
     double column_top = 0, cy = 0, lowest = 0, y_after = 0;
   } last_flow_;
   std::vector<Group*> open_groups_;  // groups whose header printed and whose rows go on
+  // The visible items of the bands being laid out, measured, waiting for their band's height.
+  struct Pending {
+    Component* item;
+    double top;
+    Measured measured;
+  };
+  std::vector<Pending> pending_;
+  struct WrappedText {
+    Font font;
+    double width = 0;
+    WrapMode wrap = WrapMode::Words;
+    std::vector<std::string> lines;
+  };
+  std::unordered_map<const DBText*, std::unordered_map<std::string, WrappedText>> wrapped_;  // by memo
 };
 
 }  // namespace
