@@ -394,87 +394,121 @@ class Engine {
   // ---- child reports that flow ----------------------------------------------------------------
   // An atom is a row with what must stay with it: the headers before it and the footers (a lot's
   // total, a list's closing band) after it. A unit is a run of atoms kept together where it can
-  // be (a lot, a kept-together child report) or a single atom.
-  struct Atom {
-    std::vector<Block> blocks;
-    double Height() const {
-      double h = 0;
-      for (const Block& b : blocks) h += b.height;
-      return h;
-    }
+  // be (a lot, a kept-together child report) or a single atom. A child's rows are all laid out
+  // before they are placed, into flat lists: the primitives in the engine's flow store, a block a
+  // range of them, an atom a range of blocks, a unit a range of atoms (nothing allocated a row).
+  struct Span {
+    double height = 0;
+    std::size_t begin = 0, end = 0;  // primitives [begin, end) of flow_store_
   };
-  struct Unit {
-    std::vector<Atom> atoms;
+  struct AtomAt {
+    std::size_t first = 0, count = 0;  // blocks
+  };
+  struct UnitAt {
+    std::size_t first = 0, count = 0;  // atoms
     bool keep_together = false;
-    double Height() const {
-      double h = 0;
-      for (const Atom& a : atoms) h += a.Height();
-      return h;
-    }
   };
 
-  class UnitBuilder {
+  class Units {
    public:
-    // `rows`: how many units there can be at most (one a row, and one of leading blocks alone).
-    explicit UnitBuilder(std::size_t rows) { units_.reserve(rows); }
+    // `rows`: how many rows there are (one atom each, at most).
+    explicit Units(std::size_t rows) {
+      blocks_.reserve(rows + 1);
+      atoms_.reserve(rows + 1);
+      units_.reserve(rows + 1);
+    }
     // A block that goes with the next row (a title, a group header).
-    void Lead(Block b) { lead_.push_back(std::move(b)); }
-    void Row(Block b) {
-      Atom atom;
-      atom.blocks = std::move(lead_);
+    void Lead(Span b) { lead_.push_back(b); }
+    void Row(Span b) {
+      const std::size_t first = blocks_.size();
+      blocks_.insert(blocks_.end(), lead_.begin(), lead_.end());
       lead_.clear();
-      atom.blocks.reserve(atom.blocks.size() + 2);  // the row and, mostly, one trailing block
-      atom.blocks.push_back(std::move(b));
+      blocks_.push_back(b);
+      atoms_.push_back(AtomAt{first, blocks_.size() - first});
       if (kept_) {
-        open_.atoms.push_back(std::move(atom));
+        ++open_.count;
       } else {
-        units_.push_back(Unit{{std::move(atom)}, false});
+        units_.push_back(UnitAt{atoms_.size() - 1, 1, false});
       }
     }
     // A block that goes with the row before it (a group footer, the closing band).
-    void Trail(Block b) {
-      Unit* unit = kept_ && !open_.atoms.empty() ? &open_ : !kept_ && !units_.empty() ? &units_.back() : nullptr;
-      if (!unit || unit->atoms.empty()) {
-        Row(std::move(b));
+    void Trail(Span b) {
+      const bool has_row = kept_ ? open_.count > 0 : !units_.empty();
+      if (!has_row) {
+        Row(b);
         return;
       }
-      unit->atoms.back().blocks.push_back(std::move(b));
+      // The row before is the last atom, whose blocks are the last ones (leads wait apart).
+      blocks_.push_back(b);
+      ++atoms_.back().count;
     }
     void BeginKept() {
       if (kept_) return;
       kept_ = true;
-      open_ = Unit{{}, true};
+      open_ = UnitAt{atoms_.size(), 0, true};
     }
     void EndKept() {
       if (!kept_) return;
       kept_ = false;
-      if (!open_.atoms.empty()) units_.push_back(std::move(open_));
-      open_ = Unit{};
+      if (open_.count > 0) units_.push_back(open_);
+      open_ = UnitAt{};
     }
-    std::vector<Unit> Finish() {
+    void Finish() {
       EndKept();
       if (!lead_.empty()) {
-        units_.push_back(Unit{{Atom{std::move(lead_)}}, false});
+        const std::size_t first = blocks_.size();
+        blocks_.insert(blocks_.end(), lead_.begin(), lead_.end());
         lead_.clear();
+        atoms_.push_back(AtomAt{first, blocks_.size() - first});
+        units_.push_back(UnitAt{atoms_.size() - 1, 1, false});
       }
-      return std::move(units_);
+    }
+
+    const std::vector<UnitAt>& units() const { return units_; }
+    const AtomAt& atom(std::size_t i) const { return atoms_[i]; }
+    const Span& block(std::size_t i) const { return blocks_[i]; }
+    double AtomHeight(std::size_t i) const {
+      double h = 0;
+      for (std::size_t b = atoms_[i].first; b < atoms_[i].first + atoms_[i].count; ++b) h += blocks_[b].height;
+      return h;
+    }
+    double UnitHeight(const UnitAt& u) const {
+      double h = 0;
+      for (std::size_t a = u.first; a < u.first + u.count; ++a) h += AtomHeight(a);
+      return h;
     }
 
    private:
-    std::vector<Unit> units_;
-    std::vector<Block> lead_;
-    Unit open_;
+    std::vector<Span> blocks_;
+    std::vector<AtomAt> atoms_;
+    std::vector<UnitAt> units_;
+    std::vector<Span> lead_;
+    UnitAt open_;
     bool kept_ = false;
   };
 
-  // The child's rows as units; `closing` (its summary band, or the head of it when the summary
-  // holds flowing children) stays with the last row.
-  std::vector<Unit> ChildUnits(ChildReport& c, double width, FlowingBand* closing) {
+  // A band laid out at the end of the flow store.
+  Span LayStored(Band& band, double width) {
+    Span span;
+    span.begin = flow_store_.size();
+    span.height = LayBandInto(band, width, flow_store_);
+    span.end = flow_store_.size();
+    return span;
+  }
+  Span Store(Block&& block) {
+    Span span{block.height, flow_store_.size(), 0};
+    for (Primitive& p : block.items) flow_store_.push_back(std::move(p));
+    span.end = flow_store_.size();
+    return span;
+  }
+
+  // Lays the child's rows out as units, into `units`; `closing` (its summary band, or the head of
+  // it when the summary holds flowing children) stays with the last row.
+  void ChildUnits(ChildReport& c, double width, FlowingBand* closing, Units& units) {
     db::DataSet& ds = *c.pipeline;
-    UnitBuilder units(static_cast<std::size_t>(std::max(0, ds.RecordCount())) + 1);
     for (Calc* calc : c.calcs) calc->value = 0;
     if (c.keep_together) units.BeginKept();
-    if (c.title.visible) units.Lead(LayBand(c.title, width));
+    if (c.title.visible) units.Lead(LayStored(c.title, width));
     std::vector<std::string> current(c.groups.size());
     std::vector<int> group_fields(c.groups.size(), -1);  // where each group's field is, found once
     std::vector<bool> ends(c.groups.size(), false);
@@ -490,14 +524,14 @@ class Engine {
             kept_group = g;
             units.BeginKept();
           }
-          if (c.groups[g].header.visible) units.Lead(LayBand(c.groups[g].header, width));
+          if (c.groups[g].header.visible) units.Lead(LayStored(c.groups[g].header, width));
         }
       }
       first = false;
       Accumulate(c, ds);
       if (c.detail.visible) {
         if (c.detail.before_print) c.detail.before_print();
-        units.Row(LayBand(c.detail, width));
+        units.Row(LayStored(c.detail, width));
       }
       // Group footers when the next row starts another group.
       db::DataSet::Bookmark mark = ds.GetBookmark();
@@ -509,7 +543,7 @@ class Engine {
       ds.GotoBookmark(mark);
       for (std::size_t g = c.groups.size(); g-- > 0;) {
         if (!ends[g]) continue;
-        if (c.groups[g].footer.visible) units.Trail(LayBand(c.groups[g].footer, width));
+        if (c.groups[g].footer.visible) units.Trail(LayStored(c.groups[g].footer, width));
         if (g == kept_group) {
           units.EndKept();
           kept_group = c.groups.size();
@@ -518,9 +552,9 @@ class Engine {
     }
     if (closing) {
       *closing = c.summary.visible ? SplitFlowingBand(c.summary, width) : FlowingBand{};
-      if (closing->head.height > 0 || !closing->head.items.empty()) units.Trail(std::move(closing->head));
+      if (closing->head.height > 0 || !closing->head.items.empty()) units.Trail(Store(std::move(closing->head)));
     }
-    return units.Finish();
+    units.Finish();
   }
 
   void Accumulate(ChildReport& c, db::DataSet& ds) {
@@ -544,7 +578,13 @@ class Engine {
     if (!c.visible || !c.pipeline) return;
     const double column_width = c.columns.width > 0 ? c.columns.width : width;
     FlowingBand closing;
-    std::vector<Unit> units = ChildUnits(c, column_width, &closing);
+    // The rows' primitives go to the flow store after what a flow around this one keeps there,
+    // and are taken away again when this one is placed.
+    const std::size_t store_base = flow_store_.size();
+    const std::size_t rows = static_cast<std::size_t>(std::max(0, c.pipeline->RecordCount()));
+    flow_store_.reserve(store_base + rows * (c.detail.items.size() + 1));
+    Units units(rows);
+    ChildUnits(c, column_width, &closing, units);
     Block column_header = c.column_header.visible ? LayBand(c.column_header, column_width) : Block{};
     const std::vector<double>& columns = c.columns.positions;
     const double header_height = column_header.height;
@@ -578,17 +618,19 @@ class Engine {
       header_pending = true;
       column_used = false;
     };
-    // Each atom is placed once, so its primitives move onto the page.
-    auto place = [&](Atom& atom) {
-      for (Block& b : atom.blocks) {
-        if (header_pending) {
-          Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
-          cy += header_height;
-          header_pending = false;
-        }
-        Append(doc_.pages.back().items, std::move(b.items), x + columns[column], cy);
-        cy += b.height;
+    auto place_block = [&](const Span& b) {
+      if (header_pending) {
+        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
+        cy += header_height;
+        header_pending = false;
       }
+      AppendStored(doc_.pages.back().items, b, x + columns[column], cy);
+      cy += b.height;
+    };
+    // Each atom is placed once, so its primitives move onto the page.
+    auto place = [&](std::size_t atom) {
+      const AtomAt& a = units.atom(atom);
+      for (std::size_t b = a.first; b < a.first + a.count; ++b) place_block(units.block(b));
       page_has_content_ = true;
       column_used = true;
     };
@@ -603,14 +645,19 @@ class Engine {
       lowest = last_flow_.lowest;
       column_used = true;
     }
+    // Heights of the atoms of the unit being broken, reused from unit to unit.
+    std::vector<double> heights;
+    auto atom_heights = [&](const UnitAt& u, std::size_t from) -> const std::vector<double>& {
+      heights.clear();
+      for (std::size_t a = u.first + from; a < u.first + u.count; ++a) heights.push_back(units.AtomHeight(a));
+      return heights;
+    };
     // Under other content, a child starts here only when its first unit fits here whole or
     // breaks here by the rules (three rows at least at the bottom); otherwise in the next column,
     // or on the next page.
-    if (!units.empty() && page_has_content_) {
-      const Unit& u = units.front();
-      std::vector<double> rows;
-      for (const Atom& a : u.atoms) rows.push_back(a.Height());
-      if (u.Height() > room() + eps && RowsForColumn(rows, room(), true) == 0) {
+    if (!units.units().empty() && page_has_content_) {
+      const UnitAt& u = units.units().front();
+      if (units.UnitHeight(u) > room() + eps && RowsForColumn(atom_heights(u, 0), room(), true) == 0) {
         if (resumed) {
           next_column();
         } else {
@@ -619,37 +666,45 @@ class Engine {
         }
       }
     }
-    for (Unit& unit : units) {
-      switch (PlaceRun(unit.Height(), room(), next_room(), unit.keep_together, column_used)) {
+    for (const UnitAt& unit : units.units()) {
+      switch (PlaceRun(units.UnitHeight(unit), room(), next_room(), unit.keep_together, column_used)) {
         case RunPlacement::NextColumn:
           next_column();
           [[fallthrough]];
         case RunPlacement::Here:
-          for (Atom& a : unit.atoms) place(a);
+          for (std::size_t a = unit.first; a < unit.first + unit.count; ++a) place(a);
           continue;
         case RunPlacement::Broken:
           break;
       }
-      std::vector<double> rows;
-      for (const Atom& a : unit.atoms) rows.push_back(a.Height());
       std::size_t i = 0;
-      while (i < rows.size()) {
-        const std::vector<double> rest(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
-        const std::size_t k = RowsForColumn(rest, room(), column_used);
-        for (std::size_t j = i; j < i + k; ++j) place(unit.atoms[j]);
+      while (i < unit.count) {
+        const std::size_t k = RowsForColumn(atom_heights(unit, i), room(), column_used);
+        for (std::size_t j = i; j < i + k; ++j) place(unit.first + j);
         i += k;
-        if (i < rows.size()) next_column();
+        if (i < unit.count) next_column();
       }
     }
-    if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
+    if (units.units().empty() && (header_height > 0 || !column_header.items.empty())) {
       // An empty list still shows its heading once.
-      Atom empty{{Block{}}};
-      place(empty);
+      place_block(Span{0, flow_store_.size(), flow_store_.size()});
+      page_has_content_ = true;
+      column_used = true;
     }
+    flow_store_.erase(flow_store_.begin() + static_cast<std::ptrdiff_t>(store_base), flow_store_.end());
     lowest = std::max(lowest, cy);
     y_ = lowest;
     last_flow_ = FlowEnd{&c, doc_.pages.size(), column, column_top, cy, lowest, y_};
     if (!closing.children.empty()) FlowBandChildren(closing, c.summary, x + columns[column], column_width);
+  }
+
+  // Moves a stored block's primitives onto `to`, offset.
+  void AppendStored(std::vector<Primitive>& to, const Span& b, double dx, double dy) {
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+      Primitive& p = flow_store_[i];
+      Offset(p, dx, dy);
+      to.push_back(std::move(p));
+    }
   }
   // ---- bands and items ------------------------------------------------------------------------
   struct Placed {
@@ -693,6 +748,13 @@ class Engine {
 
   Block LayBand(Band& band, double band_width) {
     Block out;
+    out.height = LayBandInto(band, band_width, out.items);
+    return out;
+  }
+
+  // Lays a band out at the end of `out` (primitives relative to the band's top-left) and gives its
+  // height.
+  double LayBandInto(Band& band, double band_width, std::vector<Primitive>& out) {
     PlacedItems placed(band.items.size());
     // The visible items, measured, wait in pending_ (from `first` on) until the band's height is
     // known; a child report measured meanwhile lays its own bands out after them and takes its
@@ -745,16 +807,16 @@ class Engine {
     }
     const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
     const double growth = height - design_height;
-    out.items.reserve(items);
+    // Room for the band at once; growing by at least half keeps a long run of bands linear.
+    if (out.capacity() - out.size() < items) out.reserve(std::max(out.size() + items, out.capacity() + out.capacity() / 2));
     for (std::size_t i = first; i < pending_.size(); ++i) {
       Pending& p = pending_[i];
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
       double h = p.item->stretch_with_band ? std::max(p.measured.height, p.item->height + growth) : p.measured.height;
-      Draw(*p.item, top, h, std::move(p.measured), out.items);
+      Draw(*p.item, top, h, std::move(p.measured), out);
     }
     pending_.resize(first);
-    out.height = height;
-    return out;
+    return height;
   }
 
   // A memo's text broken into lines in the item's font and width. Texts repeat row after row (the
@@ -916,6 +978,8 @@ class Engine {
     Measured measured;
   };
   std::vector<Pending> pending_;
+  // The primitives of the child reports' rows laid out and not placed yet (Span: a range of it).
+  std::vector<Primitive> flow_store_;
   struct WrappedText {
     Font font;
     double width = 0;
