@@ -35,13 +35,13 @@ struct Block {
 };
 
 // An item as measured: its printed height and, for the items laid out while measuring, what they
-// hold (a child report's primitives, or a memo's lines, drawn later at the item's place).
+// hold, drawn later at the item's place: a child report laid out whole (by its index in the
+// engine's laid_children_) or a memo's lines.
 struct Measured {
+  static constexpr std::size_t kNoChild = static_cast<std::size_t>(-1);
   double height = 0;
-  std::vector<Primitive> drawn;  // relative to the item's top-left
+  std::size_t child = kNoChild;
   const std::vector<std::string>* lines = nullptr;
-  // Primitives it adds to its band.
-  std::size_t Count() const { return lines ? lines->size() : drawn.empty() ? 1 : drawn.size(); }
 };
 
 void Offset(Primitive& p, double dx, double dy) {
@@ -371,9 +371,10 @@ class Engine {
     Block block;
     block.height = band.height - top;
     for (Component* c : parts.anchored) {
-      Measured measured = Measure(*c, width);
-      const double h = measured.height;
-      Draw(*c, c->top - top, h, std::move(measured), block.items);
+      const std::size_t children = laid_children_.size();
+      const Measured measured = Measure(*c, width);
+      Draw(*c, c->top - top, measured.height, measured, block.items);
+      laid_children_.resize(children);
     }
     if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
     Append(doc_.pages.back().items, std::move(block.items), x, std::max(y_, BodyBottom() - block.height));
@@ -760,6 +761,7 @@ class Engine {
     // known; a child report measured meanwhile lays its own bands out after them and takes its
     // entries away again.
     const std::size_t first = pending_.size();
+    const std::size_t children = laid_children_.size();
     std::size_t items = 0;  // primitives the band will hold
     double content_bottom = 0, design_content_bottom = 0;
     double design_bottom_all = 0, design_bottom_visible = 0;  // for space given back by hidden items
@@ -774,8 +776,7 @@ class Engine {
         const Placed& p = placed[rel];
         top = p.bottom + (item->top - (rel->top + rel->height));
       }
-      Measured measured{item->height, {}, nullptr};
-      if (visible) measured = Measure(*item, band_width);
+      const Measured measured = visible ? Measure(*item, band_width) : Measured{item->height};
       const double height = measured.height;
       Placed& me = placed[item];
       me.visible = visible;
@@ -795,8 +796,10 @@ class Engine {
       }
       if (visible) {
         any_visible = true;
-        items += measured.Count();
-        pending_.push_back(Pending{item, top, std::move(measured)});
+        items += measured.lines                           ? measured.lines->size()
+                 : measured.child != Measured::kNoChild ? laid_children_[measured.child].items.size()
+                                                        : 1;
+        pending_.push_back(Pending{item, top, measured});
       }
     }
     double height = band.height;
@@ -813,9 +816,10 @@ class Engine {
       Pending& p = pending_[i];
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
       double h = p.item->stretch_with_band ? std::max(p.measured.height, p.item->height + growth) : p.measured.height;
-      Draw(*p.item, top, h, std::move(p.measured), out);
+      Draw(*p.item, top, h, p.measured, out);
     }
     pending_.resize(first);
+    laid_children_.resize(children);
     return height;
   }
 
@@ -844,19 +848,18 @@ class Engine {
                                                      text->field_index)
                                          : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
-      Measured m;
-      m.lines = &WrappedLines(*text, value, wrap_width);
-      m.height = std::max(item.height, LineHeight(text->font) * m.lines->size());
-      return m;
+      const std::vector<std::string>& lines = WrappedLines(*text, value, wrap_width);
+      return Measured{std::max(item.height, LineHeight(text->font) * lines.size()), Measured::kNoChild, &lines};
     }
     if (auto* sub = As<SubReport>(&item); sub && sub->child) {
       Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
-      return Measured{b.height, std::move(b.items), nullptr};
+      laid_children_.push_back(std::move(b));
+      return Measured{laid_children_.back().height, laid_children_.size() - 1};
     }
-    return Measured{item.height, {}, nullptr};
+    return Measured{item.height};
   }
 
-  void Draw(Component& item, double top, double height, Measured&& measured, std::vector<Primitive>& out) {
+  void Draw(Component& item, double top, double height, const Measured& measured, std::vector<Primitive>& out) {
     const double x = item.left;
     if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
@@ -902,7 +905,7 @@ class Engine {
       FitTextInPlace(value, calc->font, calc->width);
       out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
     } else if (As<SubReport>(&item)) {
-      Append(out, std::move(measured.drawn), x, top);
+      Append(out, std::move(laid_children_[measured.child].items), x, top);
     }
   }
 
@@ -978,6 +981,8 @@ class Engine {
     Measured measured;
   };
   std::vector<Pending> pending_;
+  // Child reports laid out whole while their band's items are measured, until the band is drawn.
+  std::vector<Block> laid_children_;
   // The primitives of the child reports' rows laid out and not placed yet (Span: a range of it).
   std::vector<Primitive> flow_store_;
   struct WrappedText {
