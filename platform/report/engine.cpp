@@ -44,6 +44,12 @@ struct Measured {
   const std::vector<std::string>* lines = nullptr;
 };
 
+// Builds a primitive of kind T from its members, in place at the end of `out`.
+template <class T, class... Members>
+void Emit(std::vector<Primitive>& out, Members&&... members) {
+  out.emplace_back(std::in_place_type<T>, std::forward<Members>(members)...);
+}
+
 void Offset(Primitive& p, double dx, double dy) {
   std::visit(
       [&](auto& item) {
@@ -725,19 +731,25 @@ class Engine {
         list_ = heap_.data();
       }
     }
+    // Where an item went; an item not placed yet is entered as placed at 0.
     Placed& operator[](const Component* c) {
       for (std::size_t i = 0; i < size_; ++i) {
         if (list_[i].item == c) return list_[i].placed;
       }
-      Entry* added = new (&list_[size_++]) Entry{c, Placed{}};
-      return added->placed;
+      entered_early_ = true;
+      return Add(c);
     }
+    // The entry of the item being placed: each item is placed once, so it is searched for only
+    // when an item placed before it looked it up (an item moving with one further down).
+    Placed& Own(const Component* c) { return entered_early_ ? (*this)[c] : Add(c); }
 
    private:
     struct Entry {
       const Component* item;
       Placed placed;
     };
+    Placed& Add(const Component* c) { return (new (&list_[size_++]) Entry{c, Placed{}})->placed; }
+    bool entered_early_ = false;
     static constexpr std::size_t kInline = 64;
     // Raw room: an entry is written when it is added, so the room is not cleared per band.
     alignas(Entry) unsigned char inline_room_[kInline * sizeof(Entry)];
@@ -778,7 +790,7 @@ class Engine {
       }
       const Measured measured = visible ? Measure(*item, band_width) : Measured{item->height};
       const double height = measured.height;
-      Placed& me = placed[item];
+      Placed& me = placed.Own(item);
       me.visible = visible;
       me.top = top;
       if (visible) {
@@ -859,51 +871,52 @@ class Engine {
     return Measured{item.height};
   }
 
+  // Draws the item at `top` with its printed height; each primitive is built in place at the end
+  // of `out`.
   void Draw(Component& item, double top, double height, const Measured& measured, std::vector<Primitive>& out) {
     const double x = item.left;
     if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
-      out.push_back(
-          TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
+      Emit<TextRun>(out, x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color,
+                    label->align);
     } else if (auto* text = As<DBText>(&item)) {
       if (text->memo) {
         const double lh = LineHeight(text->font);
         const std::vector<std::string>& lines = *measured.lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-          out.push_back(TextRun{x, top + lh * i, text->width, lh, lines[i], text->font, text->color, text->align});
+          Emit<TextRun>(out, x, top + lh * i, text->width, lh, lines[i], text->font, text->color, text->align);
         }
       } else {
         std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format,
                                                        text->blank_when_zero, text->field_index)
                                            : "";
-        Font font = text->font;
         if (text->shrink_to_fit) {
-          font = ShrunkToFit(value, font, text->width - kShrinkClearance);
+          Font font = ShrunkToFit(value, text->font, text->width - kShrinkClearance);
+          Emit<TextRun>(out, x, top, text->width, height, std::move(value), std::move(font), text->color, text->align);
         } else {
-          FitTextInPlace(value, font, text->width);
+          FitTextInPlace(value, text->font, text->width);
+          Emit<TextRun>(out, x, top, text->width, height, std::move(value), text->font, text->color, text->align);
         }
-        out.push_back(
-            TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
       }
     } else if (auto* shape = As<Shape>(&item)) {
-      out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
+      Emit<Rect>(out, x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen);
     } else if (auto* rule = As<Rule>(&item)) {
       if (rule->vertical) {
-        out.push_back(Line{x, top, x, top + height, rule->pen_width, rule->pen});
+        Emit<Line>(out, x, top, x, top + height, rule->pen_width, rule->pen);
       } else {
-        out.push_back(Line{x, top, x + rule->width, top, rule->pen_width, rule->pen});
+        Emit<Line>(out, x, top, x + rule->width, top, rule->pen_width, rule->pen);
       }
     } else if (auto* picture = As<Picture>(&item)) {
-      if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
+      if (picture->bitmap) Emit<Image>(out, x, top, picture->width, height, picture->bitmap);
     } else if (auto* sys = As<SystemVariable>(&item)) {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
-      out.push_back(TextRun{x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align});
+      Emit<TextRun>(out, x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align);
     } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
       FitTextInPlace(value, calc->font, calc->width);
-      out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
+      Emit<TextRun>(out, x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align);
     } else if (As<SubReport>(&item)) {
       Append(out, std::move(laid_children_[measured.child].items), x, top);
     }
