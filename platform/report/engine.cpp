@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/base/datetime.h"
@@ -14,7 +15,7 @@
 namespace r08::report {
 namespace {
 
-constexpr const char* kPageDescMarker = "\x01PAGEDESC\x01";
+constexpr std::string_view kPageDescMarker = "\x01PAGEDESC\x01";
 
 // Room left free beside a text shrunk to fit, so neighbouring numbers in a grid stay apart.
 constexpr double kShrinkClearance = 0.5;
@@ -263,7 +264,8 @@ class Engine {
     const std::size_t first = page_descs_.size();
     std::vector<Primitive>& items = doc_.pages.back().items;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto* text = std::get_if<TextRun>(&items[i]); text && text->text == kPageDescMarker) {
+      // Compared as a view: its length first, without measuring the marker again for each item.
+      if (auto* text = std::get_if<TextRun>(&items[i]); text && std::string_view(text->text) == kPageDescMarker) {
         page_descs_.push_back(PageDescAt{index, i});
       }
     }
