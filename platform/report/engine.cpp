@@ -124,9 +124,12 @@ std::string FieldText(db::DataSet& ds, const std::string& field, const std::stri
     return FormatPattern(v.AsDateTime(), format.empty() ? "dd/mm/yyyy" : format);
   }
   if (type == db::FieldType::Integer || type == db::FieldType::Largeint || type == db::FieldType::Float) {
-    double d = v.AsFloat();
-    if (blank_when_zero && d == 0) return {};
-    if (!format.empty()) return FormatNumber(d, format);
+    // The number itself only where it is tested or formatted.
+    if (blank_when_zero || !format.empty()) {
+      const double d = v.AsFloat();
+      if (blank_when_zero && d == 0) return {};
+      if (!format.empty()) return FormatNumber(d, format);
+    }
     return v.AsString();
   }
   return v.AsString();
