@@ -703,7 +703,13 @@ class Engine {
       page_has_content_ = true;
       column_used = true;
     }
-    flow_store_.erase(flow_store_.begin() + static_cast<std::ptrdiff_t>(store_base), flow_store_.end());
+    if (store_base == 0) {
+      // The outermost flow gives its store back in one block: the pages handed over meanwhile are
+      // freed as they are written, and a store kept at the largest child's size would outlive them.
+      flow_store_ = std::vector<Primitive>();
+    } else {
+      flow_store_.erase(flow_store_.begin() + static_cast<std::ptrdiff_t>(store_base), flow_store_.end());
+    }
     lowest = std::max(lowest, cy);
     y_ = lowest;
     last_flow_ = FlowEnd{&c, doc_.pages.size(), column, column_top, cy, lowest, y_};
