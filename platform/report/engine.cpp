@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/base/datetime.h"
 #include "platform/report/column_breaks.h"
@@ -13,7 +15,7 @@
 namespace r08::report {
 namespace {
 
-constexpr const char* kPageDescMarker = "\x01PAGEDESC\x01";
+constexpr std::string_view kPageDescMarker = "\x01PAGEDESC\x01";
 
 // Room left free beside a text shrunk to fit, so neighbouring numbers in a grid stay apart.
 constexpr double kShrinkClearance = 0.5;
@@ -32,6 +34,22 @@ struct Block {
   double height = 0;
   std::vector<Primitive> items;
 };
+
+// An item as measured: its printed height and, for the items laid out while measuring, what they
+// hold, drawn later at the item's place: a child report laid out whole (by its index in the
+// engine's laid_children_) or a memo's lines.
+struct Measured {
+  static constexpr std::size_t kNoChild = static_cast<std::size_t>(-1);
+  double height = 0;
+  std::size_t child = kNoChild;
+  const std::vector<std::string>* lines = nullptr;
+};
+
+// Builds a primitive of kind T from its members, in place at the end of `out`.
+template <class T, class... Members>
+void Emit(std::vector<Primitive>& out, Members&&... members) {
+  out.emplace_back(std::in_place_type<T>, std::forward<Members>(members)...);
+}
 
 void Offset(Primitive& p, double dx, double dy) {
   std::visit(
@@ -74,6 +92,10 @@ T* As(Component* c) {
 
 bool IsVisible(const Component& c) { return c.visible && (!c.region || c.region->visible); }
 
+bool SameFont(const Font& a, const Font& b) {
+  return a.size_pt == b.size_pt && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
+}
+
 // Where `field` is in the data set: `cached` is where it was found the last time, used while the
 // field there still has that name (a reopened data set with other fields is looked up again).
 int CachedFieldIndex(const db::DataSet& ds, const std::string& field, int& cached) {
@@ -102,9 +124,12 @@ std::string FieldText(db::DataSet& ds, const std::string& field, const std::stri
     return FormatPattern(v.AsDateTime(), format.empty() ? "dd/mm/yyyy" : format);
   }
   if (type == db::FieldType::Integer || type == db::FieldType::Largeint || type == db::FieldType::Float) {
-    double d = v.AsFloat();
-    if (blank_when_zero && d == 0) return {};
-    if (!format.empty()) return FormatNumber(d, format);
+    // The number itself only where it is tested or formatted.
+    if (blank_when_zero || !format.empty()) {
+      const double d = v.AsFloat();
+      if (blank_when_zero && d == 0) return {};
+      if (!format.empty()) return FormatNumber(d, format);
+    }
     return v.AsString();
   }
   return v.AsString();
@@ -242,7 +267,8 @@ class Engine {
     const std::size_t first = page_descs_.size();
     std::vector<Primitive>& items = doc_.pages.back().items;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto* text = std::get_if<TextRun>(&items[i]); text && text->text == kPageDescMarker) {
+      // Compared as a view: its length first, without measuring the marker again for each item.
+      if (auto* text = std::get_if<TextRun>(&items[i]); text && std::string_view(text->text) == kPageDescMarker) {
         page_descs_.push_back(PageDescAt{index, i});
       }
     }
@@ -356,9 +382,10 @@ class Engine {
     Block block;
     block.height = band.height - top;
     for (Component* c : parts.anchored) {
-      std::vector<Primitive> drawn;
-      const double h = Measure(*c, &drawn, width);
-      Draw(*c, c->top - top, h, std::move(drawn), block.items);
+      const std::size_t children = laid_children_.size();
+      const Measured measured = Measure(*c, width);
+      Draw(*c, c->top - top, measured.height, measured, block.items);
+      laid_children_.resize(children);
     }
     if (y_ + block.height > BodyBottom() + 1e-6 && page_has_content_) NewPage();
     Append(doc_.pages.back().items, std::move(block.items), x, std::max(y_, BodyBottom() - block.height));
@@ -379,87 +406,121 @@ class Engine {
   // ---- child reports that flow ----------------------------------------------------------------
   // An atom is a row with what must stay with it: the headers before it and the footers (a lot's
   // total, a list's closing band) after it. A unit is a run of atoms kept together where it can
-  // be (a lot, a kept-together child report) or a single atom.
-  struct Atom {
-    std::vector<Block> blocks;
-    double Height() const {
-      double h = 0;
-      for (const Block& b : blocks) h += b.height;
-      return h;
-    }
+  // be (a lot, a kept-together child report) or a single atom. A child's rows are all laid out
+  // before they are placed, into flat lists: the primitives in the engine's flow store, a block a
+  // range of them, an atom a range of blocks, a unit a range of atoms (nothing allocated a row).
+  struct Span {
+    double height = 0;
+    std::size_t begin = 0, end = 0;  // primitives [begin, end) of flow_store_
   };
-  struct Unit {
-    std::vector<Atom> atoms;
+  struct AtomAt {
+    std::size_t first = 0, count = 0;  // blocks
+  };
+  struct UnitAt {
+    std::size_t first = 0, count = 0;  // atoms
     bool keep_together = false;
-    double Height() const {
-      double h = 0;
-      for (const Atom& a : atoms) h += a.Height();
-      return h;
-    }
   };
 
-  class UnitBuilder {
+  class Units {
    public:
-    // `rows`: how many units there can be at most (one a row, and one of leading blocks alone).
-    explicit UnitBuilder(std::size_t rows) { units_.reserve(rows); }
+    // `rows`: how many rows there are (one atom each, at most).
+    explicit Units(std::size_t rows) {
+      blocks_.reserve(rows + 1);
+      atoms_.reserve(rows + 1);
+      units_.reserve(rows + 1);
+    }
     // A block that goes with the next row (a title, a group header).
-    void Lead(Block b) { lead_.push_back(std::move(b)); }
-    void Row(Block b) {
-      Atom atom;
-      atom.blocks = std::move(lead_);
+    void Lead(Span b) { lead_.push_back(b); }
+    void Row(Span b) {
+      const std::size_t first = blocks_.size();
+      blocks_.insert(blocks_.end(), lead_.begin(), lead_.end());
       lead_.clear();
-      atom.blocks.reserve(atom.blocks.size() + 2);  // the row and, mostly, one trailing block
-      atom.blocks.push_back(std::move(b));
+      blocks_.push_back(b);
+      atoms_.push_back(AtomAt{first, blocks_.size() - first});
       if (kept_) {
-        open_.atoms.push_back(std::move(atom));
+        ++open_.count;
       } else {
-        units_.push_back(Unit{{std::move(atom)}, false});
+        units_.push_back(UnitAt{atoms_.size() - 1, 1, false});
       }
     }
     // A block that goes with the row before it (a group footer, the closing band).
-    void Trail(Block b) {
-      Unit* unit = kept_ && !open_.atoms.empty() ? &open_ : !kept_ && !units_.empty() ? &units_.back() : nullptr;
-      if (!unit || unit->atoms.empty()) {
-        Row(std::move(b));
+    void Trail(Span b) {
+      const bool has_row = kept_ ? open_.count > 0 : !units_.empty();
+      if (!has_row) {
+        Row(b);
         return;
       }
-      unit->atoms.back().blocks.push_back(std::move(b));
+      // The row before is the last atom, whose blocks are the last ones (leads wait apart).
+      blocks_.push_back(b);
+      ++atoms_.back().count;
     }
     void BeginKept() {
       if (kept_) return;
       kept_ = true;
-      open_ = Unit{{}, true};
+      open_ = UnitAt{atoms_.size(), 0, true};
     }
     void EndKept() {
       if (!kept_) return;
       kept_ = false;
-      if (!open_.atoms.empty()) units_.push_back(std::move(open_));
-      open_ = Unit{};
+      if (open_.count > 0) units_.push_back(open_);
+      open_ = UnitAt{};
     }
-    std::vector<Unit> Finish() {
+    void Finish() {
       EndKept();
       if (!lead_.empty()) {
-        units_.push_back(Unit{{Atom{std::move(lead_)}}, false});
+        const std::size_t first = blocks_.size();
+        blocks_.insert(blocks_.end(), lead_.begin(), lead_.end());
         lead_.clear();
+        atoms_.push_back(AtomAt{first, blocks_.size() - first});
+        units_.push_back(UnitAt{atoms_.size() - 1, 1, false});
       }
-      return std::move(units_);
+    }
+
+    const std::vector<UnitAt>& units() const { return units_; }
+    const AtomAt& atom(std::size_t i) const { return atoms_[i]; }
+    const Span& block(std::size_t i) const { return blocks_[i]; }
+    double AtomHeight(std::size_t i) const {
+      double h = 0;
+      for (std::size_t b = atoms_[i].first; b < atoms_[i].first + atoms_[i].count; ++b) h += blocks_[b].height;
+      return h;
+    }
+    double UnitHeight(const UnitAt& u) const {
+      double h = 0;
+      for (std::size_t a = u.first; a < u.first + u.count; ++a) h += AtomHeight(a);
+      return h;
     }
 
    private:
-    std::vector<Unit> units_;
-    std::vector<Block> lead_;
-    Unit open_;
+    std::vector<Span> blocks_;
+    std::vector<AtomAt> atoms_;
+    std::vector<UnitAt> units_;
+    std::vector<Span> lead_;
+    UnitAt open_;
     bool kept_ = false;
   };
 
-  // The child's rows as units; `closing` (its summary band, or the head of it when the summary
-  // holds flowing children) stays with the last row.
-  std::vector<Unit> ChildUnits(ChildReport& c, double width, FlowingBand* closing) {
+  // A band laid out at the end of the flow store.
+  Span LayStored(Band& band, double width) {
+    Span span;
+    span.begin = flow_store_.size();
+    span.height = LayBandInto(band, width, flow_store_);
+    span.end = flow_store_.size();
+    return span;
+  }
+  Span Store(Block&& block) {
+    Span span{block.height, flow_store_.size(), 0};
+    for (Primitive& p : block.items) flow_store_.push_back(std::move(p));
+    span.end = flow_store_.size();
+    return span;
+  }
+
+  // Lays the child's rows out as units, into `units`; `closing` (its summary band, or the head of
+  // it when the summary holds flowing children) stays with the last row.
+  void ChildUnits(ChildReport& c, double width, FlowingBand* closing, Units& units) {
     db::DataSet& ds = *c.pipeline;
-    UnitBuilder units(static_cast<std::size_t>(std::max(0, ds.RecordCount())) + 1);
     for (Calc* calc : c.calcs) calc->value = 0;
     if (c.keep_together) units.BeginKept();
-    if (c.title.visible) units.Lead(LayBand(c.title, width));
+    if (c.title.visible) units.Lead(LayStored(c.title, width));
     std::vector<std::string> current(c.groups.size());
     std::vector<int> group_fields(c.groups.size(), -1);  // where each group's field is, found once
     std::vector<bool> ends(c.groups.size(), false);
@@ -475,14 +536,14 @@ class Engine {
             kept_group = g;
             units.BeginKept();
           }
-          if (c.groups[g].header.visible) units.Lead(LayBand(c.groups[g].header, width));
+          if (c.groups[g].header.visible) units.Lead(LayStored(c.groups[g].header, width));
         }
       }
       first = false;
       Accumulate(c, ds);
       if (c.detail.visible) {
         if (c.detail.before_print) c.detail.before_print();
-        units.Row(LayBand(c.detail, width));
+        units.Row(LayStored(c.detail, width));
       }
       // Group footers when the next row starts another group.
       db::DataSet::Bookmark mark = ds.GetBookmark();
@@ -494,7 +555,7 @@ class Engine {
       ds.GotoBookmark(mark);
       for (std::size_t g = c.groups.size(); g-- > 0;) {
         if (!ends[g]) continue;
-        if (c.groups[g].footer.visible) units.Trail(LayBand(c.groups[g].footer, width));
+        if (c.groups[g].footer.visible) units.Trail(LayStored(c.groups[g].footer, width));
         if (g == kept_group) {
           units.EndKept();
           kept_group = c.groups.size();
@@ -503,9 +564,9 @@ class Engine {
     }
     if (closing) {
       *closing = c.summary.visible ? SplitFlowingBand(c.summary, width) : FlowingBand{};
-      if (closing->head.height > 0 || !closing->head.items.empty()) units.Trail(std::move(closing->head));
+      if (closing->head.height > 0 || !closing->head.items.empty()) units.Trail(Store(std::move(closing->head)));
     }
-    return units.Finish();
+    units.Finish();
   }
 
   void Accumulate(ChildReport& c, db::DataSet& ds) {
@@ -529,7 +590,13 @@ class Engine {
     if (!c.visible || !c.pipeline) return;
     const double column_width = c.columns.width > 0 ? c.columns.width : width;
     FlowingBand closing;
-    std::vector<Unit> units = ChildUnits(c, column_width, &closing);
+    // The rows' primitives go to the flow store after what a flow around this one keeps there,
+    // and are taken away again when this one is placed.
+    const std::size_t store_base = flow_store_.size();
+    const std::size_t rows = static_cast<std::size_t>(std::max(0, c.pipeline->RecordCount()));
+    flow_store_.reserve(store_base + rows * (c.detail.items.size() + 1));
+    Units units(rows);
+    ChildUnits(c, column_width, &closing, units);
     Block column_header = c.column_header.visible ? LayBand(c.column_header, column_width) : Block{};
     const std::vector<double>& columns = c.columns.positions;
     const double header_height = column_header.height;
@@ -563,17 +630,19 @@ class Engine {
       header_pending = true;
       column_used = false;
     };
-    // Each atom is placed once, so its primitives move onto the page.
-    auto place = [&](Atom& atom) {
-      for (Block& b : atom.blocks) {
-        if (header_pending) {
-          Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
-          cy += header_height;
-          header_pending = false;
-        }
-        Append(doc_.pages.back().items, std::move(b.items), x + columns[column], cy);
-        cy += b.height;
+    auto place_block = [&](const Span& b) {
+      if (header_pending) {
+        Append(doc_.pages.back().items, column_header.items, x + columns[column], cy);
+        cy += header_height;
+        header_pending = false;
       }
+      AppendStored(doc_.pages.back().items, b, x + columns[column], cy);
+      cy += b.height;
+    };
+    // Each atom is placed once, so its primitives move onto the page.
+    auto place = [&](std::size_t atom) {
+      const AtomAt& a = units.atom(atom);
+      for (std::size_t b = a.first; b < a.first + a.count; ++b) place_block(units.block(b));
       page_has_content_ = true;
       column_used = true;
     };
@@ -588,14 +657,19 @@ class Engine {
       lowest = last_flow_.lowest;
       column_used = true;
     }
+    // Heights of the atoms of the unit being broken, reused from unit to unit.
+    std::vector<double> heights;
+    auto atom_heights = [&](const UnitAt& u, std::size_t from) -> const std::vector<double>& {
+      heights.clear();
+      for (std::size_t a = u.first + from; a < u.first + u.count; ++a) heights.push_back(units.AtomHeight(a));
+      return heights;
+    };
     // Under other content, a child starts here only when its first unit fits here whole or
     // breaks here by the rules (three rows at least at the bottom); otherwise in the next column,
     // or on the next page.
-    if (!units.empty() && page_has_content_) {
-      const Unit& u = units.front();
-      std::vector<double> rows;
-      for (const Atom& a : u.atoms) rows.push_back(a.Height());
-      if (u.Height() > room() + eps && RowsForColumn(rows, room(), true) == 0) {
+    if (!units.units().empty() && page_has_content_) {
+      const UnitAt& u = units.units().front();
+      if (units.UnitHeight(u) > room() + eps && RowsForColumn(atom_heights(u, 0), room(), true) == 0) {
         if (resumed) {
           next_column();
         } else {
@@ -604,37 +678,51 @@ class Engine {
         }
       }
     }
-    for (Unit& unit : units) {
-      switch (PlaceRun(unit.Height(), room(), next_room(), unit.keep_together, column_used)) {
+    for (const UnitAt& unit : units.units()) {
+      switch (PlaceRun(units.UnitHeight(unit), room(), next_room(), unit.keep_together, column_used)) {
         case RunPlacement::NextColumn:
           next_column();
           [[fallthrough]];
         case RunPlacement::Here:
-          for (Atom& a : unit.atoms) place(a);
+          for (std::size_t a = unit.first; a < unit.first + unit.count; ++a) place(a);
           continue;
         case RunPlacement::Broken:
           break;
       }
-      std::vector<double> rows;
-      for (const Atom& a : unit.atoms) rows.push_back(a.Height());
       std::size_t i = 0;
-      while (i < rows.size()) {
-        const std::vector<double> rest(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end());
-        const std::size_t k = RowsForColumn(rest, room(), column_used);
-        for (std::size_t j = i; j < i + k; ++j) place(unit.atoms[j]);
+      while (i < unit.count) {
+        const std::size_t k = RowsForColumn(atom_heights(unit, i), room(), column_used);
+        for (std::size_t j = i; j < i + k; ++j) place(unit.first + j);
         i += k;
-        if (i < rows.size()) next_column();
+        if (i < unit.count) next_column();
       }
     }
-    if (units.empty() && (header_height > 0 || !column_header.items.empty())) {
+    if (units.units().empty() && (header_height > 0 || !column_header.items.empty())) {
       // An empty list still shows its heading once.
-      Atom empty{{Block{}}};
-      place(empty);
+      place_block(Span{0, flow_store_.size(), flow_store_.size()});
+      page_has_content_ = true;
+      column_used = true;
+    }
+    if (store_base == 0) {
+      // The outermost flow gives its store back in one block: the pages handed over meanwhile are
+      // freed as they are written, and a store kept at the largest child's size would outlive them.
+      flow_store_ = std::vector<Primitive>();
+    } else {
+      flow_store_.erase(flow_store_.begin() + static_cast<std::ptrdiff_t>(store_base), flow_store_.end());
     }
     lowest = std::max(lowest, cy);
     y_ = lowest;
     last_flow_ = FlowEnd{&c, doc_.pages.size(), column, column_top, cy, lowest, y_};
     if (!closing.children.empty()) FlowBandChildren(closing, c.summary, x + columns[column], column_width);
+  }
+
+  // Moves a stored block's primitives onto `to`, offset.
+  void AppendStored(std::vector<Primitive>& to, const Span& b, double dx, double dy) {
+    for (std::size_t i = b.begin; i < b.end; ++i) {
+      Primitive& p = flow_store_[i];
+      Offset(p, dx, dy);
+      to.push_back(std::move(p));
+    }
   }
   // ---- bands and items ------------------------------------------------------------------------
   struct Placed {
@@ -654,19 +742,25 @@ class Engine {
         list_ = heap_.data();
       }
     }
+    // Where an item went; an item not placed yet is entered as placed at 0.
     Placed& operator[](const Component* c) {
       for (std::size_t i = 0; i < size_; ++i) {
         if (list_[i].item == c) return list_[i].placed;
       }
-      Entry* added = new (&list_[size_++]) Entry{c, Placed{}};
-      return added->placed;
+      entered_early_ = true;
+      return Add(c);
     }
+    // The entry of the item being placed: each item is placed once, so it is searched for only
+    // when an item placed before it looked it up (an item moving with one further down).
+    Placed& Own(const Component* c) { return entered_early_ ? (*this)[c] : Add(c); }
 
    private:
     struct Entry {
       const Component* item;
       Placed placed;
     };
+    Placed& Add(const Component* c) { return (new (&list_[size_++]) Entry{c, Placed{}})->placed; }
+    bool entered_early_ = false;
     static constexpr std::size_t kInline = 64;
     // Raw room: an entry is written when it is added, so the room is not cleared per band.
     alignas(Entry) unsigned char inline_room_[kInline * sizeof(Entry)];
@@ -678,14 +772,20 @@ class Engine {
 
   Block LayBand(Band& band, double band_width) {
     Block out;
+    out.height = LayBandInto(band, band_width, out.items);
+    return out;
+  }
+
+  // Lays a band out at the end of `out` (primitives relative to the band's top-left) and gives its
+  // height.
+  double LayBandInto(Band& band, double band_width, std::vector<Primitive>& out) {
     PlacedItems placed(band.items.size());
-    struct Pending {
-      Component* item;
-      double top, height;
-      std::vector<Primitive> drawn;  // relative to the item's top-left, for blocks
-    };
-    std::vector<Pending> pending;
-    pending.reserve(band.items.size());
+    // The visible items, measured, wait in pending_ (from `first` on) until the band's height is
+    // known; a child report measured meanwhile lays its own bands out after them and takes its
+    // entries away again.
+    const std::size_t first = pending_.size();
+    const std::size_t children = laid_children_.size();
+    std::size_t items = 0;  // primitives the band will hold
     double content_bottom = 0, design_content_bottom = 0;
     double design_bottom_all = 0, design_bottom_visible = 0;  // for space given back by hidden items
     bool any_visible = false;
@@ -699,10 +799,9 @@ class Engine {
         const Placed& p = placed[rel];
         top = p.bottom + (item->top - (rel->top + rel->height));
       }
-      double height = item->height;
-      std::vector<Primitive> drawn;
-      if (visible) height = Measure(*item, &drawn, band_width);
-      Placed& me = placed[item];
+      const Measured measured = visible ? Measure(*item, band_width) : Measured{item->height};
+      const double height = measured.height;
+      Placed& me = placed.Own(item);
       me.visible = visible;
       me.top = top;
       if (visible) {
@@ -720,7 +819,10 @@ class Engine {
       }
       if (visible) {
         any_visible = true;
-        pending.push_back(Pending{item, top, height, std::move(drawn)});
+        items += measured.lines                           ? measured.lines->size()
+                 : measured.child != Measured::kNoChild ? laid_children_[measured.child].items.size()
+                                                        : 1;
+        pending_.push_back(Pending{item, top, measured});
       }
     }
     double height = band.height;
@@ -731,82 +833,103 @@ class Engine {
     }
     const double design_height = band.grows ? band.height - std::max(0.0, design_bottom_all - design_bottom_visible) : band.height;
     const double growth = height - design_height;
-    out.items.reserve(pending.size());
-    for (Pending& p : pending) {
+    // Room for the band at once; growing by at least half keeps a long run of bands linear.
+    if (out.capacity() - out.size() < items) out.reserve(std::max(out.size() + items, out.capacity() + out.capacity() / 2));
+    for (std::size_t i = first; i < pending_.size(); ++i) {
+      Pending& p = pending_[i];
       double top = p.item->anchor_bottom ? p.item->top + growth : p.top;
-      double h = p.item->stretch_with_band ? std::max(p.height, p.item->height + growth) : p.height;
-      Draw(*p.item, top, h, std::move(p.drawn), out.items);
+      double h = p.item->stretch_with_band ? std::max(p.measured.height, p.item->height + growth) : p.measured.height;
+      Draw(*p.item, top, h, p.measured, out);
     }
-    out.height = height;
-    return out;
+    pending_.resize(first);
+    laid_children_.resize(children);
+    return height;
   }
 
-  // The item's height as printed; fills `drawn` for items laid out while measuring.
-  double Measure(Component& item, std::vector<Primitive>* drawn, double band_width) {
+  // A memo's text broken into lines in the item's font and width. Texts repeat row after row (the
+  // same codes on many sides), so each distinct text of an item is broken once and kept (a table
+  // an item, emptied when it gets large); the lines stay where they are until the item's next text.
+  const std::vector<std::string>& WrappedLines(const DBText& item, const std::string& text, double width) {
+    constexpr std::size_t kMostKept = 4096;
+    std::unordered_map<std::string, WrappedText>& kept = wrapped_[&item];
+    auto found = kept.find(text);
+    if (found != kept.end()) {
+      WrappedText& w = found->second;
+      if (w.width == width && w.wrap == item.wrap && SameFont(w.font, item.font)) return w.lines;
+      w = WrappedText{item.font, width, item.wrap, WrapText(text, item.font, width, item.wrap)};
+      return w.lines;
+    }
+    if (kept.size() >= kMostKept) kept.clear();
+    return kept.emplace(text, WrappedText{item.font, width, item.wrap, WrapText(text, item.font, width, item.wrap)})
+        .first->second.lines;
+  }
+
+  // The item's height as printed, with what was laid out while measuring it.
+  Measured Measure(Component& item, double band_width) {
     if (auto* text = As<DBText>(&item); text && text->memo) {
       std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format, text->blank_when_zero,
                                                      text->field_index)
                                          : "";
       const double wrap_width = text->wrap_width > 0 ? std::min(text->wrap_width, text->width) : text->width;
-      std::vector<std::string> lines = WrapText(value, text->font, wrap_width, text->wrap);
-      const double lh = LineHeight(text->font);
-      drawn->reserve(drawn->size() + lines.size());
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        drawn->push_back(TextRun{0, lh * i, text->width, lh, std::move(lines[i]), text->font, text->color, text->align});
-      }
-      return std::max(item.height, lh * lines.size());
+      const std::vector<std::string>& lines = WrappedLines(*text, value, wrap_width);
+      return Measured{std::max(item.height, LineHeight(text->font) * lines.size()), Measured::kNoChild, &lines};
     }
     if (auto* sub = As<SubReport>(&item); sub && sub->child) {
       Block b = LayBlockChild(*sub->child, item.width > 0 ? item.width : band_width);
-      *drawn = std::move(b.items);
-      return b.height;
+      laid_children_.push_back(std::move(b));
+      return Measured{laid_children_.back().height, laid_children_.size() - 1};
     }
-    return item.height;
+    return Measured{item.height};
   }
 
-  void Draw(Component& item, double top, double height, std::vector<Primitive>&& drawn, std::vector<Primitive>& out) {
+  // Draws the item at `top` with its printed height; each primitive is built in place at the end
+  // of `out`.
+  void Draw(Component& item, double top, double height, const Measured& measured, std::vector<Primitive>& out) {
     const double x = item.left;
     if (auto* label = As<Label>(&item)) {
       double w = label->width > 0 ? label->width : TextWidth(label->caption, label->font);
-      out.push_back(
-          TextRun{x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color, label->align});
+      Emit<TextRun>(out, x, top, w, height, FitText(label->caption, label->font, w), label->font, label->color,
+                    label->align);
     } else if (auto* text = As<DBText>(&item)) {
       if (text->memo) {
-        Append(out, std::move(drawn), x, top);
+        const double lh = LineHeight(text->font);
+        const std::vector<std::string>& lines = *measured.lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          Emit<TextRun>(out, x, top + lh * i, text->width, lh, lines[i], text->font, text->color, text->align);
+        }
       } else {
         std::string value = text->pipeline ? FieldText(*text->pipeline, text->field, text->format,
                                                        text->blank_when_zero, text->field_index)
                                            : "";
-        Font font = text->font;
         if (text->shrink_to_fit) {
-          font = ShrunkToFit(value, font, text->width - kShrinkClearance);
+          Font font = ShrunkToFit(value, text->font, text->width - kShrinkClearance);
+          Emit<TextRun>(out, x, top, text->width, height, std::move(value), std::move(font), text->color, text->align);
         } else {
-          FitTextInPlace(value, font, text->width);
+          FitTextInPlace(value, text->font, text->width);
+          Emit<TextRun>(out, x, top, text->width, height, std::move(value), text->font, text->color, text->align);
         }
-        out.push_back(
-            TextRun{x, top, text->width, height, std::move(value), std::move(font), text->color, text->align});
       }
     } else if (auto* shape = As<Shape>(&item)) {
-      out.push_back(Rect{x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen});
+      Emit<Rect>(out, x, top, shape->width, height, shape->filled, shape->fill, shape->pen_width, shape->pen);
     } else if (auto* rule = As<Rule>(&item)) {
       if (rule->vertical) {
-        out.push_back(Line{x, top, x, top + height, rule->pen_width, rule->pen});
+        Emit<Line>(out, x, top, x, top + height, rule->pen_width, rule->pen);
       } else {
-        out.push_back(Line{x, top, x + rule->width, top, rule->pen_width, rule->pen});
+        Emit<Line>(out, x, top, x + rule->width, top, rule->pen_width, rule->pen);
       }
     } else if (auto* picture = As<Picture>(&item)) {
-      if (picture->bitmap) out.push_back(Image{x, top, picture->width, height, picture->bitmap});
+      if (picture->bitmap) Emit<Image>(out, x, top, picture->width, height, picture->bitmap);
     } else if (auto* sys = As<SystemVariable>(&item)) {
       std::string value = sys->kind == SystemVariable::Kind::PageSetDesc
                               ? std::string(kPageDescMarker)
                               : FitText(FormatPattern(print_time_, r_.print_datetime_pattern), sys->font, sys->width);
-      out.push_back(TextRun{x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align});
+      Emit<TextRun>(out, x, top, sys->width, height, std::move(value), sys->font, kBlack, sys->align);
     } else if (auto* calc = As<Calc>(&item)) {
       std::string value = calc->format.empty() ? FormatNumber(calc->value, "0") : FormatNumber(calc->value, calc->format);
       FitTextInPlace(value, calc->font, calc->width);
-      out.push_back(TextRun{x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align});
+      Emit<TextRun>(out, x, top, calc->width, height, std::move(value), calc->font, kBlack, calc->align);
     } else if (As<SubReport>(&item)) {
-      Append(out, std::move(drawn), x, top);
+      Append(out, std::move(laid_children_[measured.child].items), x, top);
     }
   }
 
@@ -875,6 +998,24 @@ class Engine {
     double column_top = 0, cy = 0, lowest = 0, y_after = 0;
   } last_flow_;
   std::vector<Group*> open_groups_;  // groups whose header printed and whose rows go on
+  // The visible items of the bands being laid out, measured, waiting for their band's height.
+  struct Pending {
+    Component* item;
+    double top;
+    Measured measured;
+  };
+  std::vector<Pending> pending_;
+  // Child reports laid out whole while their band's items are measured, until the band is drawn.
+  std::vector<Block> laid_children_;
+  // The primitives of the child reports' rows laid out and not placed yet (Span: a range of it).
+  std::vector<Primitive> flow_store_;
+  struct WrappedText {
+    Font font;
+    double width = 0;
+    WrapMode wrap = WrapMode::Words;
+    std::vector<std::string> lines;
+  };
+  std::unordered_map<const DBText*, std::unordered_map<std::string, WrappedText>> wrapped_;  // by memo
 };
 
 }  // namespace

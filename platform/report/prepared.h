@@ -2,9 +2,12 @@
 // report engine and read by every renderer (PDF/PNG with cairo, screen and printer with GDI).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,8 +22,46 @@ constexpr Color kWhite = 0xFFFFFF;
 constexpr Color kSilver = 0xC0C0C0;
 constexpr Color kRed = 0xFF0000;
 
+// A font's family name. Every text laid out carries its font, so the name is not copied with it:
+// each distinct name is kept once for the process and a family refers to it (copied as a pointer,
+// compared by it).
+class FontFamily {
+ public:
+  FontFamily(const char* name = "Arial") : name_(Intern(name)) {}
+  FontFamily(const std::string& name) : name_(Intern(name)) {}
+  const std::string& name() const { return *name_; }
+  operator const std::string&() const { return *name_; }
+
+  // The same name is the same copy within one module; a family made in another module (another
+  // copy of these names) is compared by its text.
+  friend bool operator==(const FontFamily& a, const FontFamily& b) { return a.name_ == b.name_ || *a.name_ == *b.name_; }
+  friend bool operator==(const FontFamily& a, const std::string& b) { return *a.name_ == b; }
+  friend bool operator==(const FontFamily& a, const char* b) { return *a.name_ == b; }
+
+ private:
+  // The one copy of the name; the names live as long as the process (they are few).
+  static const std::string* Intern(std::string_view name) {
+    static std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    static std::deque<std::string> names;  // a deque: a name stays where it is as more are added
+    while (busy.test_and_set(std::memory_order_acquire)) {
+    }
+    const std::string* kept = nullptr;
+    for (const std::string& n : names) {
+      if (n == name) {
+        kept = &n;
+        break;
+      }
+    }
+    if (!kept) kept = &names.emplace_back(name);
+    busy.clear(std::memory_order_release);
+    return kept;
+  }
+
+  const std::string* name_;
+};
+
 struct Font {
-  std::string family = "Arial";
+  FontFamily family = "Arial";
   double size_pt = 8;
   bool bold = false;
   bool italic = false;

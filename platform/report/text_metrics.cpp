@@ -233,8 +233,20 @@ class ParagraphWrapper {
 }  // namespace
 
 double TextWidth(const std::string& text, const Font& font) {
+  // Most texts are plain ASCII: those bytes are looked up straight in the table, the rest decoded.
+  const std::array<std::uint16_t, 256>& latin1 = font.bold ? kLatin1.bold : kLatin1.regular;
+  const int question = font.bold ? kQuestionBold : kQuestionRegular;
   long units = 0;
-  for (std::size_t at = 0; at < text.size();) units += Advance(NextCodePoint(text, at), font.bold);
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      const int w = latin1[byte];
+      units += w > 0 ? w : question;
+      ++at;
+    } else {
+      units += Advance(NextCodePoint(text, at), font.bold);
+    }
+  }
   return static_cast<double>(units) * UnitMm(font);
 }
 

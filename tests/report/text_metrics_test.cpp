@@ -218,5 +218,35 @@ TEST(FitText, CutAtTheEndWithAnEllipsis) {
   EXPECT_EQ(FitText(sif, f, TextWidth("\u2026", f) / 2), "");
 }
 
+// A text's width is the sum of its characters' advances, whatever mix of plain ASCII, accented
+// letters, characters outside the table and malformed bytes it holds.
+TEST(TextWidth, IsTheSumOfTheAdvancesOfItsCharacters) {
+  const std::string texts[] = {"", "SISBOV 1234", "Câmara Habilitação", "\x01tab\there", "\xE2\x80\xA6 fim",
+                               "bad \xC3 byte", "\xF0\x9F\x98\x80 outside", "~{}|\x7F"};
+  for (bool bold : {false, true}) {
+    Font font;
+    font.bold = bold;
+    for (const std::string& text : texts) {
+      long units = 0;
+      for (std::size_t at = 0; at < text.size();) units += AdvanceUnits(DecodeUtf8(text, at), bold);
+      EXPECT_DOUBLE_EQ(TextWidth(text, font), static_cast<double>(units) * UnitWidth(font)) << text << " bold " << bold;
+    }
+  }
+}
+
+// A family is its name: made from the same text it is the same family, from another it is not.
+TEST(FontFamily, IsItsName) {
+  const FontFamily arial("Arial"), again(std::string("Arial")), other("Courier New");
+  EXPECT_TRUE(arial == again);
+  EXPECT_FALSE(arial == other);
+  EXPECT_TRUE(arial == std::string("Arial"));
+  EXPECT_TRUE(other == "Courier New");
+  EXPECT_EQ(other.name(), "Courier New");
+  EXPECT_EQ(Font{}.family.name(), "Arial");
+  Font copied;
+  copied.family = std::string("Courier New");
+  EXPECT_TRUE(copied.family == other);
+}
+
 }  // namespace
 }  // namespace r08::report

@@ -47,7 +47,7 @@ class PageObjects {
     lf.lfItalic = font.italic ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = ANTIALIASED_QUALITY;
-    const std::u16string family = Utf8ToUtf16(font.family);
+    const std::u16string family = Utf8ToUtf16(font.family.name());
     for (std::size_t i = 0; i < family.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = family[i];
     fonts_.push_back(FontEntry{height, font.bold, font.italic, font.family, gdi::Font(CreateFontIndirectW(&lf))});
     Select(fonts_.back().font.get(), font_selected_);
