@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,17 +54,20 @@ struct CompressorDeleter {
 // Data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
 class Deflater {
  public:
-  std::string_view operator()(std::string_view data) {
+  std::string_view operator()(std::string_view data) { return Into(data, packed_); }
+
+  // The same into `packed`, which keeps its room (at least the bound) for the next stream.
+  std::string_view Into(std::string_view data, std::string& packed) {
     if (!compressor_) {
       compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
       if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
-    if (packed_.size() < bound) packed_.resize(bound);
+    if (packed.size() < bound) packed.resize(bound);
     const std::size_t size =
-        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed.data(), packed.size());
     if (size == 0) throw std::runtime_error("cannot compress a stream");
-    return std::string_view(packed_.data(), size);
+    return std::string_view(packed.data(), size);
   }
 
  private:
@@ -72,7 +76,9 @@ class Deflater {
 };
 
 // The page streams deflated on a thread of its own while the next ones are drawn (deflating
-// costs about as much as drawing); they come back in the order they went in.
+// costs about as much as drawing); they come back in the order they went in. A stream's buffer
+// and the one its deflated bytes went into come back too, for the next streams: a page's room is
+// then allocated (and faulted in) once, not once a page.
 class BackgroundDeflate {
  public:
   ~BackgroundDeflate() {
@@ -84,19 +90,21 @@ class BackgroundDeflate {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Push(int id, std::string data) {
+  // `packed` is room for the deflated bytes (a buffer given back by Next, or none).
+  void Push(int id, std::string data, std::string packed) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      todo_.push_back(Job{id, std::move(data), {}, nullptr});
+      todo_.push_back(Job{id, std::move(data), std::move(packed), 0, nullptr});
       ++outstanding_;
       if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     todo_ready_.notify_one();
   }
 
-  // The next stream deflated, if one is (with `wait`, the next one at all); false when there is
-  // none. Throws what deflating it threw.
-  bool Next(bool wait, int& id, std::string& packed) {
+  // The next stream deflated, if one is (with `wait`, the next one at all): its id, its deflated
+  // bytes (the first `size` of `packed`) and, in `data`, the buffer it was drawn in; false when
+  // there is none. Throws what deflating it threw.
+  bool Next(bool wait, int& id, std::string& packed, std::size_t& size, std::string& data) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wait) done_ready_.wait(lock, [this] { return !done_.empty() || outstanding_ == 0; });
     if (done_.empty()) return false;
@@ -107,6 +115,8 @@ class BackgroundDeflate {
     if (job.error) std::rethrow_exception(job.error);
     id = job.id;
     packed = std::move(job.packed);
+    size = job.size;
+    data = std::move(job.data);
     return true;
   }
 
@@ -114,6 +124,7 @@ class BackgroundDeflate {
   struct Job {
     int id;
     std::string data, packed;
+    std::size_t size;  // of the deflated bytes in `packed`
     std::exception_ptr error;
   };
 
@@ -129,11 +140,10 @@ class BackgroundDeflate {
         todo_.pop_front();
       }
       try {
-        job.packed = deflate(job.data);
+        job.size = deflate.Into(job.data, job.packed).size();
       } catch (...) {
         job.error = std::current_exception();
       }
-      job.data = std::string();
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_.push_back(std::move(job));
@@ -181,6 +191,19 @@ class Bytes {
     append(b.room_.data(), b.size_);
     return *this;
   }
+  // A short piece (at most kPad bytes) of a buffer that holds kPad readable bytes from `s` on:
+  // copied as one block of fixed size, a few moves where a call of memcpy would measure it.
+  static constexpr std::size_t kPad = 16;
+  [[gnu::always_inline]] void append_padded(const char* s, std::size_t n) {
+    std::memcpy(Room(kPad), s, kPad);
+    size_ += n;
+  }
+  // Room for `n` bytes written in place, then counted with Advance.
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (n > room_.size() - size_) Grow(n);
+    return room_.data() + size_;
+  }
+  [[gnu::always_inline]] void Advance(std::size_t n) { size_ += n; }
   [[gnu::always_inline]] Bytes& operator+=(char c) {
     if (size_ == room_.size()) Grow(1);
     room_[size_++] = c;
@@ -196,13 +219,14 @@ class Bytes {
     std::memmove(room_.data() + 1, room_.data(), size_ - 1);
     room_[0] = c;
   }
-  // The bytes as a string (no copy); this is left empty, with as much room as they took.
-  std::string Take() {
+  // The bytes as a string (no copy); this is left empty, drawing next in `spare` (a buffer
+  // given back) with at least as much room as they took.
+  std::string Take(std::string spare) {
     const std::size_t taken = size_;
     room_.resize(size_);
     std::string out = std::move(room_);
-    room_ = std::string();
-    room_.resize(taken);
+    room_ = std::move(spare);
+    room_.resize(std::max(taken, room_.capacity()));
     size_ = 0;
     return out;
   }
@@ -214,6 +238,27 @@ class Bytes {
   std::size_t size_ = 0;
 };
 
+// A short piece of a local buffer with Bytes::kPad bytes readable from `s` on.
+[[gnu::always_inline]] inline void AppendShort(Bytes& out, const char* s, std::size_t n) {
+  if (n <= Bytes::kPad) {
+    out.append_padded(s, n);
+  } else {
+    out.append(s, n);
+  }
+}
+inline void AppendShort(std::string& out, const char* s, std::size_t n) { out.append(s, n); }
+
+// Where a piece of at most Bytes::kPad bytes is written: in place in a Bytes' room (no copy, and
+// no wide load of bytes just stored), or in `local` for a string, appended by Wrote.
+[[gnu::always_inline]] inline char* RoomFor(Bytes& out, char*) { return out.Room(Bytes::kPad); }
+inline char* RoomFor(std::string&, char* local) { return local; }
+[[gnu::always_inline]] inline void Wrote(Bytes& out, const char* begin, const char* end) {
+  out.Advance(static_cast<std::size_t>(end - begin));
+}
+inline void Wrote(std::string& out, const char* begin, const char* end) {
+  out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
 // by hand, as the page streams are mostly numbers (digits from the right; the usual 3 and 6
 // decimals with constant divisors).
@@ -222,8 +267,8 @@ void FixedNum(Out& out, double v, int decimals) {
   const double scaled = v * static_cast<double>(kUnit);
   const bool negative = scaled < 0;
   const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
-  char buf[48];
-  char* const end = buf + sizeof buf;
+  char buf[48 + Bytes::kPad];
+  char* const end = buf + 48;  // the digits end here, the padding follows
   char* p = end;
   unsigned long long whole = m / kUnit;
   unsigned long long fraction = m % kUnit;
@@ -238,7 +283,7 @@ void FixedNum(Out& out, double v, int decimals) {
     whole /= 10;
   } while (whole);
   if (negative && m != 0) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  AppendShort(out, p, static_cast<std::size_t>(end - p));
 }
 
 // The digits of 0..999, and the decimals of a fraction 0..999 in thousandths without trailing
@@ -286,18 +331,20 @@ void Num(Out& out, double v, int decimals = 3) {
     if (magnitude < 1e9) {
       const auto m = static_cast<std::uint32_t>(magnitude);
       const std::uint32_t whole = m / 1000, fraction = m % 1000;
-      char buf[24];
-      char* p = buf;
+      // At most 12 bytes: a sign, 6 digits and 4 for the decimals' copy.
+      char local[Bytes::kPad];
+      char* const begin = RoomFor(out, local);
+      char* p = begin;
       if (negative && m != 0) *p++ = '-';
       if (whole < 1000) {
         std::memcpy(p, kWholes.text[whole], 4);
         p += kWholes.size[whole];
       } else {
-        p = std::to_chars(p, buf + 12, whole).ptr;
+        p = std::to_chars(p, begin + 12, whole).ptr;
       }
       std::memcpy(p, kThousandths.text[fraction], 4);
       p += kThousandths.size[fraction];
-      out.append(buf, static_cast<std::size_t>(p - buf));
+      Wrote(out, begin, p);
       return;
     }
   }
@@ -325,9 +372,9 @@ double Snap(double pt) { return std::round(pt * 256) / 256; }
 
 template <class Out>
 void Int(Out& out, long long v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  char buf[24 + Bytes::kPad];
+  const auto r = std::to_chars(buf, buf + 24, v);
+  AppendShort(out, buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 template <class Out>
@@ -571,7 +618,13 @@ class Writer {
     const int part = NewObject();
     contents.push_back(part);
 #if R08_PDF_DEFLATE
-    background_.Push(part, c_.Take());
+    std::string data, packed;
+    if (!spare_.empty()) {
+      data = std::move(spare_.back().first);
+      packed = std::move(spare_.back().second);
+      spare_.pop_back();
+    }
+    background_.Push(part, c_.Take(std::move(data)), std::move(packed));
     Collect(false);
 #else
     Stream(part, "", c_.view());
@@ -583,7 +636,13 @@ class Writer {
   void Collect(bool wait) {
 #if R08_PDF_DEFLATE
     int id = 0;
-    while (background_.Next(wait, id, packed_)) Deflated(id, "", packed_);
+    std::size_t size = 0;
+    std::string packed, data;
+    while (background_.Next(wait, id, packed, size, data)) {
+      Deflated(id, "", std::string_view(packed.data(), size));
+      // A few buffers in turn are enough: the deflate keeps up with the drawing.
+      if (spare_.size() < 4) spare_.emplace_back(std::move(data), std::move(packed));
+    }
 #else
     (void)wait;
 #endif
@@ -1061,7 +1120,8 @@ class Writer {
 #if R08_PDF_DEFLATE
   Deflater deflate_;
   BackgroundDeflate background_;
-  std::string packed_;  // a page stream deflated by background_
+  // Buffers given back by background_ for the next page streams: one drawn in, one deflated into.
+  std::vector<std::pair<std::string, std::string>> spare_;
 #endif
 };
 
