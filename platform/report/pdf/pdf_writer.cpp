@@ -368,7 +368,14 @@ void Num(Out& out, double v, int decimals = 3) {
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
 // pixels as in the pages the report has always had.
-double Snap(double pt) { return std::round(pt * 256) / 256; }
+double Snap(double pt) {
+  // std::round (half away from zero) without its call: page coordinates are far below 2^53,
+  // where the whole part and the rest are exact.
+  const double x = pt * 256;
+  double whole = static_cast<double>(static_cast<long long>(x));
+  if (std::fabs(x - whole) >= 0.5) whole += x < 0 ? -1 : 1;
+  return whole / 256;
+}
 
 template <class Out>
 void Int(Out& out, long long v) {
@@ -417,8 +424,9 @@ struct EmbeddedFont {
   std::string resource;      // its name in the pages' resources
   std::vector<int> advance;  // per glyph: its width in the file, in table units; -1 = unused
   std::vector<char32_t> unicode;
-  // Per character below U+10000: 0 when not looked up yet, else 1 << 31 | advance << 16 | glyph.
-  std::vector<std::uint32_t> by_char;
+  // Per character below U+10000, in blocks of 256 made when one of theirs is first drawn: 0 when
+  // not looked up yet, else 1 << 31 | advance << 16 | glyph. (A report draws a few blocks.)
+  std::array<std::unique_ptr<std::uint32_t[]>, 256> by_char;
 };
 
 class Writer {
@@ -475,7 +483,7 @@ class Writer {
     out_ += " >>\n";
     End();
     pages_.push_back(id);
-    if (out_.size() > (1u << 18)) Flush();
+    if (out_.size() > kFlushAt) Flush();
   }
 
   // The rest of the file: the late items of the pages in order (`doc.pages[i].items` when
@@ -551,6 +559,9 @@ class Writer {
  private:
   // ---- file and objects ------------------------------------------------------------------------
   std::size_t Offset() const { return written_ + out_.size(); }
+  // The file is written in pieces of about this size: enough to make the writes few, small
+  // enough that the buffer stays in memory already touched.
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
 
   void Flush() {
     if (out_.empty()) return;
@@ -572,7 +583,7 @@ class Writer {
 
   void End() {
     out_ += "endobj\n";
-    if (out_.size() > (1u << 20)) Flush();
+    if (out_.size() > kFlushAt) Flush();
   }
 
   // One stream object: its dictionary (with the filter, if any, and the length) and its bytes.
@@ -753,13 +764,18 @@ class Writer {
     long units = 0;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t begin = at;
-      const char32_t decoded = DecodeUtf8(text, at);
+      // ASCII, most of a report's text, is its own code point.
+      const auto first = static_cast<unsigned char>(text[at]);
+      const char32_t decoded = first < 0x80 ? (++at, first) : DecodeUtf8(text, at);
       char32_t cp = decoded;
       if (cp == 0xFFFD && !(at - begin == 3 && text.compare(begin, 3, "\xEF\xBF\xBD") == 0)) cp = '?';
       std::uint32_t packed = 0;
       if (cp < 0x10000) {
-        packed = font.by_char[cp];
-        if (!packed) packed = font.by_char[cp] = Look(font, cp);
+        std::unique_ptr<std::uint32_t[]>& block = font.by_char[cp >> 8];
+        if (!block) block = std::make_unique<std::uint32_t[]>(256);  // zeros
+        std::uint32_t& known = block[cp & 0xFF];
+        if (!known) known = Look(font, cp);
+        packed = known;
       } else {
         packed = Look(font, cp);
       }
@@ -816,7 +832,6 @@ class Writer {
       font->resource = "F" + std::to_string(key);
       font->advance.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), -1);
       font->unicode.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), 0);
-      font->by_char.assign(0x10000, 0);
       slot = std::move(font);
     }
     return *slot;
