@@ -81,7 +81,10 @@ class Deflater {
 // then allocated (and faulted in) once, not once a page.
 class BackgroundDeflate {
  public:
-  ~BackgroundDeflate() {
+  ~BackgroundDeflate() { Stop(); }
+
+  // Ends the thread once it has deflated what it was given.
+  void Stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
@@ -489,7 +492,8 @@ class Writer {
   // The rest of the file: the late items of the pages in order (`doc.pages[i].items` when
   // `late_in_doc`, else none), the fonts, images, page tree, outline and title.
   void Finish(const Document& doc, bool late_in_doc) {
-    Collect(true);
+    // The late items and the fonts first: they are drawn, subset and deflated here while the
+    // last pages are still deflated in the background, whose streams are written after them.
     if (late_in_doc) {
       std::size_t next = 0;
       for (const Page& page : doc.pages) {
@@ -506,6 +510,10 @@ class Writer {
       if (next != late_.size()) throw std::runtime_error("fewer late items than their places in the pages");
     }
     WriteFonts();
+    Collect(true);
+#if R08_PDF_DEFLATE
+    background_.Stop();  // no page comes after these
+#endif
     WriteResources();
     WritePageTree(pages_);
     const int outlines = WriteOutline(doc, pages_);
