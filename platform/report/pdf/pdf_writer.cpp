@@ -194,6 +194,18 @@ class Bytes {
     append(b.room_.data(), b.size_);
     return *this;
   }
+  // Another's bytes (a text run's glyphs, a few dozen bytes) in blocks of kBlock, which inline as
+  // a few moves where a call of memcpy would measure the piece; `b` has room for its last block
+  // (Padded).
+  static constexpr std::size_t kBlock = 32;
+  [[gnu::always_inline]] void AppendBlocks(const Bytes& b) {
+    const std::size_t blocks = (b.size_ + kBlock - 1) / kBlock;
+    char* to = Room(blocks * kBlock);
+    for (std::size_t i = 0; i < blocks; ++i) std::memcpy(to + i * kBlock, b.room_.data() + i * kBlock, kBlock);
+    size_ += b.size_;
+  }
+  // Room after the bytes for the last block AppendBlocks copies.
+  void Padded() { Room(kBlock); }
   // A short piece (at most kPad bytes) of a buffer that holds kPad readable bytes from `s` on:
   // copied as one block of fixed size, a few moves where a call of memcpy would measure it.
   static constexpr std::size_t kPad = 16;
@@ -746,13 +758,14 @@ class Writer {
       matrix_ += " 0 0 ";
       Num(matrix_, -t.font.size_pt, 6);
       matrix_ += ' ';
+      matrix_.Padded();
     }
-    c_ += matrix_;
+    c_.AppendBlocks(matrix_);
     Num(c_, x * kPointsPerMm);
     c_ += ' ';
     Num(c_, baseline * kPointsPerMm);
     c_ += " Tm ";
-    c_ += glyphs_;
+    c_.AppendBlocks(glyphs_);
     c_ += " ET\n";
     if (!fits) {
       c_ += "Q\n";
@@ -818,6 +831,7 @@ class Writer {
     } else {
       g += " Tj";
     }
+    g.Padded();
     return units;
   }
 
