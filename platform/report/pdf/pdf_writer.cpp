@@ -335,6 +335,15 @@ constexpr ThreeDigits MakeThousandths() {
 }
 
 constexpr ThreeDigits kWholes = MakeWholes();
+
+// The bytes a string of glyph ids escapes: the string's delimiters, the backslash, and a carriage
+// return (which a reader would take for a line end).
+constexpr std::array<bool, 256> MakeEscaped() {
+  std::array<bool, 256> t{};
+  t['('] = t[')'] = t['\\'] = t['\r'] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kEscaped = MakeEscaped();
 constexpr ThreeDigits kThousandths = MakeThousandths();
 
 template <class Out>
@@ -807,14 +816,22 @@ class Writer {
         font.advance[glyph] = advance;
         font.unicode[glyph] = cp;
       }
-      for (const unsigned b : {glyph >> 8, glyph & 0xFF}) {
-        if (b == '(' || b == ')' || b == '\\') {
-          g += '\\';
-          g += static_cast<char>(b);
-        } else if (b == '\r') {
-          g += "\\r";
-        } else {
-          g += static_cast<char>(b);
+      const unsigned high = glyph >> 8, low = glyph & 0xFF;
+      if (!kEscaped[high] && !kEscaped[low]) {
+        char* to = g.Room(2);  // the usual glyph: its two bytes as they are
+        to[0] = static_cast<char>(high);
+        to[1] = static_cast<char>(low);
+        g.Advance(2);
+      } else {
+        for (const unsigned b : {high, low}) {
+          if (b == '(' || b == ')' || b == '\\') {
+            g += '\\';
+            g += static_cast<char>(b);
+          } else if (b == '\r') {
+            g += "\\r";
+          } else {
+            g += static_cast<char>(b);
+          }
         }
       }
       if (font.advance[glyph] != advance) {
