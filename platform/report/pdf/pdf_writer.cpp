@@ -70,6 +70,12 @@ class Deflater {
     return std::string_view(packed.data(), size);
   }
 
+  // Frees the compressor and the buffer (until the next stream).
+  void Release() {
+    compressor_.reset();
+    packed_ = std::string();
+  }
+
  private:
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
   std::string packed_;
@@ -534,6 +540,7 @@ class Writer {
     Collect(true);
 #if R08_PDF_DEFLATE
     background_.Stop();  // no page comes after these
+    deflate_.Release();  // nor any stream: the file may be done with before the writer is
 #endif
     WriteResources();
     WritePageTree(pages_);
