@@ -268,16 +268,12 @@ void LeaveForExit(std::unique_ptr<T> object) {
   left->push_back(std::shared_ptr<T>(std::move(object)));
 }
 
-// Ends the database session once nothing more is read from it (the data sets hold their rows).
-using EndSession = std::function<void()>;
-
 // Connects, creates the report window and runs its steps; calls `use` with the window when the
-// run found a mapping, and a function that ends the session early if `use` likes. Returns 3 when
-// it did not (the message went to standard error). With `leave_for_exit`, a run that went
-// through ends its session and leaves the window and the data module to the process' end
-// (LeaveForExit).
+// run found a mapping. Returns 3 when it did not (the message went to standard error). With
+// `leave_for_exit`, a run that went through ends its session and leaves the window and the data
+// module to the process' end (LeaveForExit).
 int WithReportWindow(const Options& o, bool trace,
-                     const std::function<void(reports::TF_RMapeamentoCamaraResfriamentoV6&, const EndSession&)>& use,
+                     const std::function<void(reports::TF_RMapeamentoCamaraResfriamentoV6&)>& use,
                      bool leave_for_exit = false) {
   auto library = Connect(o, trace);
   data::Global_Library = library.get();
@@ -287,10 +283,9 @@ int WithReportWindow(const Options& o, bool trace,
   auto messages = std::make_unique<StderrMessages>();
   auto window = std::make_unique<reports::TF_RMapeamentoCamaraResfriamentoV6>(library->DBXConnection, *messages);
   if (!RunWindow(o, *window)) return 3;
-  const EndSession end_session = [&library] { library->DBXConnection.Close(); };
-  use(*window, end_session);
+  use(*window);
   if (leave_for_exit) {
-    end_session();  // (nothing when `use` ended it)
+    library->DBXConnection.Close();
     LeaveForExit(std::move(window));
     LeaveForExit(std::move(messages));
     LeaveForExit(std::move(library));
@@ -322,27 +317,22 @@ void PrintDatasets(reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
 // R08_TRACE in the environment prints every statement, with its bound values, as it runs.
 bool TraceRequested() { return std::getenv("R08_TRACE") != nullptr; }
 
-int Datasets(const Options& o) {
-  return WithReportWindow(o, TraceRequested(),
-                          [](reports::TF_RMapeamentoCamaraResfriamentoV6& window, const EndSession&) { PrintDatasets(window); });
-}
+int Datasets(const Options& o) { return WithReportWindow(o, TraceRequested(), PrintDatasets); }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // `pdf`: the PDF's writer, for a PDF (made before the data steps, so that it reads its fonts
-// meanwhile). Once laid out, the report needs the database no more: for a PDF, the session ends
-// while the last pages are still written on the writer's threads.
+// meanwhile).
 void WriteReport(const Options& o, int page, double dpi, reports::TF_RMapeamentoCamaraResfriamentoV6& window,
-                 report::PdfFileStream* pdf_stream, const EndSession& end_session) {
+                 report::PdfFileStream* pdf_stream) {
   if (pdf_stream) {
     // Each page is written (on a second thread) and freed while the next one is laid out.
     report::PdfFileStream& pdf = *pdf_stream;
     const report::Document doc = window.ppRel->Prepare(
         NowLocal(), [&pdf](const report::Document& so_far, int, report::Page&& laid_out,
                            const std::vector<std::size_t>& late) { pdf.Add(so_far, std::move(laid_out), late); });
-    end_session();
     pdf.Finish(doc);
     std::cout << o.out << ": " << doc.pages.size() << " pages\n";
     return;
@@ -386,9 +376,7 @@ int Render(const Options& o) {
   if (EndsWith(o.out, ".pdf")) pdf = std::make_unique<report::PdfFileStream>(o.out);
   const int result = WithReportWindow(
       o, TraceRequested(),
-      [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window, const EndSession& end_session) {
-        WriteReport(o, page, dpi, window, pdf.get(), end_session);
-      },
+      [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window, pdf.get()); },
       true);
   // The file is complete: the writer's fonts and buffers go with the process too.
   if (result == 0 && pdf) LeaveForExit(std::move(pdf));
