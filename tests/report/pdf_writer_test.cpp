@@ -140,6 +140,24 @@ TEST_F(PdfTest, TextComesBackWithItsAccentsOnItsPage) {
   EXPECT_EQ(page2.find("Câmara 1"), std::string::npos) << page2;
 }
 
+// Every printable ASCII character, in both faces, comes back as itself: the glyph ids whose bytes
+// a PDF string escapes (its parentheses, the backslash, a carriage return) among the rest.
+TEST_F(PdfTest, EveryPrintableAsciiCharacterComesBack) {
+  std::string ascii;
+  for (char c = '!'; c <= '~'; ++c) ascii += c;
+  Document doc;
+  Page page;
+  page.items.push_back(Text(10, 10, 280, 8, ascii, 8));
+  page.items.push_back(Text(10, 30, 280, 8, ascii, 8, true));
+  doc.pages = {page};
+  const std::string pdf = Path("ascii.pdf");
+  WritePdf(doc, pdf);
+  const std::string text = RunTool("pdftotext -enc UTF-8 '" + pdf + "' -");
+  const std::size_t first = text.find(ascii);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(ascii, first + ascii.size()), std::string::npos) << text;
+}
+
 // pdftotext's word boxes come from the glyph positions: a right-aligned run must end at its box's
 // right edge, and a left-aligned word must be as wide as the built-in table says. The file gives
 // each glyph its width from the table to a millionth of an em and positions to a thousandth of a

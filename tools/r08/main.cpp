@@ -258,19 +258,38 @@ bool RunWindow(const Options& o, reports::TF_RMapeamentoCamaraResfriamentoV6& wi
   return window.B_VisualizaClick(reports::ReportCommand::Visualiza);
 }
 
+// What a finished command built and no longer needs, left for the process' end to release at
+// once rather than freed piece by piece (a report's window holds the day's data sets: freeing
+// them, the data module and the PDF's writer takes a few percent of the whole run). The list is
+// reachable from here to the end, so a leak checker counts it as memory in use, not lost.
+template <class T>
+void LeaveForExit(std::unique_ptr<T> object) {
+  static auto* const left = new std::vector<std::shared_ptr<void>>();
+  left->push_back(std::shared_ptr<T>(std::move(object)));
+}
+
 // Connects, creates the report window and runs its steps; calls `use` with the window when the
-// run found a mapping. Returns 3 when it did not (the message went to standard error).
+// run found a mapping. Returns 3 when it did not (the message went to standard error). With
+// `leave_for_exit`, a run that went through ends its session and leaves the window and the data
+// module to the process' end (LeaveForExit).
 int WithReportWindow(const Options& o, bool trace,
-                     const std::function<void(reports::TF_RMapeamentoCamaraResfriamentoV6&)>& use) {
+                     const std::function<void(reports::TF_RMapeamentoCamaraResfriamentoV6&)>& use,
+                     bool leave_for_exit = false) {
   auto library = Connect(o, trace);
   data::Global_Library = library.get();
   struct Reset {
     ~Reset() { data::Global_Library = nullptr; }
   } reset;
-  StderrMessages messages;
-  reports::TF_RMapeamentoCamaraResfriamentoV6 window(library->DBXConnection, messages);
-  if (!RunWindow(o, window)) return 3;
-  use(window);
+  auto messages = std::make_unique<StderrMessages>();
+  auto window = std::make_unique<reports::TF_RMapeamentoCamaraResfriamentoV6>(library->DBXConnection, *messages);
+  if (!RunWindow(o, *window)) return 3;
+  use(*window);
+  if (leave_for_exit) {
+    library->DBXConnection.Close();
+    LeaveForExit(std::move(window));
+    LeaveForExit(std::move(messages));
+    LeaveForExit(std::move(library));
+  }
   return 0;
 }
 
@@ -355,9 +374,13 @@ int Render(const Options& o) {
   if (dpi < 10 || dpi > 1200) throw std::runtime_error("--dpi must be between 10 and 1200");
   std::unique_ptr<report::PdfFileStream> pdf;
   if (EndsWith(o.out, ".pdf")) pdf = std::make_unique<report::PdfFileStream>(o.out);
-  return WithReportWindow(o, TraceRequested(), [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) {
-    WriteReport(o, page, dpi, window, pdf.get());
-  });
+  const int result = WithReportWindow(
+      o, TraceRequested(),
+      [&](reports::TF_RMapeamentoCamaraResfriamentoV6& window) { WriteReport(o, page, dpi, window, pdf.get()); },
+      true);
+  // The file is complete: the writer's fonts and buffers go with the process too.
+  if (result == 0 && pdf) LeaveForExit(std::move(pdf));
+  return result;
 }
 
 }  // namespace

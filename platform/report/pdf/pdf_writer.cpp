@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,17 +54,26 @@ struct CompressorDeleter {
 // Data in the zlib format that /FlateDecode reads, in a buffer kept from stream to stream.
 class Deflater {
  public:
-  std::string_view operator()(std::string_view data) {
+  std::string_view operator()(std::string_view data) { return Into(data, packed_); }
+
+  // The same into `packed`, which keeps its room (at least the bound) for the next stream.
+  std::string_view Into(std::string_view data, std::string& packed) {
     if (!compressor_) {
       compressor_.reset(libdeflate_alloc_compressor(kDeflateLevel));
       if (!compressor_) throw std::runtime_error("cannot compress a stream: out of memory");
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), data.size());
-    if (packed_.size() < bound) packed_.resize(bound);
+    if (packed.size() < bound) packed.resize(bound);
     const std::size_t size =
-        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed_.data(), packed_.size());
+        libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), packed.data(), packed.size());
     if (size == 0) throw std::runtime_error("cannot compress a stream");
-    return std::string_view(packed_.data(), size);
+    return std::string_view(packed.data(), size);
+  }
+
+  // Frees the compressor and the buffer (until the next stream).
+  void Release() {
+    compressor_.reset();
+    packed_ = std::string();
   }
 
  private:
@@ -72,10 +82,15 @@ class Deflater {
 };
 
 // The page streams deflated on a thread of its own while the next ones are drawn (deflating
-// costs about as much as drawing); they come back in the order they went in.
+// costs about as much as drawing); they come back in the order they went in. A stream's buffer
+// and the one its deflated bytes went into come back too, for the next streams: a page's room is
+// then allocated (and faulted in) once, not once a page.
 class BackgroundDeflate {
  public:
-  ~BackgroundDeflate() {
+  ~BackgroundDeflate() { Stop(); }
+
+  // Ends the thread once it has deflated what it was given.
+  void Stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
@@ -84,19 +99,21 @@ class BackgroundDeflate {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Push(int id, std::string data) {
+  // `packed` is room for the deflated bytes (a buffer given back by Next, or none).
+  void Push(int id, std::string data, std::string packed) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      todo_.push_back(Job{id, std::move(data), {}, nullptr});
+      todo_.push_back(Job{id, std::move(data), std::move(packed), 0, nullptr});
       ++outstanding_;
       if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
     todo_ready_.notify_one();
   }
 
-  // The next stream deflated, if one is (with `wait`, the next one at all); false when there is
-  // none. Throws what deflating it threw.
-  bool Next(bool wait, int& id, std::string& packed) {
+  // The next stream deflated, if one is (with `wait`, the next one at all): its id, its deflated
+  // bytes (the first `size` of `packed`) and, in `data`, the buffer it was drawn in; false when
+  // there is none. Throws what deflating it threw.
+  bool Next(bool wait, int& id, std::string& packed, std::size_t& size, std::string& data) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wait) done_ready_.wait(lock, [this] { return !done_.empty() || outstanding_ == 0; });
     if (done_.empty()) return false;
@@ -107,6 +124,8 @@ class BackgroundDeflate {
     if (job.error) std::rethrow_exception(job.error);
     id = job.id;
     packed = std::move(job.packed);
+    size = job.size;
+    data = std::move(job.data);
     return true;
   }
 
@@ -114,6 +133,7 @@ class BackgroundDeflate {
   struct Job {
     int id;
     std::string data, packed;
+    std::size_t size;  // of the deflated bytes in `packed`
     std::exception_ptr error;
   };
 
@@ -129,11 +149,10 @@ class BackgroundDeflate {
         todo_.pop_front();
       }
       try {
-        job.packed = deflate(job.data);
+        job.size = deflate.Into(job.data, job.packed).size();
       } catch (...) {
         job.error = std::current_exception();
       }
-      job.data = std::string();
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_.push_back(std::move(job));
@@ -181,6 +200,31 @@ class Bytes {
     append(b.room_.data(), b.size_);
     return *this;
   }
+  // Another's bytes (a text run's glyphs, a few dozen bytes) in blocks of kBlock, which inline as
+  // a few moves where a call of memcpy would measure the piece; `b` has room for its last block
+  // (Padded).
+  static constexpr std::size_t kBlock = 32;
+  [[gnu::always_inline]] void AppendBlocks(const Bytes& b) {
+    const std::size_t blocks = (b.size_ + kBlock - 1) / kBlock;
+    char* to = Room(blocks * kBlock);
+    for (std::size_t i = 0; i < blocks; ++i) std::memcpy(to + i * kBlock, b.room_.data() + i * kBlock, kBlock);
+    size_ += b.size_;
+  }
+  // Room after the bytes for the last block AppendBlocks copies.
+  void Padded() { Room(kBlock); }
+  // A short piece (at most kPad bytes) of a buffer that holds kPad readable bytes from `s` on:
+  // copied as one block of fixed size, a few moves where a call of memcpy would measure it.
+  static constexpr std::size_t kPad = 16;
+  [[gnu::always_inline]] void append_padded(const char* s, std::size_t n) {
+    std::memcpy(Room(kPad), s, kPad);
+    size_ += n;
+  }
+  // Room for `n` bytes written in place, then counted with Advance.
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (n > room_.size() - size_) Grow(n);
+    return room_.data() + size_;
+  }
+  [[gnu::always_inline]] void Advance(std::size_t n) { size_ += n; }
   [[gnu::always_inline]] Bytes& operator+=(char c) {
     if (size_ == room_.size()) Grow(1);
     room_[size_++] = c;
@@ -196,13 +240,14 @@ class Bytes {
     std::memmove(room_.data() + 1, room_.data(), size_ - 1);
     room_[0] = c;
   }
-  // The bytes as a string (no copy); this is left empty, with as much room as they took.
-  std::string Take() {
+  // The bytes as a string (no copy); this is left empty, drawing next in `spare` (a buffer
+  // given back) with at least as much room as they took.
+  std::string Take(std::string spare) {
     const std::size_t taken = size_;
     room_.resize(size_);
     std::string out = std::move(room_);
-    room_ = std::string();
-    room_.resize(taken);
+    room_ = std::move(spare);
+    room_.resize(std::max(taken, room_.capacity()));
     size_ = 0;
     return out;
   }
@@ -214,6 +259,27 @@ class Bytes {
   std::size_t size_ = 0;
 };
 
+// A short piece of a local buffer with Bytes::kPad bytes readable from `s` on.
+[[gnu::always_inline]] inline void AppendShort(Bytes& out, const char* s, std::size_t n) {
+  if (n <= Bytes::kPad) {
+    out.append_padded(s, n);
+  } else {
+    out.append(s, n);
+  }
+}
+inline void AppendShort(std::string& out, const char* s, std::size_t n) { out.append(s, n); }
+
+// Where a piece of at most Bytes::kPad bytes is written: in place in a Bytes' room (no copy, and
+// no wide load of bytes just stored), or in `local` for a string, appended by Wrote.
+[[gnu::always_inline]] inline char* RoomFor(Bytes& out, char*) { return out.Room(Bytes::kPad); }
+inline char* RoomFor(std::string&, char* local) { return local; }
+[[gnu::always_inline]] inline void Wrote(Bytes& out, const char* begin, const char* end) {
+  out.Advance(static_cast<std::size_t>(end - begin));
+}
+inline void Wrote(std::string& out, const char* begin, const char* end) {
+  out.append(begin, static_cast<std::size_t>(end - begin));
+}
+
 // A number with at most `decimals` decimals (up to 6), no exponent, no trailing zeros; written
 // by hand, as the page streams are mostly numbers (digits from the right; the usual 3 and 6
 // decimals with constant divisors).
@@ -222,8 +288,8 @@ void FixedNum(Out& out, double v, int decimals) {
   const double scaled = v * static_cast<double>(kUnit);
   const bool negative = scaled < 0;
   const auto m = static_cast<unsigned long long>(negative ? 0.5 - scaled : scaled + 0.5);  // half away from 0
-  char buf[48];
-  char* const end = buf + sizeof buf;
+  char buf[48 + Bytes::kPad];
+  char* const end = buf + 48;  // the digits end here, the padding follows
   char* p = end;
   unsigned long long whole = m / kUnit;
   unsigned long long fraction = m % kUnit;
@@ -238,7 +304,7 @@ void FixedNum(Out& out, double v, int decimals) {
     whole /= 10;
   } while (whole);
   if (negative && m != 0) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  AppendShort(out, p, static_cast<std::size_t>(end - p));
 }
 
 // The digits of 0..999, and the decimals of a fraction 0..999 in thousandths without trailing
@@ -275,6 +341,15 @@ constexpr ThreeDigits MakeThousandths() {
 }
 
 constexpr ThreeDigits kWholes = MakeWholes();
+
+// The bytes a string of glyph ids escapes: the string's delimiters, the backslash, and a carriage
+// return (which a reader would take for a line end).
+constexpr std::array<bool, 256> MakeEscaped() {
+  std::array<bool, 256> t{};
+  t['('] = t[')'] = t['\\'] = t['\r'] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kEscaped = MakeEscaped();
 constexpr ThreeDigits kThousandths = MakeThousandths();
 
 template <class Out>
@@ -286,18 +361,20 @@ void Num(Out& out, double v, int decimals = 3) {
     if (magnitude < 1e9) {
       const auto m = static_cast<std::uint32_t>(magnitude);
       const std::uint32_t whole = m / 1000, fraction = m % 1000;
-      char buf[24];
-      char* p = buf;
+      // At most 12 bytes: a sign, 6 digits and 4 for the decimals' copy.
+      char local[Bytes::kPad];
+      char* const begin = RoomFor(out, local);
+      char* p = begin;
       if (negative && m != 0) *p++ = '-';
       if (whole < 1000) {
         std::memcpy(p, kWholes.text[whole], 4);
         p += kWholes.size[whole];
       } else {
-        p = std::to_chars(p, buf + 12, whole).ptr;
+        p = std::to_chars(p, begin + 12, whole).ptr;
       }
       std::memcpy(p, kThousandths.text[fraction], 4);
       p += kThousandths.size[fraction];
-      out.append(buf, static_cast<std::size_t>(p - buf));
+      Wrote(out, begin, p);
       return;
     }
   }
@@ -321,13 +398,20 @@ void Num(Out& out, double v, int decimals = 3) {
 
 // Path coordinates sit on a grid of 1/256 point, as in cairo's paths, so lines fall on the same
 // pixels as in the pages the report has always had.
-double Snap(double pt) { return std::round(pt * 256) / 256; }
+double Snap(double pt) {
+  // std::round (half away from zero) without its call: page coordinates are far below 2^53,
+  // where the whole part and the rest are exact.
+  const double x = pt * 256;
+  double whole = static_cast<double>(static_cast<long long>(x));
+  if (std::fabs(x - whole) >= 0.5) whole += x < 0 ? -1 : 1;
+  return whole / 256;
+}
 
 template <class Out>
 void Int(Out& out, long long v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  char buf[24 + Bytes::kPad];
+  const auto r = std::to_chars(buf, buf + 24, v);
+  AppendShort(out, buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 template <class Out>
@@ -370,8 +454,9 @@ struct EmbeddedFont {
   std::string resource;      // its name in the pages' resources
   std::vector<int> advance;  // per glyph: its width in the file, in table units; -1 = unused
   std::vector<char32_t> unicode;
-  // Per character below U+10000: 0 when not looked up yet, else 1 << 31 | advance << 16 | glyph.
-  std::vector<std::uint32_t> by_char;
+  // Per character below U+10000, in blocks of 256 made when one of theirs is first drawn: 0 when
+  // not looked up yet, else 1 << 31 | advance << 16 | glyph. (A report draws a few blocks.)
+  std::array<std::unique_ptr<std::uint32_t[]>, 256> by_char;
 };
 
 class Writer {
@@ -428,13 +513,14 @@ class Writer {
     out_ += " >>\n";
     End();
     pages_.push_back(id);
-    if (out_.size() > (1u << 18)) Flush();
+    if (out_.size() > kFlushAt) Flush();
   }
 
   // The rest of the file: the late items of the pages in order (`doc.pages[i].items` when
   // `late_in_doc`, else none), the fonts, images, page tree, outline and title.
   void Finish(const Document& doc, bool late_in_doc) {
-    Collect(true);
+    // The late items and the fonts first: they are drawn, subset and deflated here while the
+    // last pages are still deflated in the background, whose streams are written after them.
     if (late_in_doc) {
       std::size_t next = 0;
       for (const Page& page : doc.pages) {
@@ -451,6 +537,11 @@ class Writer {
       if (next != late_.size()) throw std::runtime_error("fewer late items than their places in the pages");
     }
     WriteFonts();
+    Collect(true);
+#if R08_PDF_DEFLATE
+    background_.Stop();  // no page comes after these
+    deflate_.Release();  // nor any stream: the file may be done with before the writer is
+#endif
     WriteResources();
     WritePageTree(pages_);
     const int outlines = WriteOutline(doc, pages_);
@@ -504,6 +595,9 @@ class Writer {
  private:
   // ---- file and objects ------------------------------------------------------------------------
   std::size_t Offset() const { return written_ + out_.size(); }
+  // The file is written in pieces of about this size: enough to make the writes few, small
+  // enough that the buffer stays in memory already touched.
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
 
   void Flush() {
     if (out_.empty()) return;
@@ -525,7 +619,7 @@ class Writer {
 
   void End() {
     out_ += "endobj\n";
-    if (out_.size() > (1u << 20)) Flush();
+    if (out_.size() > kFlushAt) Flush();
   }
 
   // One stream object: its dictionary (with the filter, if any, and the length) and its bytes.
@@ -571,7 +665,13 @@ class Writer {
     const int part = NewObject();
     contents.push_back(part);
 #if R08_PDF_DEFLATE
-    background_.Push(part, c_.Take());
+    std::string data, packed;
+    if (!spare_.empty()) {
+      data = std::move(spare_.back().first);
+      packed = std::move(spare_.back().second);
+      spare_.pop_back();
+    }
+    background_.Push(part, c_.Take(std::move(data)), std::move(packed));
     Collect(false);
 #else
     Stream(part, "", c_.view());
@@ -583,7 +683,13 @@ class Writer {
   void Collect(bool wait) {
 #if R08_PDF_DEFLATE
     int id = 0;
-    while (background_.Next(wait, id, packed_)) Deflated(id, "", packed_);
+    std::size_t size = 0;
+    std::string packed, data;
+    while (background_.Next(wait, id, packed, size, data)) {
+      Deflated(id, "", std::string_view(packed.data(), size));
+      // A few buffers in turn are enough: the deflate keeps up with the drawing.
+      if (spare_.size() < 4) spare_.emplace_back(std::move(data), std::move(packed));
+    }
 #else
     (void)wait;
 #endif
@@ -668,13 +774,14 @@ class Writer {
       matrix_ += " 0 0 ";
       Num(matrix_, -t.font.size_pt, 6);
       matrix_ += ' ';
+      matrix_.Padded();
     }
-    c_ += matrix_;
+    c_.AppendBlocks(matrix_);
     Num(c_, x * kPointsPerMm);
     c_ += ' ';
     Num(c_, baseline * kPointsPerMm);
     c_ += " Tm ";
-    c_ += glyphs_;
+    c_.AppendBlocks(glyphs_);
     c_ += " ET\n";
     if (!fits) {
       c_ += "Q\n";
@@ -694,13 +801,18 @@ class Writer {
     long units = 0;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t begin = at;
-      const char32_t decoded = DecodeUtf8(text, at);
+      // ASCII, most of a report's text, is its own code point.
+      const auto first = static_cast<unsigned char>(text[at]);
+      const char32_t decoded = first < 0x80 ? (++at, first) : DecodeUtf8(text, at);
       char32_t cp = decoded;
       if (cp == 0xFFFD && !(at - begin == 3 && text.compare(begin, 3, "\xEF\xBF\xBD") == 0)) cp = '?';
       std::uint32_t packed = 0;
       if (cp < 0x10000) {
-        packed = font.by_char[cp];
-        if (!packed) packed = font.by_char[cp] = Look(font, cp);
+        std::unique_ptr<std::uint32_t[]>& block = font.by_char[cp >> 8];
+        if (!block) block = std::make_unique<std::uint32_t[]>(256);  // zeros
+        std::uint32_t& known = block[cp & 0xFF];
+        if (!known) known = Look(font, cp);
+        packed = known;
       } else {
         packed = Look(font, cp);
       }
@@ -711,14 +823,22 @@ class Writer {
         font.advance[glyph] = advance;
         font.unicode[glyph] = cp;
       }
-      for (const unsigned b : {glyph >> 8, glyph & 0xFF}) {
-        if (b == '(' || b == ')' || b == '\\') {
-          g += '\\';
-          g += static_cast<char>(b);
-        } else if (b == '\r') {
-          g += "\\r";
-        } else {
-          g += static_cast<char>(b);
+      const unsigned high = glyph >> 8, low = glyph & 0xFF;
+      if (!kEscaped[high] && !kEscaped[low]) {
+        char* to = g.Room(2);  // the usual glyph: its two bytes as they are
+        to[0] = static_cast<char>(high);
+        to[1] = static_cast<char>(low);
+        g.Advance(2);
+      } else {
+        for (const unsigned b : {high, low}) {
+          if (b == '(' || b == ')' || b == '\\') {
+            g += '\\';
+            g += static_cast<char>(b);
+          } else if (b == '\r') {
+            g += "\\r";
+          } else {
+            g += static_cast<char>(b);
+          }
         }
       }
       if (font.advance[glyph] != advance) {
@@ -735,6 +855,7 @@ class Writer {
     } else {
       g += " Tj";
     }
+    g.Padded();
     return units;
   }
 
@@ -757,7 +878,6 @@ class Writer {
       font->resource = "F" + std::to_string(key);
       font->advance.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), -1);
       font->unicode.assign(static_cast<std::size_t>(font->ttf.GlyphCount()), 0);
-      font->by_char.assign(0x10000, 0);
       slot = std::move(font);
     }
     return *slot;
@@ -1061,7 +1181,8 @@ class Writer {
 #if R08_PDF_DEFLATE
   Deflater deflate_;
   BackgroundDeflate background_;
-  std::string packed_;  // a page stream deflated by background_
+  // Buffers given back by background_ for the next page streams: one drawn in, one deflated into.
+  std::vector<std::pair<std::string, std::string>> spare_;
 #endif
 };
 

@@ -52,7 +52,18 @@ std::uint32_t Checksum(const std::string& d) {
 TrueTypeFont TrueTypeFont::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the font file '" + path + "'");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A regular file is read whole in one piece of its size (a font is some hundred kilobytes;
+  // grown piece by piece it would be copied and touched twice over); anything else as it comes.
+  std::string data;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+  if (!error && size > 0 && size < (std::uintmax_t{1} << 30)) {
+    data.resize(static_cast<std::size_t>(size));
+    in.read(data.data(), static_cast<std::streamsize>(size));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return Parse(std::move(data), path);
 }
 
