@@ -308,27 +308,6 @@ int SearchWindowView::TextWidth(const std::string& text) {
 
 // ---- showing the dialog's state ----------------------------------------------------------------
 
-void SearchWindowView::ShowButton(const std::string& name, bool visible, bool enabled) {
-  const ui::Window& d = window_->form().description();
-  const ui::Control* button = d.Find(name);
-  const ui::Control* bar = d.ParentOf(name);
-  HWND tool_bar = bar ? window_->Control(bar->name) : nullptr;
-  if (!button || !tool_bar) return;
-  std::wstring caption = win32::Wide(button->caption);
-  int count = static_cast<int>(SendMessageW(tool_bar, TB_BUTTONCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    TBBUTTON b{};
-    if (!SendMessageW(tool_bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b))) continue;
-    if (b.fsStyle & BTNS_SEP) continue;
-    wchar_t text[64] = {};
-    SendMessageW(tool_bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(b.idCommand), reinterpret_cast<LPARAM>(text));
-    if (caption != text) continue;
-    SendMessageW(tool_bar, TB_ENABLEBUTTON, static_cast<WPARAM>(b.idCommand), MAKELPARAM(enabled, 0));
-    SendMessageW(tool_bar, TB_HIDEBUTTON, static_cast<WPARAM>(b.idCommand), MAKELPARAM(!visible, 0));
-    return;
-  }
-}
-
 void SearchWindowView::ShowSpecialControls() {
   // No field kind holds a list's entries: the two lists get theirs here, before the fields show
   // which entry is chosen. From here on the controls' change events are the view's own.
@@ -510,19 +489,9 @@ void SearchWindowView::Refresh() {
     bool& flag;
     ~ClearOnExit() { flag = false; }
   } clear_refreshing{refreshing_};
-  ShowButton("B_OK", dialog_.B_OK.Visible, dialog_.B_OK.Enabled);
-  ShowButton("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
-  ShowButton("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
-  if (single_) ShowButton("B_Tabela", single_->B_Tabela.Visible, single_->B_Tabela.Enabled);
-  window_->EnableMenuItem("Pesquisar1", dialog_.Pesquisar1.Enabled);
-  auto show = [this](const char* name, bool visible) {
-    if (HWND h = window_->Control(name)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
-  };
-  show("Panel1", dialog_.Panel1.Visible);
-  if (multiple_) {
-    show("pnlAtivo", multiple_->pnlAtivo.Visible);
-    show("pnlMultiplasSelecao", multiple_->pnlMultiplasSelecao.Visible);
-  }
+  // The window protocol's showing step (the lists' entries, then every bound field: the
+  // controls' texts and marks, the buttons', panels' and menu item's state), then what only this
+  // window has: the layout for the panels shown, the grid's columns, rows and current row.
   ShowSpecialControls();
   window_->form().View().ShowFields();
   LayOut();

@@ -60,7 +60,6 @@ class SearchWindowView : public LookupView {
   // set a modal result, and shows the rest of its state again.
   template <class Fn>
   void RunHandler(Fn&& fn);
-  void ShowButton(const std::string& name, bool visible, bool enabled);
   void ShowColumns();
   void LayOut();
   void ApplyPendingFocus();

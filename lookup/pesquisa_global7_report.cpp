@@ -205,6 +205,8 @@ void TF_PesquisaGlobal7Report::BindFields(ui::Form& form) {
   SearchWindow::BindFields(form);
   form.BindField("chkAtivos", &chkAtivos.Checked);
   form.BindField("chkInativos", &chkInativos.Checked);
+  form.BindField("pnlAtivo.Visible", &pnlAtivo.Visible);
+  form.BindField("pnlMultiplasSelecao.Visible", &pnlMultiplasSelecao.Visible);
 }
 
 void TF_PesquisaGlobal7Report::chkAtivosClick() { ActiveStateClicked(); }

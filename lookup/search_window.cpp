@@ -180,6 +180,14 @@ void SearchWindow::BindFields(ui::Form& form) {
   form.BindField("RadioMaiuscula", &RadioMaiuscula.Checked);
   form.BindField("RadioMinuscula", &RadioMinuscula.Checked);
   form.BindField("RadioIdentico", &RadioIdentico.Checked);
+  form.BindField("B_OK.Visible", &B_OK.Visible);
+  form.BindField("B_OK.Enabled", &B_OK.Enabled);
+  form.BindField("B_Cancela.Visible", &B_Cancela.Visible);
+  form.BindField("B_Cancela.Enabled", &B_Cancela.Enabled);
+  form.BindField("B_Localiza.Visible", &B_Localiza.Visible);
+  form.BindField("B_Localiza.Enabled", &B_Localiza.Enabled);
+  form.BindField("Panel1.Visible", &Panel1.Visible);
+  form.BindField("Pesquisar1.Enabled", &Pesquisar1.Enabled);
 }
 
 void SearchWindow::Reopen() {

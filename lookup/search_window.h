@@ -204,8 +204,10 @@ class SearchWindow {
   // The letter-case mode the radio buttons show.
   LetterCase ChosenLetterCase() const;
 
-  // Binds the controls that the window description gives a field to the members they show:
-  // the word, the chosen entries of the two lists, the letter-case buttons' marks.
+  // Binds the fields that the window description names to the members they show: the word,
+  // the chosen entries of the two lists, the letter-case buttons' marks; the tool-bar buttons'
+  // visibility and enabled state, the search panel's visibility, the search menu item's
+  // enabled state.
   virtual void BindFields(ui::Form& form);
 
  protected:
