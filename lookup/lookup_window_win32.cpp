@@ -176,14 +176,19 @@ void SearchWindowView::RunHandler(Fn&& fn) {
   if (refreshing_ || !window_) return;
   struct EndShowing {
     bool& flag;
-    ~EndShowing() { flag = false; }
-  } end_showing{refreshing_};
+    int& running;
+    ~EndShowing() {
+      flag = false;
+      --running;
+    }
+  } end_showing{refreshing_, ++handlers_running_};
   window_->form().RunWithState([&] {
     fn();
     if (dialog_.ModalResult != TModalResult::mrNone && window_->modal())
       window_->form().modal_result = static_cast<ui::ModalResult>(dialog_.ModalResult);
   });
   Refresh();
+  if (handlers_running_ == 1 && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
 }
 
 void SearchWindowView::PublishHandlers(ui::Form& f) {
@@ -253,7 +258,7 @@ void SearchWindowView::ChangeTicks(int row) {
 void SearchWindowView::ShowModal() {
   dialog_.FormShow();
   if (dialog_.ModalResult != TModalResult::mrNone) return;
-  Refresh();
+  Refresh();  // the window shows the state FormShow left
   app_.ShowModal(*window_);
   if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   has_pending_focus_ = false;
@@ -262,7 +267,9 @@ void SearchWindowView::ShowModal() {
 void SearchWindowView::SetFocus(Focus where) {
   pending_focus_ = where;
   has_pending_focus_ = true;
-  if (window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
+  // A handler's focus moves once RunHandler has shown its state; the window's OnShow moves the
+  // focus asked for before it showed.
+  if (handlers_running_ == 0 && window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
 }
 
 void SearchWindowView::ApplyPendingFocus() {
@@ -287,9 +294,11 @@ void SearchWindowView::ShowInformation(const std::string& text) {
 }
 
 void SearchWindowView::ShowError(const std::string& text) {
-  // A look-up that fails before its window shows tells it over the caller's window.
-  HWND owner = window_->hwnd() && IsWindowVisible(window_->hwnd()) ? window_->hwnd() : GetActiveWindow();
-  win32::ShowErrorBox(owner, text);
+  // Behind the box the window shows what the failure left (the box comes while the handler still
+  // runs). A look-up that fails before its window shows tells it over the caller's window.
+  const bool shown = window_->hwnd() && IsWindowVisible(window_->hwnd());
+  if (shown) Refresh();
+  win32::ShowErrorBox(shown ? window_->hwnd() : GetActiveWindow(), text);
 }
 
 int SearchWindowView::TextWidth(const std::string& text) {

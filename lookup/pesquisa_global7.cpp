@@ -52,7 +52,6 @@ db::Value TF_PesquisaGlobal7::Open(const std::string& SQL, int ResultField, int 
   }
   // 5.
   ModalResult = TModalResult::mrNone;
-  view.Refresh();
   view.ShowModal();
   // 6.
   db::Value result = db::Value::Null();
@@ -98,7 +97,6 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column) {
     sql.push_back("ORDER BY " + QuotedName(nome));
     Reopen();
   });
-  if (view_) view_->Refresh();
 }
 
 }  // namespace r08::lookup

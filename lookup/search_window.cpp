@@ -113,7 +113,6 @@ void SearchWindow::Close() { ModalResult = TModalResult::mrCancel; }
 
 void SearchWindow::B_LocalizaClick() {
   Guarded([this] { RunSearch(); });
-  if (view_) view_->Refresh();
 }
 
 void SearchWindow::Localizar1Click() {
@@ -124,7 +123,6 @@ void SearchWindow::Localizar1Click() {
 void SearchWindow::Word_SearchChange(const std::string& text) {
   Word_Search.Text = text;
   B_Localiza.Enabled = !text.empty();
-  if (view_) view_->Refresh();
 }
 
 void SearchWindow::Word_SearchKeyDown(int key) {
