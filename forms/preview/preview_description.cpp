@@ -89,6 +89,7 @@ Window PreviewDescription() {
   num.events["OnEnter"] = "NumEdit1Enter";
   num.events["OnExit"] = "NumEdit1Exit";
   num.events["OnKeyDown"] = "NumEdit1KeyDown";
+  num.field = "NumEdit1";
   panel2.children.push_back(num);
   panel2.children.push_back(PageButton("SpeedButton5", 91, "Next", "Próxima página", "SpeedButton5Click"));
   panel2.children.push_back(PageButton("SpeedButton6", 116, "Last", "Última página", "SpeedButton6Click"));
@@ -131,6 +132,7 @@ Window PreviewDescription() {
   close.events["OnClick"] = "B_FecharLocalizarClick";
   Control result = PlacedControl("L_Localizar", ControlKind::Label, 490, 7, 200, 13);
   result.font = Font{"MS Sans Serif", -11, true, kBlack};
+  result.field = "L_Localizar";
   find.children = {find_label, find_box, previous, next, close, result};
   w.controls.push_back(find);
 
@@ -139,6 +141,7 @@ Window PreviewDescription() {
   Control l_status = PlacedControl("L_Status", ControlKind::Label, 4, 1, 900, 13);
   l_status.caption = "...";
   l_status.font = Font{"MS Sans Serif", -11, true, kBlack};
+  l_status.field = "L_Status";
   status.children.push_back(l_status);
   w.controls.push_back(status);
 

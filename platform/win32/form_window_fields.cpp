@@ -88,6 +88,25 @@ Member* FieldOf(const ui::Form& form, const ui::Control& control) {
   return *member;
 }
 
+// A numeric edit's number, through the behaviour that the layer implementing the kind registered
+// (the window layer does not know the control: it asks for a number and shows one).
+ControlBehaviour& NumberHolder(ControlBehaviour* behaviour, const ui::Control& c) {
+  if (!behaviour) throw std::logic_error("The numeric edit " + c.name + " has no behaviour registered to hold its number");
+  return *behaviour;
+}
+
+double ReadNumber(ControlBehaviour* behaviour, const ui::Control& c) {
+  double value = 0;
+  if (!NumberHolder(behaviour, c).ReadNumber(&value))
+    throw std::logic_error("The behaviour of " + c.name + " holds no number");
+  return value;
+}
+
+void ShowNumber(ControlBehaviour* behaviour, const ui::Control& c, double value) {
+  if (ReadNumber(behaviour, c) == value) return;
+  NumberHolder(behaviour, c).ShowNumber(value);
+}
+
 }  // namespace
 
 void FormWindow::ReadFields() {
@@ -107,6 +126,9 @@ void FormWindow::ReadFields() {
         break;
       case ControlKind::ComboBox:
         *FieldOf<int>(*form_, c) = ChosenItem(item->hwnd);
+        break;
+      case ControlKind::NumEdit:
+        *FieldOf<double>(*form_, c) = ReadNumber(item->behaviour.get(), c);
         break;
       case ControlKind::Label:
         break;  // shown only
@@ -136,6 +158,9 @@ void FormWindow::ShowFields() {
       case ControlKind::ComboBox:
         if (const int chosen = *FieldOf<int>(*form_, c); ChosenItem(item->hwnd) != chosen)
           SendMessageW(item->hwnd, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+        break;
+      case ControlKind::NumEdit:
+        ShowNumber(item->behaviour.get(), c, *FieldOf<double>(*form_, c));
         break;
       case ControlKind::Label:
         ShowCaption(item->hwnd, *FieldOf<std::string>(*form_, c));
