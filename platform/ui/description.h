@@ -77,6 +77,10 @@ struct MenuItem {
   std::string caption;  // "-" is a separator
   std::optional<ShortCut> shortcut;
   std::string on_click;  // handler name
+  // The bool field of the form's state that the item's enabled state shows (see
+  // Form::BindField); empty: none, the item stays enabled. Its own initializer lets an item be
+  // written with its first members only.
+  std::string enabled_field{};
 };
 
 struct Menu {
@@ -111,6 +115,9 @@ struct Control {
   std::map<std::string, std::string> events;
   // The field of the form's state that the control shows (see Form::BindField); empty: none.
   std::string field;
+  // The bool fields of the form's state that the control's visibility and enabled state show;
+  // empty: none, the control keeps what it was designed with. Shown only, never read back.
+  std::string visible_field, enabled_field;
   std::vector<Control> children;
 
   std::string Property(const std::string& key, const std::string& fallback = "") const;

@@ -76,6 +76,16 @@ const FieldRef* Form::BoundField(const std::string& field) const {
   return it == fields_.end() ? nullptr : &it->second;
 }
 
+bool Form::StateField(const std::string& field, const std::string& owner) const {
+  const FieldRef* ref = BoundField(field);
+  if (!ref)
+    throw std::logic_error("The window " + ClassName() + " binds no member to the field " + field + " of " + owner);
+  bool* const* member = std::get_if<bool*>(ref);
+  if (!member || !*member)
+    throw std::logic_error("The field " + field + " of " + owner + " is not a bool, the kind a state shows");
+  return **member;
+}
+
 void Form::PublishWithState(const std::string& name, Handler handler) {
   Publish(name, [this, handler = std::move(handler)](const Sender& sender, EventArgs& args) {
     RunWithState([&] { handler(sender, args); });

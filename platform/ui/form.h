@@ -61,7 +61,9 @@ class FormView {
   virtual void TabToNext(const std::vector<std::string>& sequence, bool forward);
   // The window protocol's two steps (Form::RunWithState): every control whose description names
   // a field is read into the field bound to that name; every such field is shown in its control
-  // where the two differ. A view without real controls has nothing to do.
+  // where the two differ, and so are the state fields (a control's visible_field and
+  // enabled_field, a menu item's enabled_field), which are never read back. A view without real
+  // controls has nothing to do.
   virtual void ReadFields() {}
   virtual void ShowFields() {}
   // Shows or hides a control (a panel with everything in it) while the window is open; the
@@ -101,6 +103,10 @@ class Form {
   // command moves the focus) works on the state already read.
   void BindField(const std::string& field, FieldRef member) { fields_[field] = member; }
   const FieldRef* BoundField(const std::string& field) const;
+  // The value of a state field (Control::visible_field, enabled_field, MenuItem::enabled_field)
+  // of `owner`, the control or menu item that shows it. Raises std::logic_error naming both when
+  // no member is bound to the field or the member is not a bool.
+  bool StateField(const std::string& field, const std::string& owner) const;
   void PublishWithState(const std::string& name, Handler handler);
   template <class Fn>
   void RunWithState(Fn&& fn);

@@ -146,6 +146,9 @@ class FormWindow : public ui::FormView {
   void TabToNext(const std::vector<std::string>& sequence, bool forward) override;
   void ReadFields() override;
   void ShowFields() override;
+  // ShowFields' state part: the controls' and the menu items' state fields shown.
+  void ShowControlStates();
+  void ShowMenuStates();
   bool MoveInRadioGroup(const Item& radio, bool forward);
   void Fire(const std::string& control, const std::string& event);
   Item* ItemOf(HWND hwnd) const;

@@ -1,7 +1,9 @@
 // The form window's side of the window protocol: the controls whose description names a field
-// read into the form's state, and the state shown in them where it differs.
+// read into the form's state, and the state shown in them where it differs; the state fields
+// (visibility, enabled state) of controls and menu items shown the same way, never read.
 #include "platform/win32/form_window.h"
 
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -107,6 +109,21 @@ void ShowNumber(ControlBehaviour* behaviour, const ui::Control& c, double value)
   NumberHolder(behaviour, c).ShowNumber(value);
 }
 
+// A state field of a control, when its description names one.
+std::optional<bool> StateOf(const ui::Form& form, const std::string& field, const std::string& owner) {
+  if (field.empty()) return std::nullopt;
+  return form.StateField(field, owner);
+}
+
+// A tool-bar button shown and enabled by its command, as the tool bar keeps them.
+void ShowToolButtonState(HWND tool_bar, int command, std::optional<bool> visible, std::optional<bool> enabled) {
+  const auto id = static_cast<WPARAM>(command);
+  if (enabled && (SendMessageW(tool_bar, TB_ISBUTTONENABLED, id, 0) != 0) != *enabled)
+    SendMessageW(tool_bar, TB_ENABLEBUTTON, id, MAKELPARAM(*enabled, 0));
+  if (visible && (SendMessageW(tool_bar, TB_ISBUTTONHIDDEN, id, 0) != 0) == *visible)
+    SendMessageW(tool_bar, TB_HIDEBUTTON, id, MAKELPARAM(!*visible, 0));
+}
+
 }  // namespace
 
 void FormWindow::ReadFields() {
@@ -167,6 +184,47 @@ void FormWindow::ShowFields() {
         break;
       default:
         throw std::logic_error(std::string("A ") + ui::ControlKindName(c.kind) + " shows no field (" + c.name + ")");
+    }
+  }
+  ShowControlStates();
+  ShowMenuStates();
+}
+
+void FormWindow::ShowControlStates() {
+  for (const auto& item : items_) {
+    ui::Control& c = item->control;
+    const std::optional<bool> visible = StateOf(*form_, c.visible_field, c.name);
+    const std::optional<bool> enabled = StateOf(*form_, c.enabled_field, c.name);
+    if (!visible && !enabled) continue;
+    if (visible) c.visible = *visible;
+    // A speed button is a tool-bar button (of its bar, or of a bar of its own).
+    bool tool_button = false;
+    for (const ToolButton& b : tool_buttons_) {
+      if (b.name != c.name) continue;
+      ShowToolButtonState(b.tool_bar, b.command, visible, enabled);
+      tool_button = true;
+    }
+    if (tool_button || !item->hwnd) continue;
+    // A panel hides with everything in it; its window's own style says what it shows now.
+    const bool shown = (GetWindowLongPtrW(item->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible && shown != *visible) ShowWindow(item->hwnd, *visible ? SW_SHOWNA : SW_HIDE);
+    if (enabled && (IsWindowEnabled(item->hwnd) != 0) != *enabled) EnableWindow(item->hwnd, *enabled);
+  }
+}
+
+void FormWindow::ShowMenuStates() {
+  for (const ui::Menu& menu : form_->description().menus) {
+    for (const ui::MenuItem& m : menu.items) {
+      const std::optional<bool> enabled = StateOf(*form_, m.enabled_field, m.name);
+      if (!enabled) continue;
+      for (const auto& [id, name] : menu_commands_) {
+        if (name != m.name) continue;
+        for (const auto& [menu_name, handle] : menus_) {
+          const UINT state = GetMenuState(handle.get(), static_cast<UINT>(id), MF_BYCOMMAND);
+          if (state == static_cast<UINT>(-1) || ((state & (MF_GRAYED | MF_DISABLED)) == 0) == *enabled) continue;
+          ::EnableMenuItem(handle.get(), static_cast<UINT>(id), MF_BYCOMMAND | (*enabled ? MF_ENABLED : MF_GRAYED));
+        }
+      }
     }
   }
 }

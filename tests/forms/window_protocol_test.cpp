@@ -159,5 +159,38 @@ TEST(WindowProtocol, MessagesHandledInsideARunSeeWhatTheUserChanged) {
   EXPECT_TRUE(steps.empty());
 }
 
+// A state field (a control's visibility or enabled state, a menu item's enabled state) is a
+// bound bool, read as the member is now; one that no member is bound to, or a member of another
+// kind, raises naming the field and what shows it.
+TEST(WindowProtocol, StateFieldsAreBoundBools) {
+  ui::Window w = ProtocolForm::Describe();
+  w.At("btnOk").visible_field = "btnOk.Visible";
+  ui::Form form(w);
+  bool shown = true;
+  std::string text;
+  form.BindField("btnOk.Visible", &shown);
+  form.BindField("edtNome", &text);
+  EXPECT_TRUE(form.StateField("btnOk.Visible", "btnOk"));
+  shown = false;
+  EXPECT_FALSE(form.StateField("btnOk.Visible", "btnOk"));
+  struct Wrong {
+    const char* field;
+    const char* message;
+  };
+  for (const Wrong& c : {Wrong{"btnOk.Enabled", "TProtocolForm binds no member to the field btnOk.Enabled of btnOk"},
+                         Wrong{"edtNome", "The field edtNome of btnOk is not a bool"}}) {
+    try {
+      form.StateField(c.field, "btnOk");
+      ADD_FAILURE() << c.field << " raised nothing";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // A description names no state field unless it is given one.
+  EXPECT_TRUE(w.At("edtNome").visible_field.empty());
+  EXPECT_TRUE(w.At("edtNome").enabled_field.empty());
+  EXPECT_TRUE(ui::MenuItem{}.enabled_field.empty());
+}
+
 }  // namespace
 }  // namespace r08::testing
