@@ -82,6 +82,8 @@ class PreviewWindow::Form : public ui::Form {
     BindField("EdtLocalizar", &preview.EdtLocalizar_Text);
     BindField("L_Status", &preview.L_Status_Caption);
     BindField("L_Localizar", &preview.L_Localizar_Caption);
+    BindField("PainelLateral.Visible", &preview.PainelLateral_Visible);
+    BindField("BarraLocalizar.Visible", &preview.BarraLocalizar_Visible);
     auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       PublishWithState(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
@@ -228,15 +230,14 @@ void PreviewWindow::Build() {
   SetPropW(side_, kOwnerProp, this);
   // The window's font (MS Sans Serif), as its plain labels have it.
   HFONT font = window_->FontFor(window_->form().description().font);
-  outline_ =
-      CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
-                      side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
+  outline_ = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+      side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
   thumbnails_ = CreateWindowExW(
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0,
-      10, 10, side_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
+      10, 10, side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
   SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // The lists' keys: Enter or Space goes to the entry's page; the arrows only move the selection.
   for (HWND list : {outline_, thumbnails_}) {
@@ -338,11 +339,10 @@ void PreviewWindow::StateChanged() {
 
 void PreviewWindow::ShowOwnParts() {
   const TCF_Preview7& p = *preview_;
+  // The fields showed the panels or hid them: the parts around them are laid out again.
   if (p.PainelLateral_Visible != side_shown_ || p.BarraLocalizar_Visible != find_shown_) {
     side_shown_ = p.PainelLateral_Visible;
     find_shown_ = p.BarraLocalizar_Visible;
-    window_->SetControlVisible("PainelLateral", side_shown_);
-    window_->SetControlVisible("BarraLocalizar", find_shown_);
     Relayout();
     if (side_shown_) SyncSidePanel();
   }
@@ -356,7 +356,7 @@ void PreviewWindow::ShowOwnParts() {
   if (p.L_Status_Caption != status_shown_) {
     status_shown_ = p.L_Status_Caption;
     // Painted now: the layout and the printing run without handling messages in between.
-    RedrawWindow(window_->Control("Panel1"), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    UpdateWindow(window_->Control("L_Status"));
   }
 }
 
@@ -680,8 +680,8 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case VK_RIGHT:
         case VK_UP:
         case VK_DOWN: {
-          const unsigned shift = (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) | (GetKeyState(VK_SHIFT) < 0 ? kShift : 0u) |
-                                 (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
+          const unsigned shift = (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) |
+                                 (GetKeyState(VK_SHIFT) < 0 ? kShift : 0u) | (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
           RunLogic([&] { preview_->NumEdit1KeyDown(static_cast<int>(wp), shift); });
           return 0;
         }

@@ -151,7 +151,7 @@ TEST(PreviewDescription, RegionKeysAndTheSaveButton) {
 TEST(PreviewDescription, FieldsOfTheWindowsState) {
   const ui::Window w = PreviewDescription();
   const std::pair<const char*, ControlKind> table[] = {
-      {"NumEdit1", ControlKind::NumEdit},    // NumEdit1_Value, a number
+      {"NumEdit1", ControlKind::NumEdit},        // NumEdit1_Value, a number
       {"ZoomComboBox1", ControlKind::ComboBox},  // ZoomComboBox1_ItemIndex
       {"EdtLocalizar", ControlKind::Edit},       // EdtLocalizar_Text
       {"L_Status", ControlKind::Label},          // L_Status_Caption
@@ -171,6 +171,14 @@ TEST(PreviewDescription, FieldsOfTheWindowsState) {
     ASSERT_NE(c, nullptr) << name;
     EXPECT_EQ(c->kind, kind) << name;
     EXPECT_EQ(c->field, name);
+  }
+  // The labels keep the size the window gives them; the two panels show their visibility field,
+  // hidden as designed until the logic shows them.
+  for (const char* label : {"L_Status", "L_Localizar"})
+    EXPECT_EQ(w.Find(label)->Property("AutoSize"), "False") << label;
+  for (const char* panel : {"PainelLateral", "BarraLocalizar"}) {
+    EXPECT_EQ(w.Find(panel)->visible_field, std::string(panel) + ".Visible");
+    EXPECT_FALSE(w.Find(panel)->visible);
   }
 }
 
