@@ -56,7 +56,6 @@ class TimingView : public lookup::LookupView {
     if (action) action(dialog_);
     dialog_.B_CancelaClick();
   }
-  void Refresh() override {}
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string&) override {}

@@ -176,14 +176,19 @@ void SearchWindowView::RunHandler(Fn&& fn) {
   if (refreshing_ || !window_) return;
   struct EndShowing {
     bool& flag;
-    ~EndShowing() { flag = false; }
-  } end_showing{refreshing_};
+    int& running;
+    ~EndShowing() {
+      flag = false;
+      --running;
+    }
+  } end_showing{refreshing_, ++handlers_running_};
   window_->form().RunWithState([&] {
     fn();
     if (dialog_.ModalResult != TModalResult::mrNone && window_->modal())
       window_->form().modal_result = static_cast<ui::ModalResult>(dialog_.ModalResult);
   });
   Refresh();
+  if (handlers_running_ == 1 && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
 }
 
 void SearchWindowView::PublishHandlers(ui::Form& f) {
@@ -253,7 +258,7 @@ void SearchWindowView::ChangeTicks(int row) {
 void SearchWindowView::ShowModal() {
   dialog_.FormShow();
   if (dialog_.ModalResult != TModalResult::mrNone) return;
-  Refresh();
+  Refresh();  // the window shows the state FormShow left
   app_.ShowModal(*window_);
   if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   has_pending_focus_ = false;
@@ -262,7 +267,9 @@ void SearchWindowView::ShowModal() {
 void SearchWindowView::SetFocus(Focus where) {
   pending_focus_ = where;
   has_pending_focus_ = true;
-  if (window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
+  // A handler's focus moves once RunHandler has shown its state; the window's OnShow moves the
+  // focus asked for before it showed.
+  if (handlers_running_ == 0 && window_->hwnd() && IsWindowVisible(window_->hwnd())) ApplyPendingFocus();
 }
 
 void SearchWindowView::ApplyPendingFocus() {
@@ -287,9 +294,11 @@ void SearchWindowView::ShowInformation(const std::string& text) {
 }
 
 void SearchWindowView::ShowError(const std::string& text) {
-  // A look-up that fails before its window shows tells it over the caller's window.
-  HWND owner = window_->hwnd() && IsWindowVisible(window_->hwnd()) ? window_->hwnd() : GetActiveWindow();
-  win32::ShowErrorBox(owner, text);
+  // Behind the box the window shows what the failure left (the box comes while the handler still
+  // runs). A look-up that fails before its window shows tells it over the caller's window.
+  const bool shown = window_->hwnd() && IsWindowVisible(window_->hwnd());
+  if (shown) Refresh();
+  win32::ShowErrorBox(shown ? window_->hwnd() : GetActiveWindow(), text);
 }
 
 int SearchWindowView::TextWidth(const std::string& text) {
@@ -307,27 +316,6 @@ int SearchWindowView::TextWidth(const std::string& text) {
 }
 
 // ---- showing the dialog's state ----------------------------------------------------------------
-
-void SearchWindowView::ShowButton(const std::string& name, bool visible, bool enabled) {
-  const ui::Window& d = window_->form().description();
-  const ui::Control* button = d.Find(name);
-  const ui::Control* bar = d.ParentOf(name);
-  HWND tool_bar = bar ? window_->Control(bar->name) : nullptr;
-  if (!button || !tool_bar) return;
-  std::wstring caption = win32::Wide(button->caption);
-  int count = static_cast<int>(SendMessageW(tool_bar, TB_BUTTONCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    TBBUTTON b{};
-    if (!SendMessageW(tool_bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b))) continue;
-    if (b.fsStyle & BTNS_SEP) continue;
-    wchar_t text[64] = {};
-    SendMessageW(tool_bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(b.idCommand), reinterpret_cast<LPARAM>(text));
-    if (caption != text) continue;
-    SendMessageW(tool_bar, TB_ENABLEBUTTON, static_cast<WPARAM>(b.idCommand), MAKELPARAM(enabled, 0));
-    SendMessageW(tool_bar, TB_HIDEBUTTON, static_cast<WPARAM>(b.idCommand), MAKELPARAM(!visible, 0));
-    return;
-  }
-}
 
 void SearchWindowView::ShowSpecialControls() {
   // No field kind holds a list's entries: the two lists get theirs here, before the fields show
@@ -510,19 +498,9 @@ void SearchWindowView::Refresh() {
     bool& flag;
     ~ClearOnExit() { flag = false; }
   } clear_refreshing{refreshing_};
-  ShowButton("B_OK", dialog_.B_OK.Visible, dialog_.B_OK.Enabled);
-  ShowButton("B_Cancela", dialog_.B_Cancela.Visible, dialog_.B_Cancela.Enabled);
-  ShowButton("B_Localiza", dialog_.B_Localiza.Visible, dialog_.B_Localiza.Enabled);
-  if (single_) ShowButton("B_Tabela", single_->B_Tabela.Visible, single_->B_Tabela.Enabled);
-  window_->EnableMenuItem("Pesquisar1", dialog_.Pesquisar1.Enabled);
-  auto show = [this](const char* name, bool visible) {
-    if (HWND h = window_->Control(name)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
-  };
-  show("Panel1", dialog_.Panel1.Visible);
-  if (multiple_) {
-    show("pnlAtivo", multiple_->pnlAtivo.Visible);
-    show("pnlMultiplasSelecao", multiple_->pnlMultiplasSelecao.Visible);
-  }
+  // The window protocol's showing step (the lists' entries, then every bound field: the
+  // controls' texts and marks, the buttons', panels' and menu item's state), then what only this
+  // window has: the layout for the panels shown, the grid's columns, rows and current row.
   ShowSpecialControls();
   window_->form().View().ShowFields();
   LayOut();

@@ -38,7 +38,6 @@ class SearchWindowView : public LookupView {
 
   // LookupView
   void ShowModal() override;
-  void Refresh() override;
   void SetFocus(Focus where) override;
   void SetWaitCursor(bool waiting) override;
   void ShowInformation(const std::string& text) override;
@@ -57,10 +56,11 @@ class SearchWindowView : public LookupView {
                    TF_PesquisaGlobal7* single);
   // Runs a handler of the dialog inside the window protocol (the described controls read into
   // the dialog's members, the handler, the members shown), ends the modal loop when the dialog
-  // set a modal result, and shows the rest of its state again.
+  // set a modal result, shows the rest of its state again and then moves the focus it asked for.
   template <class Fn>
   void RunHandler(Fn&& fn);
-  void ShowButton(const std::string& name, bool visible, bool enabled);
+  // The dialog's whole state shown: the protocol's showing step, then the layout and the grid.
+  void Refresh();
   void ShowColumns();
   void LayOut();
   void ApplyPendingFocus();
@@ -84,6 +84,7 @@ class SearchWindowView : public LookupView {
   bool refreshing_ = false;                                // showing writes the controls: their change events are ours
   Focus pending_focus_ = Focus::Other;
   bool has_pending_focus_ = false;
+  int handlers_running_ = 0;  // the focus a handler asks for moves once its state is shown
 };
 
 // The module's start-up and LibExit steps for the views: a hidden window for each module-wide

@@ -3,12 +3,19 @@
 #include "lookup/pesquisa_global7.h"
 
 #include "platform/base/text.h"
+#include "platform/ui/form.h"
 
 namespace r08::lookup {
 
 TF_PesquisaGlobal7* F_PesquisaGlobal7 = nullptr;
 
 TF_PesquisaGlobal7::TF_PesquisaGlobal7(data::TGlobal_Library& library) : SearchWindow(library) {}
+
+void TF_PesquisaGlobal7::BindFields(ui::Form& form) {
+  SearchWindow::BindFields(form);
+  form.BindField("B_Tabela.Visible", &B_Tabela.Visible);
+  form.BindField("B_Tabela.Enabled", &B_Tabela.Enabled);
+}
 
 db::Value TF_PesquisaGlobal7::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                    pgStyle Style, const std::string& OrderField) {
@@ -45,7 +52,6 @@ db::Value TF_PesquisaGlobal7::Open(const std::string& SQL, int ResultField, int 
   }
   // 5.
   ModalResult = TModalResult::mrNone;
-  view.Refresh();
   view.ShowModal();
   // 6.
   db::Value result = db::Value::Null();
@@ -91,7 +97,6 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column) {
     sql.push_back("ORDER BY " + QuotedName(nome));
     Reopen();
   });
-  if (view_) view_->Refresh();
 }
 
 }  // namespace r08::lookup

@@ -22,6 +22,9 @@ class TF_PesquisaGlobal7 : public SearchWindow {
   db::Value Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
                  const std::string& OrderField);
 
+  // The shared fields and the hidden Tabela button's state.
+  void BindFields(ui::Form& form) override;
+
   // Handlers.
   void FormShow() override;
   void DBGrid1DblClick();

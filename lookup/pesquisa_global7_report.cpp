@@ -104,7 +104,6 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal7Report::Open() {
     // 14. Showing runs the search; a single row confirms itself unseen.
     Tag = 1;
     ModalResult = TModalResult::mrNone;
-    view.Refresh();
     view.ShowModal();
     if (ModalResult == TModalResult::mrNone) ModalResult = TModalResult::mrCancel;
     FormCloseQuery();
@@ -205,6 +204,8 @@ void TF_PesquisaGlobal7Report::BindFields(ui::Form& form) {
   SearchWindow::BindFields(form);
   form.BindField("chkAtivos", &chkAtivos.Checked);
   form.BindField("chkInativos", &chkInativos.Checked);
+  form.BindField("pnlAtivo.Visible", &pnlAtivo.Visible);
+  form.BindField("pnlMultiplasSelecao.Visible", &pnlMultiplasSelecao.Visible);
 }
 
 void TF_PesquisaGlobal7Report::chkAtivosClick() { ActiveStateClicked(); }
@@ -227,7 +228,6 @@ void TF_PesquisaGlobal7Report::ChangeTicks(TickChange marca) {
     }
     if (cdsMain.BookmarkValid(atual)) cdsMain.GotoBookmark(atual);
   });
-  if (view_) view_->Refresh();
 }
 
 void TF_PesquisaGlobal7Report::b_SelecionarTodosClick() { ChangeTicks(TickChange::All); }
@@ -244,7 +244,6 @@ void TF_PesquisaGlobal7Report::ToggleTick(int row) {
     sel.Set(db::Value::Int32(sel.AsInteger() != 0 ? 0 : 1));
     cdsMain.Post();
   });
-  if (view_) view_->Refresh();
 }
 
 void TF_PesquisaGlobal7Report::cxGrid1DBTableView1DblClick() {

@@ -64,7 +64,7 @@ class TF_PesquisaGlobal7Report : public SearchWindow {
   void cxGrid1DBTableView1DblClick();
   CellColours cxGrid1DBTableView1CustomDrawCell(int row) const;
 
-  // The shared fields and the two state boxes' marks.
+  // The shared fields, the two state boxes' marks and the two panels' visibility.
   void BindFields(ui::Form& form) override;
 
   // A click (or the space bar) on a row's tick: its SEL becomes the opposite.

@@ -113,7 +113,6 @@ void SearchWindow::Close() { ModalResult = TModalResult::mrCancel; }
 
 void SearchWindow::B_LocalizaClick() {
   Guarded([this] { RunSearch(); });
-  if (view_) view_->Refresh();
 }
 
 void SearchWindow::Localizar1Click() {
@@ -124,7 +123,6 @@ void SearchWindow::Localizar1Click() {
 void SearchWindow::Word_SearchChange(const std::string& text) {
   Word_Search.Text = text;
   B_Localiza.Enabled = !text.empty();
-  if (view_) view_->Refresh();
 }
 
 void SearchWindow::Word_SearchKeyDown(int key) {
@@ -180,6 +178,14 @@ void SearchWindow::BindFields(ui::Form& form) {
   form.BindField("RadioMaiuscula", &RadioMaiuscula.Checked);
   form.BindField("RadioMinuscula", &RadioMinuscula.Checked);
   form.BindField("RadioIdentico", &RadioIdentico.Checked);
+  form.BindField("B_OK.Visible", &B_OK.Visible);
+  form.BindField("B_OK.Enabled", &B_OK.Enabled);
+  form.BindField("B_Cancela.Visible", &B_Cancela.Visible);
+  form.BindField("B_Cancela.Enabled", &B_Cancela.Enabled);
+  form.BindField("B_Localiza.Visible", &B_Localiza.Visible);
+  form.BindField("B_Localiza.Enabled", &B_Localiza.Enabled);
+  form.BindField("Panel1.Visible", &Panel1.Visible);
+  form.BindField("Pesquisar1.Enabled", &Pesquisar1.Enabled);
 }
 
 void SearchWindow::Reopen() {

@@ -85,7 +85,9 @@ struct TGridColumn {
   bool Editable = false;
 };
 
-// The view of a search dialog: a real window under Win32, a recording one in the tests.
+// What a search dialog needs of its window beyond the window protocol, which reads the controls
+// into the dialog's members before every handler and shows them (and the grid) after it: a real
+// window under Win32, a recording one in the tests.
 class LookupView {
  public:
   virtual ~LookupView() = default;
@@ -94,13 +96,12 @@ class LookupView {
   // window is never made visible. Then it forwards input to the dialog's handlers and returns
   // as soon as the dialog's ModalResult is no longer mrNone; the close box calls Close().
   virtual void ShowModal() = 0;
-  // The dialog's state changed (rows, columns, control states, current row): show it again.
-  virtual void Refresh() = 0;
-  // Moves the focus; Word_Search gets its text selected.
+  // Moves the focus once the dialog's state is shown; Word_Search gets its text selected.
   virtual void SetFocus(Focus where) = 0;
   // The database-wait cursor while a search runs, the default cursor again afterwards.
   virtual void SetWaitCursor(bool waiting) = 0;
-  // The platform's information message (one OK button) and standard error box.
+  // The platform's information message (one OK button) and standard error box; behind the
+  // error box the window shows what the failure left (a search that failed has no rows).
   virtual void ShowInformation(const std::string& text) = 0;
   virtual void ShowError(const std::string& text) = 0;
   // Width in pixels of a text in the grid's font, for best-fit column widths.
@@ -204,8 +205,10 @@ class SearchWindow {
   // The letter-case mode the radio buttons show.
   LetterCase ChosenLetterCase() const;
 
-  // Binds the controls that the window description gives a field to the members they show:
-  // the word, the chosen entries of the two lists, the letter-case buttons' marks.
+  // Binds the fields that the window description names to the members they show: the word,
+  // the chosen entries of the two lists, the letter-case buttons' marks; the tool-bar buttons'
+  // visibility and enabled state, the search panel's visibility, the search menu item's
+  // enabled state.
   virtual void BindFields(ui::Form& form);
 
  protected:
@@ -240,19 +243,12 @@ class SearchWindow {
 
 template <typename F>
 void SearchWindow::Guarded(F&& work) {
-  // The window shows what the failure left (a search that failed has no rows) before the box.
   try {
     work();
   } catch (const std::exception& e) {
-    if (view_) {
-      view_->Refresh();
-      view_->ShowError(e.what());
-    }
+    if (view_) view_->ShowError(e.what());
   } catch (...) {
-    if (view_) {
-      view_->Refresh();
-      view_->ShowError("Unknown error");
-    }
+    if (view_) view_->ShowError("Unknown error");
   }
 }
 

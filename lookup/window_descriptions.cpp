@@ -21,6 +21,9 @@ Control ToolBarButton(const std::string& name, int left, const std::string& capt
   b.font = Font{"MS Sans Serif", -11, true, kNavy, Font::Charset::Default};
   b.properties["Layout"] = "GlyphTop";
   if (!on_click.empty()) b.events["OnClick"] = on_click;
+  // It shows the dialog's button of its name (SearchWindow::BindFields).
+  b.visible_field = name + ".Visible";
+  b.enabled_field = name + ".Enabled";
   return b;
 }
 
@@ -75,7 +78,7 @@ Control Radio(const std::string& name, int left, int top, int width, const std::
 
 void AddMenus(Window& w) {
   w.menus.push_back({"PopupMenu1",
-                     {{"Pesquisar1", "&Localizar", ParseShortCut("F3"), "Pesquisar1Click"},
+                     {{"Pesquisar1", "&Localizar", ParseShortCut("F3"), "Pesquisar1Click", "Pesquisar1.Enabled"},
                       {"N1", "-", std::nullopt, ""},
                       {"OK1", "OK", ParseShortCut("Enter"), "OK1Click"},
                       {"Cancela1", "Cancela", ParseShortCut("Esc"), "Cancela1Click"}}});
@@ -104,11 +107,13 @@ Window PesquisaGlobal7ReportDescription() {
   Window w = BaseWindow("TF_PesquisaGlobal7Report", 526, 380);
   Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 526, 57);
   search.align = Align::Top;
+  search.visible_field = "Panel1.Visible";
   search.children = SearchRow();
   Control state = PlacedControl("pnlAtivo", ControlKind::Panel, 8, 32, 230, 22);
   // Reading order: the search row, then Ativos and Inativos under it, then the case options at
   // the right (one stop, the arrows inside), then the grid.
   state.tab_order = 3;
+  state.visible_field = "pnlAtivo.Visible";
   Control ativos = PlacedControl("chkAtivos", ControlKind::CheckBox, 0, 3, 60, 17, 3);
   ativos.caption = "Ativos";
   ativos.checked = true;
@@ -133,6 +138,7 @@ Window PesquisaGlobal7ReportDescription() {
 
   Control bar = PlacedControl("pnlMultiplasSelecao", ControlKind::Panel, 0, 355, 526, 25);
   bar.align = Align::Bottom;
+  bar.visible_field = "pnlMultiplasSelecao.Visible";
   // Glyph buttons without a caption; the hint names what each does.
   auto selection = [](const char* name, int left, const char* glyph, const char* hint, const char* handler) {
     Control b = PlacedControl(name, ControlKind::SpeedButton, left, 1, 25, 23);
@@ -160,6 +166,7 @@ Window PesquisaGlobal7Description() {
   Window w = BaseWindow("TF_PesquisaGlobal7", 506, 360);
   Control search = PlacedControl("Panel1", ControlKind::Panel, 0, 37, 506, 54);
   search.align = Align::Top;
+  search.visible_field = "Panel1.Visible";
   search.children = SearchRow();
   search.children.push_back(Radio("RadioMaiuscula", 8, 34, 90, "&Maiúsculas", 3));
   search.children.back().checked = true;

@@ -48,7 +48,6 @@ class RecordingView : public LookupView {
   std::vector<std::string> messages;  // "I:..." information, "E:..." error box
   std::vector<Focus> focus;
   std::vector<bool> cursor;
-  int refreshes = 0;
 
   void ShowModal() override {
     ++shows;
@@ -59,7 +58,6 @@ class RecordingView : public LookupView {
     if (script) script(dialog_);
     if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   }
-  void Refresh() override { ++refreshes; }
   void SetFocus(Focus where) override { focus.push_back(where); }
   void SetWaitCursor(bool waiting) override { cursor.push_back(waiting); }
   void ShowInformation(const std::string& text) override { messages.push_back("I:" + text); }

@@ -234,6 +234,66 @@ void ExpectFieldsBound(ui::Window description, SearchWindow& dialog,
 
 using LookupFields = LookupTest;
 
+// Every state field the description names (a control's visibility or enabled state, a menu
+// item's enabled state) is the dialog's bool member of that name; the controls whose state the
+// dialog changes are all among them.
+void ExpectStatesBound(const ui::Window& description, SearchWindow& dialog,
+                       const std::vector<std::pair<std::string, bool*>>& expected) {
+  ui::Form form(description);
+  dialog.BindFields(form);
+  std::vector<std::string> described;
+  auto walk = [&](auto& self, const std::vector<ui::Control>& controls) -> void {
+    for (const ui::Control& c : controls) {
+      for (const std::string* f : {&c.visible_field, &c.enabled_field}) {
+        if (f->empty()) continue;
+        described.push_back(*f);
+        EXPECT_EQ(f->substr(0, f->find('.')), c.name) << *f;
+        EXPECT_NO_THROW(form.StateField(*f, c.name)) << *f;
+      }
+      self(self, c.children);
+    }
+  };
+  walk(walk, description.controls);
+  for (const ui::Menu& m : description.menus)
+    for (const ui::MenuItem& item : m.items)
+      if (!item.enabled_field.empty()) described.push_back(item.enabled_field);
+  std::vector<std::string> wanted;
+  for (const auto& [field, member] : expected) {
+    wanted.push_back(field);
+    const ui::FieldRef* bound = form.BoundField(field);
+    ASSERT_NE(bound, nullptr) << field;
+    EXPECT_EQ(*bound, ui::FieldRef(member)) << field;
+    // The field reads the member as it is now.
+    *member = !*member;
+    EXPECT_EQ(form.StateField(field, "its control"), *member) << field;
+    *member = !*member;
+  }
+  std::sort(described.begin(), described.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(described, wanted);
+}
+
+TEST_F(LookupFields, EachDescribedStateShowsTheDialogsMemberOfItsField) {
+  TF_PesquisaGlobal7Report multiple(library_);
+  TF_PesquisaGlobal7 single(library_);
+  for (SearchWindow* d : {static_cast<SearchWindow*>(&multiple), static_cast<SearchWindow*>(&single)}) {
+    std::vector<std::pair<std::string, bool*>> shared = {
+        {"B_OK.Visible", &d->B_OK.Visible},           {"B_OK.Enabled", &d->B_OK.Enabled},
+        {"B_Cancela.Visible", &d->B_Cancela.Visible}, {"B_Cancela.Enabled", &d->B_Cancela.Enabled},
+        {"B_Localiza.Visible", &d->B_Localiza.Visible}, {"B_Localiza.Enabled", &d->B_Localiza.Enabled},
+        {"Panel1.Visible", &d->Panel1.Visible},       {"Pesquisar1.Enabled", &d->Pesquisar1.Enabled}};
+    if (d == &multiple) {
+      shared.emplace_back("pnlAtivo.Visible", &multiple.pnlAtivo.Visible);
+      shared.emplace_back("pnlMultiplasSelecao.Visible", &multiple.pnlMultiplasSelecao.Visible);
+      ExpectStatesBound(PesquisaGlobal7ReportDescription(), multiple, shared);
+    } else {
+      shared.emplace_back("B_Tabela.Visible", &single.B_Tabela.Visible);
+      shared.emplace_back("B_Tabela.Enabled", &single.B_Tabela.Enabled);
+      ExpectStatesBound(PesquisaGlobal7Description(), single, shared);
+    }
+  }
+}
+
 TEST_F(LookupFields, EachDescribedControlShowsTheDialogsMemberOfItsField) {
   TF_PesquisaGlobal7Report multiple(library_);
   TF_PesquisaGlobal7 single(library_);

@@ -73,7 +73,6 @@ class SilentLookup : public lookup::LookupView {
     dialog_.FormShow();
     if (dialog_.ModalResult == lookup::TModalResult::mrNone) dialog_.B_CancelaClick();
   }
-  void Refresh() override {}
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string& text) override { shown.push_back("I:" + text); }

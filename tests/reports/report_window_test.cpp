@@ -32,7 +32,6 @@ class ScriptedLookup : public lookup::LookupView {
     if (script) script(dialog_);
     if (dialog_.ModalResult == TModalResult::mrNone) dialog_.Close();
   }
-  void Refresh() override {}
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
   void ShowInformation(const std::string&) override {}

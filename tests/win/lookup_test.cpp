@@ -138,6 +138,35 @@ POINT Middle(HWND control) {
 
 HWND Control(const char* name) { return g_multiple->window().Control(name); }
 
+// A tool-bar button's state as its bar keeps it (TBSTATE_ENABLED, TBSTATE_HIDDEN), the button
+// found by its caption; 0xFF when the bar has no such button.
+BYTE ToolButtonState(lookup::SearchWindowView& view, const std::string& name) {
+  const ui::Window& d = view.window().form().description();
+  const ui::Control* button = d.Find(name);
+  const ui::Control* bar = d.ParentOf(name);
+  HWND tool_bar = button && bar ? view.window().Control(bar->name) : nullptr;
+  if (!tool_bar) return 0xFF;
+  const std::wstring caption = win32::Wide(button->caption);
+  const int count = static_cast<int>(SendMessageW(tool_bar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON b{};
+    if (!SendMessageW(tool_bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b))) continue;
+    if (b.fsStyle & BTNS_SEP) continue;
+    wchar_t text[64] = {};
+    SendMessageW(tool_bar, TB_GETBUTTONTEXTW, static_cast<WPARAM>(b.idCommand), reinterpret_cast<LPARAM>(text));
+    if (caption == text) return b.fsState;
+  }
+  return 0xFF;
+}
+bool ToolButtonShown(lookup::SearchWindowView& view, const std::string& name) {
+  const BYTE state = ToolButtonState(view, name);
+  return state != 0xFF && !(state & TBSTATE_HIDDEN);
+}
+bool ToolButtonEnabled(lookup::SearchWindowView& view, const std::string& name) {
+  const BYTE state = ToolButtonState(view, name);
+  return state != 0xFF && (state & TBSTATE_ENABLED);
+}
+
 std::string Texts(const std::optional<std::vector<std::string>>& list) {
   if (!list) return "nothing";
   std::string out = "{";
@@ -229,9 +258,13 @@ void WordEnterTicksAndOk() {
     HWND grid = g_multiple->Grid();
     REQUIRE(WaitUntil([&] { return Rows(grid) == 5; }));
     REQUIRE(WaitUntil([] { return Focus() == Control("Word_Search"); }));
-    CHECK(!IsWindowEnabled(Control("ToolBar1")) || true);
+    // Localizar is enabled while the search box holds a word; OK and Cancela always.
+    CHECK_EQ(ToolButtonEnabled(*g_multiple, "B_Localiza"), !TextOf(Control("Word_Search")).empty());
+    CHECK(ToolButtonShown(*g_multiple, "B_Localiza"));
+    CHECK(ToolButtonEnabled(*g_multiple, "B_OK") && ToolButtonEnabled(*g_multiple, "B_Cancela"));
     Type(L"ch");
     CHECK(WaitUntil([] { return TextOf(Control("Word_Search")) == L"ch"; }));
+    CHECK(WaitUntil([] { return ToolButtonEnabled(*g_multiple, "B_Localiza"); }));
     Tap(VK_RETURN);  // in the search box: the search, then the grid
     REQUIRE_MSG(WaitUntil([&] { return Rows(grid) == 2; }), std::to_string(Rows(grid)));
     CHECK_EQ(ListViewCell(grid, 0, 2), std::wstring(L"China"));
@@ -632,6 +665,9 @@ void SingleStyleF3DoesNothing() {
         HWND grid = g_single->Grid();
         REQUIRE(WaitUntil([&] { return Rows(grid) == 7; }));
         CHECK(!IsWindowVisible(g_single->window().Control("Panel1")));
+        // Without the search neither Localizar nor the unused Tabela shows; OK and Cancela do.
+        CHECK(!ToolButtonShown(*g_single, "B_Localiza") && !ToolButtonShown(*g_single, "B_Tabela"));
+        CHECK(ToolButtonShown(*g_single, "B_OK") && ToolButtonShown(*g_single, "B_Cancela"));
         REQUIRE(WaitUntil([&] { return Focus() == grid; }));
         Tap(VK_F3);
         Sleep(500);
