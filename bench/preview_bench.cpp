@@ -66,10 +66,7 @@ class BenchView : public forms::PreviewView {
   void FocusPageBox() override {}
   void FocusZoomList() override {}
   void FocusFindBox() override {}
-  void PageBoxChanged() override {}
-  void ZoomListChanged() override {}
-  void StatusChanged() override {}
-  void PanelsChanged() override {}
+  void StateChanged() override {}
   void ViewerChanged() override {}
 
   void Start() { start = last_ = Clock::now(); }

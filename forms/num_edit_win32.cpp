@@ -83,6 +83,16 @@ class NumEditWindow : public win32::ControlBehaviour, public NumEditHost {
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
   bool FocusLeaving() override { return model_.FocusLeaving(); }
+  // The field of the window protocol: the number the box holds, and a number shown in it (its
+  // fixed text, all of it selected when the box holds the focus).
+  bool ReadNumber(double* value) override {
+    *value = static_cast<double>(model_.Value());
+    return true;
+  }
+  bool ShowNumber(double value) override {
+    model_.SetValue(value);
+    return true;
+  }
 
   // NumEditHost
   std::u16string Text() override {

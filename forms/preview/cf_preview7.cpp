@@ -72,7 +72,7 @@ void TCF_Preview7::FormShow() {
   // The list shows its first item; the viewer keeps its own zoom setting.
   ZoomComboBox1_ItemIndex = 0;
   ZoomComboBox1_Text = kZoomItems[0];
-  view_.ZoomListChanged();
+  view_.StateChanged();
 }
 
 void TCF_Preview7::FormClose() { ppViewer1.Cancel(); }
@@ -169,12 +169,12 @@ void TCF_Preview7::ZoomComboBox1Change() {
 
 void TCF_Preview7::ppViewer1PageChange() {
   NumEdit1_Value = ppViewer1.AbsolutePageNo();
-  view_.PageBoxChanged();
+  view_.StateChanged();
 }
 
 void TCF_Preview7::ppViewer1StatusChange() {
   L_Status_Caption = ppViewer1.Status();
-  view_.StatusChanged();
+  view_.StateChanged();
 }
 
 bool TCF_Preview7::PopupMenu1ShortCut(int Key, unsigned Shift) {
@@ -216,14 +216,14 @@ void TCF_Preview7::ppViewer1MouseWheel(int delta, unsigned Shift) {
   for (std::size_t i = 3; i < kZoomItems.size(); ++i) {
     if (text == kZoomItems[i]) ZoomComboBox1_ItemIndex = static_cast<int>(i);
   }
-  view_.ZoomListChanged();
+  view_.StateChanged();
 }
 
 // ---- the side panel and the find bar -----------------------------------------------------------
 
 void TCF_Preview7::B_PainelClick() {
   PainelLateral_Visible = !PainelLateral_Visible;
-  view_.PanelsChanged();
+  view_.StateChanged();
 }
 
 void TCF_Preview7::ArvoreClick(int index) { ppViewer1.GotoOutline(index); }
@@ -232,7 +232,7 @@ void TCF_Preview7::MiniaturaClick(int page_index) { ppViewer1.GotoPage(page_inde
 
 void TCF_Preview7::Localizar1Click() {
   BarraLocalizar_Visible = true;
-  view_.PanelsChanged();
+  view_.StateChanged();
   view_.FocusFindBox();
 }
 
@@ -261,7 +261,7 @@ void TCF_Preview7::B_FecharLocalizarClick() {
   searched_.clear();
   ppViewer1.ClearFind();
   L_Localizar_Caption.clear();
-  view_.PanelsChanged();
+  view_.StateChanged();
   view_.FocusPageBox();
 }
 
@@ -272,7 +272,7 @@ void TCF_Preview7::LocalizarProximo1Click() {
   }
   if (!BarraLocalizar_Visible) {
     BarraLocalizar_Visible = true;
-    view_.PanelsChanged();
+    view_.StateChanged();
   }
   LocalizarPasso(true);
 }
@@ -284,7 +284,7 @@ void TCF_Preview7::LocalizarAnterior1Click() {
   }
   if (!BarraLocalizar_Visible) {
     BarraLocalizar_Visible = true;
-    view_.PanelsChanged();
+    view_.StateChanged();
   }
   LocalizarPasso(false);
 }
@@ -343,12 +343,12 @@ void TCF_Preview7::B_SalvarPdfClick() {
   if (path.empty()) return;
   const int pages = static_cast<int>(doc.pages.size());
   L_Status_Caption = "PDF salvo em " + path + " (" + std::to_string(pages) + (pages == 1 ? " página)" : " páginas)");
-  view_.StatusChanged();
+  view_.StateChanged();
 }
 
 void TCF_Preview7::ShowFindResult() {
   L_Localizar_Caption = ppViewer1.FindStatus();
-  view_.PanelsChanged();
+  view_.StateChanged();
 }
 
 }  // namespace r08::forms

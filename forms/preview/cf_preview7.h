@@ -35,8 +35,9 @@ class DocumentSaver {
 
 // What the Win32 view does for the window. The view calls FormShow when the window is shown,
 // NumEdit1Enter when the page box gets the focus (from a message posted after the window shows,
-// so the layout does not run inside the show), NumEdit1Exit when it loses it (after storing the
-// typed number in NumEdit1_Value), the click and key handlers, and FormClose on closing.
+// so the layout does not run inside the show), NumEdit1Exit when it loses it, the click and key
+// handlers, and FormClose on closing; before each it reads its controls into the state
+// (NumEdit1_Value, ZoomComboBox1_ItemIndex, EdtLocalizar_Text).
 class PreviewView {
  public:
   virtual ~PreviewView() = default;
@@ -54,12 +55,11 @@ class PreviewView {
   // control: the page box, the find box, the outline, the page itself).
   virtual PreviewRegion FocusedRegion() = 0;
   virtual void FocusRegion(PreviewRegion region) = 0;
-  // The logic changed a value the view shows: NumEdit1_Value, ZoomComboBox1_ItemIndex (without
-  // the change event), L_Status_Caption, the side panel's or the find bar's visibility or result.
-  virtual void PageBoxChanged() = 0;
-  virtual void ZoomListChanged() = 0;
-  virtual void StatusChanged() = 0;
-  virtual void PanelsChanged() = 0;
+  // The logic changed the state the view shows (NumEdit1_Value, ZoomComboBox1_ItemIndex without
+  // the change event, L_Status_Caption, L_Localizar_Caption, the side panel's and the find bar's
+  // visibility, the page shown): the view shows it at once, so that the status line follows the
+  // layout and the printing while they run.
+  virtual void StateChanged() = 0;
   // The viewer needs drawing again (page, zoom, scroll positions, matches, thumbnails).
   virtual void ViewerChanged() = 0;
   // Pages arrived from the layout; the page shown, the zoom and the scroll positions are as they
@@ -94,7 +94,7 @@ class TCF_Preview7 {
   // Beyond the original window: the side panel (outline and thumbnails) and the find bar.
   bool PainelLateral_Visible = false;
   bool BarraLocalizar_Visible = false;
-  std::string EdtLocalizar_Text;    // the text to find, set by the view
+  std::string EdtLocalizar_Text;    // the text to find, read by the view
   std::string L_Localizar_Caption;  // the find result: "", "não encontrado", "2 de 7"
 
   // ---- handlers ------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "forms/num_edit_win32.h"
 #include "forms/print_form.h"
 #include "platform/base/datetime.h"
 #include "platform/report/engine.h"
@@ -75,14 +74,17 @@ bool GdiDocumentPrinter::Print(const report::Document& doc, const std::function<
 class PreviewWindow::Form : public ui::Form {
  public:
   explicit Form(PreviewWindow& owner) : ui::Form(PreviewDescription()), owner_(owner) {
+    // The page box, the zoom list, the find box and the two labels are fields of the window:
+    // every handler runs with the window's state read first and shown after.
+    TCF_Preview7& preview = owner_.preview();
+    BindField("NumEdit1", &preview.NumEdit1_Value);
+    BindField("ZoomComboBox1", &preview.ZoomComboBox1_ItemIndex);
+    BindField("EdtLocalizar", &preview.EdtLocalizar_Text);
+    BindField("L_Status", &preview.L_Status_Caption);
+    BindField("L_Localizar", &preview.L_Localizar_Caption);
+    BindField("PainelLateral.Visible", &preview.PainelLateral_Visible);
+    BindField("BarraLocalizar.Visible", &preview.BarraLocalizar_Visible);
     auto on = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
-      Publish(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
-    };
-    // The zoom list and the find box are fields: the handlers that use them run with the
-    // window's state read first.
-    BindField("ZoomComboBox1", &owner_.preview().ZoomComboBox1_ItemIndex);
-    BindField("EdtLocalizar", &owner_.preview().EdtLocalizar_Text);
-    auto with_state = [this](const char* name, std::function<void(TCF_Preview7&)> fn) {
       PublishWithState(name, [this, fn](const Sender&, EventArgs&) { fn(owner_.preview()); });
     };
     on("FormShow", [](TCF_Preview7& p) { p.FormShow(); });
@@ -90,13 +92,9 @@ class PreviewWindow::Form : public ui::Form {
       // Not inside the showing nor the focus change: the layout runs from a message of its own.
       if (!owner_.preview().Executed) PostMessageW(owner_.page_, kStartLayout, 0, 0);
     });
-    on("NumEdit1Exit", [this](TCF_Preview7& p) {
-      StorePageBox(p);
-      p.NumEdit1Exit();
-    });
-    Publish("NumEdit1KeyDown", [this](const Sender&, EventArgs& args) {
+    on("NumEdit1Exit", [](TCF_Preview7& p) { p.NumEdit1Exit(); });
+    PublishWithState("NumEdit1KeyDown", [this](const Sender&, EventArgs& args) {
       TCF_Preview7& p = owner_.preview();
-      StorePageBox(p);
       p.NumEdit1KeyDown(static_cast<int>(args.key),
                         (args.shift ? kShift : 0u) | (args.alt ? kAlt : 0u) | (args.ctrl ? kCtrl : 0u));
     });
@@ -106,7 +104,7 @@ class PreviewWindow::Form : public ui::Form {
     on("SpeedButton6Click", [](TCF_Preview7& p) { p.SpeedButton6Click(); });
     on("B_ImprimeClick", [](TCF_Preview7& p) { p.B_ImprimeClick(); });
     on("B_SairClick", [](TCF_Preview7& p) { p.B_SairClick(); });
-    with_state("ZoomComboBox1Change", [](TCF_Preview7& p) {
+    on("ZoomComboBox1Change", [](TCF_Preview7& p) {
       // A drop-down list: its text is its chosen item's.
       const int chosen = p.ZoomComboBox1_ItemIndex;
       const bool listed = chosen >= 0 && chosen < static_cast<int>(TCF_Preview7::kZoomItems.size());
@@ -119,11 +117,11 @@ class PreviewWindow::Form : public ui::Form {
     on("Sair1Click", [](TCF_Preview7& p) { p.Sair1Click(); });
     on("Localizar1Click", [](TCF_Preview7& p) { p.Localizar1Click(); });
     on("B_PainelClick", [](TCF_Preview7& p) { p.B_PainelClick(); });
-    with_state("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
-    with_state("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
+    on("B_LocalizarProximoClick", [](TCF_Preview7& p) { p.B_LocalizarProximoClick(); });
+    on("B_LocalizarAnteriorClick", [](TCF_Preview7& p) { p.B_LocalizarAnteriorClick(); });
     on("B_FecharLocalizarClick", [](TCF_Preview7& p) { p.B_FecharLocalizarClick(); });
-    with_state("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
-    with_state("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
+    on("LocalizarProximo1Click", [](TCF_Preview7& p) { p.LocalizarProximo1Click(); });
+    on("LocalizarAnterior1Click", [](TCF_Preview7& p) { p.LocalizarAnterior1Click(); });
     on("ProximaRegiao1Click", [](TCF_Preview7& p) { p.ProximaRegiao1Click(); });
     on("RegiaoAnterior1Click", [](TCF_Preview7& p) { p.RegiaoAnterior1Click(); });
     on("B_SalvarPdfClick", [](TCF_Preview7& p) { p.B_SalvarPdfClick(); });
@@ -172,10 +170,6 @@ class PreviewWindow::Form : public ui::Form {
   }
 
  private:
-  void StorePageBox(TCF_Preview7& p) {
-    if (TNumEdit* box = NumEditOf(owner_.window(), "NumEdit1")) p.NumEdit1_Value = static_cast<double>(box->Value());
-  }
-
   PreviewWindow& owner_;
 };
 
@@ -236,15 +230,14 @@ void PreviewWindow::Build() {
   SetPropW(side_, kOwnerProp, this);
   // The window's font (MS Sans Serif), as its plain labels have it.
   HFONT font = window_->FontFor(window_->form().description().font);
-  outline_ =
-      CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
-                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
-                      side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
+  outline_ = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+      side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOutlineId)), app_.instance(), nullptr);
   thumbnails_ = CreateWindowExW(
       WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED, 0, 0,
-      10, 10, side_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
+      10, 10, side_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kThumbnailsId)), app_.instance(), nullptr);
   SendMessageW(outline_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // The lists' keys: Enter or Space goes to the entry's page; the arrows only move the selection.
   for (HWND list : {outline_, thumbnails_}) {
@@ -291,7 +284,9 @@ void PreviewWindow::Close() {
   window_->Close();
 }
 
-void PreviewWindow::ProcessMessages() { app_.ProcessMessages(); }
+void PreviewWindow::ProcessMessages() {
+  window_->form().HandleMessagesInRun([this] { app_.ProcessMessages(); });
+}
 
 void PreviewWindow::FocusPageBox() { SetFocus(window_->Control("NumEdit1")); }
 void PreviewWindow::FocusZoomList() { SetFocus(window_->Control("ZoomComboBox1")); }
@@ -333,32 +328,36 @@ void PreviewWindow::FocusOwn(HWND part) {
   SetFocus(part);
 }
 
-void PreviewWindow::PageBoxChanged() {
-  if (TNumEdit* box = NumEditOf(*window_, "NumEdit1")) box->SetValue(preview_->NumEdit1_Value);
-  InvalidateRect(window_->Control("NumEdit1"), nullptr, TRUE);
-  if (thumbnails_) {
-    SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(preview_->ppViewer1.AbsolutePageNo() - 1), 0);
+void PreviewWindow::RunLogic(const std::function<void()>& call) {
+  app_.Guard([&] { window_->form().RunWithState(call); });
+}
+
+void PreviewWindow::StateChanged() {
+  window_->form().View().ShowFields();
+  ShowOwnParts();
+}
+
+void PreviewWindow::ShowOwnParts() {
+  const TCF_Preview7& p = *preview_;
+  // The fields showed the panels or hid them: the parts around them are laid out again.
+  if (p.PainelLateral_Visible != side_shown_ || p.BarraLocalizar_Visible != find_shown_) {
+    side_shown_ = p.PainelLateral_Visible;
+    find_shown_ = p.BarraLocalizar_Visible;
+    Relayout();
+    if (side_shown_) SyncSidePanel();
   }
-}
-
-void PreviewWindow::ZoomListChanged() {
-  SendMessageW(window_->Control("ZoomComboBox1"), CB_SETCURSEL, static_cast<WPARAM>(preview_->ZoomComboBox1_ItemIndex),
-               0);
-}
-
-void PreviewWindow::StatusChanged() {
-  HWND label = window_->Control("L_Status");
-  SetWindowTextW(label, win32::Wide(preview_->L_Status_Caption).c_str());
-  UpdateWindow(label);
-}
-
-void PreviewWindow::PanelsChanged() {
-  const bool side = preview_->PainelLateral_Visible, find = preview_->BarraLocalizar_Visible;
-  window_->SetControlVisible("PainelLateral", side);
-  window_->SetControlVisible("BarraLocalizar", find);
-  SetWindowTextW(window_->Control("L_Localizar"), win32::Wide(preview_->L_Localizar_Caption).c_str());
-  Relayout();
-  if (side) SyncSidePanel();
+  if (const int page = p.ppViewer1.AbsolutePageNo(); page != page_shown_) {
+    page_shown_ = page;
+    // The page box shows the new page's number ready to be typed over, as after going to it.
+    HWND box = window_->Control("NumEdit1");
+    if (box && GetFocus() == box) SendMessageW(box, EM_SETSEL, 0, -1);
+    if (thumbnails_) SendMessageW(thumbnails_, LB_SETCURSEL, static_cast<WPARAM>(page - 1), 0);
+  }
+  if (p.L_Status_Caption != status_shown_) {
+    status_shown_ = p.L_Status_Caption;
+    // Painted now: the layout and the printing run without handling messages in between.
+    UpdateWindow(window_->Control("L_Status"));
+  }
 }
 
 void PreviewWindow::ViewerChanged() {
@@ -577,7 +576,7 @@ LRESULT PreviewWindow::FrameMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return r;
     }
     case WM_CLOSE:
-      app_.Guard([&] { preview_->FormClose(); });
+      RunLogic([&] { preview_->FormClose(); });
       break;
     case WM_MOUSEWHEEL:
       // The wheel goes to the focused control (the page box): it scrolls the page.
@@ -604,7 +603,7 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   report::Viewer& v = preview_->ppViewer1;
   switch (msg) {
     case kStartLayout:
-      app_.Guard([&] { preview_->NumEdit1Enter(); });
+      RunLogic([&] { preview_->NumEdit1Enter(); });
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -658,7 +657,7 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         default:
           return 0;
       }
-      app_.Guard([&] {
+      RunLogic([&] {
         if (vertical)
           v.SetVerticalPosition(pos);
         else
@@ -681,9 +680,9 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case VK_RIGHT:
         case VK_UP:
         case VK_DOWN: {
-          const unsigned shift = (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) | (GetKeyState(VK_SHIFT) < 0 ? kShift : 0u) |
-                                 (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
-          app_.Guard([&] { preview_->NumEdit1KeyDown(static_cast<int>(wp), shift); });
+          const unsigned shift = (GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) |
+                                 (GetKeyState(VK_SHIFT) < 0 ? kShift : 0u) | (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
+          RunLogic([&] { preview_->NumEdit1KeyDown(static_cast<int>(wp), shift); });
           return 0;
         }
         default:
@@ -694,7 +693,7 @@ LRESULT PreviewWindow::PageMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const int keys = GET_KEYSTATE_WPARAM(wp);
       const unsigned shift = ((keys & MK_CONTROL) ? kCtrl : 0u) | ((keys & MK_SHIFT) ? kShift : 0u) |
                              (GetKeyState(VK_MENU) < 0 ? kAlt : 0u);
-      app_.Guard([&] { preview_->ppViewer1MouseWheel(GET_WHEEL_DELTA_WPARAM(wp), shift); });
+      RunLogic([&] { preview_->ppViewer1MouseWheel(GET_WHEEL_DELTA_WPARAM(wp), shift); });
       return 0;
     }
     default:
@@ -745,8 +744,8 @@ LRESULT PreviewWindow::SideMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (keyboard_selecting_) return 0;
         const int sel = static_cast<int>(SendMessageW(reinterpret_cast<HWND>(lp), LB_GETCURSEL, 0, 0));
         if (sel < 0) return 0;
-        if (LOWORD(wp) == kOutlineId) app_.Guard([&] { preview_->ArvoreClick(sel); });
-        if (LOWORD(wp) == kThumbnailsId) app_.Guard([&] { preview_->MiniaturaClick(sel); });
+        if (LOWORD(wp) == kOutlineId) RunLogic([&] { preview_->ArvoreClick(sel); });
+        if (LOWORD(wp) == kThumbnailsId) RunLogic([&] { preview_->MiniaturaClick(sel); });
         return 0;
       }
       break;
@@ -774,7 +773,7 @@ LRESULT PreviewWindow::ListMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (wp == VK_RETURN || wp == VK_SPACE) {
         const int sel = static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0));
-        app_.Guard([&] {
+        RunLogic([&] {
           if (hwnd == outline_)
             preview_->ArvoreKeyDown(sel, static_cast<int>(wp));
           else

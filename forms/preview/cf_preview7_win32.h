@@ -64,10 +64,7 @@ class PreviewWindow : public PreviewView {
   void FocusFindBox() override;
   PreviewRegion FocusedRegion() override;
   void FocusRegion(PreviewRegion region) override;
-  void PageBoxChanged() override;
-  void ZoomListChanged() override;
-  void StatusChanged() override;
-  void PanelsChanged() override;
+  void StateChanged() override;
   void ViewerChanged() override;
   void PagesAdded() override;
 
@@ -91,6 +88,14 @@ class PreviewWindow : public PreviewView {
   // Puts the focus into one of the window's own parts (outside the description): the page box's
   // exit runs as when any other control takes the focus.
   void FocusOwn(HWND part);
+  // Runs a call into the preview's logic from one of the window's own parts (the page, the side
+  // panel, the layout's message) as the window's handlers run: the controls read into the state
+  // first, the state shown after; a failure goes to the error box.
+  void RunLogic(const std::function<void()>& call);
+  // What the state shows beyond the described controls: the parts laid out again when a panel
+  // was shown or hidden, the page shown marked in the thumbnails and selected in the page box,
+  // the status line painted at once.
+  void ShowOwnParts();
   // The matches of the page shown, over the drawn page: each inverted, in a frame of two colours,
   // so that it shows on light and dark backgrounds alike.
   void DrawMatches(HDC dc);
@@ -124,6 +129,10 @@ class PreviewWindow : public PreviewView {
     win32::Bitmap bitmap;
     int width = 0, height = 0;
   } back_buffer_;
+  // What ShowOwnParts last showed.
+  bool side_shown_ = false, find_shown_ = false;
+  int page_shown_ = 0;
+  std::string status_shown_;
   bool in_scroll_update_ = false;
   bool keyboard_selecting_ = false;  // a list's selection moved by its keys: no page change yet
 };

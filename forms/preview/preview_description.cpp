@@ -66,7 +66,8 @@ Window PreviewDescription() {
   // and the side panel.
   bar.children.push_back(
       ToolBarButton("B_SalvarPdf", "Salvar P&DF", "SavePdf", "Salvar o relatório em PDF (Ctrl+S)", "B_SalvarPdfClick"));
-  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview", "Sumário e miniaturas das páginas (F6: ir ao painel)", "B_PainelClick"));
+  bar.children.push_back(ToolBarButton("B_Painel", "&Painel", "Preview",
+                                       "Sumário e miniaturas das páginas (F6: ir ao painel)", "B_PainelClick"));
   Control divider = PlacedControl("ToolButton7", ControlKind::ToolButton, 0, 0, 8, 50);
   divider.properties["Style"] = "Divider";
   bar.children.push_back(divider);
@@ -89,6 +90,7 @@ Window PreviewDescription() {
   num.events["OnEnter"] = "NumEdit1Enter";
   num.events["OnExit"] = "NumEdit1Exit";
   num.events["OnKeyDown"] = "NumEdit1KeyDown";
+  num.field = "NumEdit1";
   panel2.children.push_back(num);
   panel2.children.push_back(PageButton("SpeedButton5", 91, "Next", "Próxima página", "SpeedButton5Click"));
   panel2.children.push_back(PageButton("SpeedButton6", 116, "Last", "Última página", "SpeedButton6Click"));
@@ -112,6 +114,7 @@ Window PreviewDescription() {
   Control find = PlacedControl("BarraLocalizar", ControlKind::Panel, 0, 55, 941, 28);
   find.align = Align::Top;
   find.visible = false;
+  find.visible_field = "BarraLocalizar.Visible";
   Control find_label = PlacedControl("Label4", ControlKind::Label, 8, 7, 0, 0);
   find_label.caption = "Localizar:";
   Control find_box = PlacedControl("EdtLocalizar", ControlKind::Edit, 62, 3, 180, 21);
@@ -131,6 +134,8 @@ Window PreviewDescription() {
   close.events["OnClick"] = "B_FecharLocalizarClick";
   Control result = PlacedControl("L_Localizar", ControlKind::Label, 490, 7, 200, 13);
   result.font = Font{"MS Sans Serif", -11, true, kBlack};
+  result.field = "L_Localizar";
+  result.properties["AutoSize"] = "False";
   find.children = {find_label, find_box, previous, next, close, result};
   w.controls.push_back(find);
 
@@ -139,12 +144,15 @@ Window PreviewDescription() {
   Control l_status = PlacedControl("L_Status", ControlKind::Label, 4, 1, 900, 13);
   l_status.caption = "...";
   l_status.font = Font{"MS Sans Serif", -11, true, kBlack};
+  l_status.field = "L_Status";
+  l_status.properties["AutoSize"] = "False";  // laid out by the window across the status bar
   status.children.push_back(l_status);
   w.controls.push_back(status);
 
   Control side = PlacedControl("PainelLateral", ControlKind::Panel, 0, 55, 180, 588);
   side.align = Align::Left;
   side.visible = false;
+  side.visible_field = "PainelLateral.Visible";
   w.controls.push_back(side);
 
   Control viewer = PlacedControl("ppViewer1", ControlKind::Panel, 0, 55, 941, 588);

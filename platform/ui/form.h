@@ -38,8 +38,8 @@ enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A member of the form's state that a control shows, by the control's kind: a memo's lines, a
 // check box's mark, an edit's text, a label's caption (shown only: a label is never read), a
-// drop-down list's chosen item (its index, -1 for none).
-using FieldRef = std::variant<std::vector<std::string>*, bool*, std::string*, int*>;
+// drop-down list's chosen item (its index, -1 for none), a numeric edit's number.
+using FieldRef = std::variant<std::vector<std::string>*, bool*, std::string*, int*, double*>;
 
 // What the portable window needs of its real controls.
 class FormView {
@@ -110,6 +110,12 @@ class Form {
   void PublishWithState(const std::string& name, Handler handler);
   template <class Fn>
   void RunWithState(Fn&& fn);
+  // A message loop inside a run (a layout that handles the window's input between its pages):
+  // the state is shown first, the handlers the loop calls run as outer runs (they read and show
+  // the state themselves), and the controls are read again once it returns, so the run goes on
+  // with what the user changed meanwhile. Outside a run: just `loop`.
+  template <class Fn>
+  void HandleMessagesInRun(Fn&& loop);
 
   // Runs the handler bound to the event, if any, with the control as Sender.
   void Fire(const std::string& control, const std::string& event, EventArgs& args);
@@ -170,6 +176,26 @@ void Form::RunWithState(Fn&& fn) {
   }
   --state_depth_;
   if (outer) ShowState();
+}
+
+template <class Fn>
+void Form::HandleMessagesInRun(Fn&& loop) {
+  const int depth = state_depth_;
+  if (depth == 0) {
+    loop();
+    return;
+  }
+  ShowState();
+  state_depth_ = 0;
+  try {
+    loop();
+  } catch (...) {
+    state_depth_ = depth;
+    ReadControls();
+    throw;
+  }
+  state_depth_ = depth;
+  ReadControls();
 }
 
 // The tab stop after `current` in `sequence` among those `can_focus` accepts, wrapping to the

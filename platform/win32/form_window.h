@@ -43,6 +43,12 @@ class ControlBehaviour {
   // A key pressed in the control, before the window's keyboard handling (shortcuts, Alt
   // accelerators, Tab, the Enter rule): true when the control used it, and no character follows.
   virtual bool KeyDown(unsigned /*key*/, bool /*shift*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+  // The window protocol's hooks for a kind whose field is a number (the numeric edit): the
+  // number the control holds, and showing another one. The form window calls them only for such
+  // a kind, after checking that the member bound to the field is a double; false: this behaviour
+  // holds no number.
+  virtual bool ReadNumber(double* /*value*/) { return false; }
+  virtual bool ShowNumber(double /*value*/) { return false; }
 };
 using BehaviourFactory = std::unique_ptr<ControlBehaviour> (*)(const ui::Control& control, FormWindow& window);
 // The native class ("EDIT") and behaviour of a control kind; set by the layer that implements it

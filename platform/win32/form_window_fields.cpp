@@ -51,10 +51,15 @@ void ShowLines(HWND memo, const std::vector<std::string>& lines) {
   SendMessageW(memo, EM_SCROLLCARET, 0, 0);
 }
 
-// A label grows or shrinks with its caption, as an auto-sized label does.
-void ShowCaption(HWND label, const std::string& caption) {
+// An auto-sized label grows or shrinks with its caption; one whose description says AutoSize
+// False keeps the size it was given (a status line laid out by its window).
+void ShowCaption(HWND label, const std::string& caption, bool auto_size) {
   const std::wstring text = Wide(caption);
   if (WindowText(label) == text) return;
+  if (!auto_size) {
+    SetWindowTextW(label, text.c_str());
+    return;
+  }
   RECT measure{0, 0, 0, 0};
   {
     WindowDc dc(label);
@@ -75,7 +80,6 @@ int ChosenItem(HWND list) {
   return at == CB_ERR ? -1 : static_cast<int>(at);
 }
 
-
 // The field bound to a described control, checked against the control's kind.
 template <class Member>
 Member* FieldOf(const ui::Form& form, const ui::Control& control) {
@@ -88,6 +92,26 @@ Member* FieldOf(const ui::Form& form, const ui::Control& control) {
     throw std::logic_error("The field " + control.field + " of " + control.name + " is not of the kind that a " +
                            ui::ControlKindName(control.kind) + " shows");
   return *member;
+}
+
+// A numeric edit's number, through the behaviour that the layer implementing the kind registered
+// (the window layer does not know the control: it asks for a number and shows one).
+ControlBehaviour& NumberHolder(ControlBehaviour* behaviour, const ui::Control& c) {
+  if (!behaviour)
+    throw std::logic_error("The numeric edit " + c.name + " has no behaviour registered to hold its number");
+  return *behaviour;
+}
+
+double ReadNumber(ControlBehaviour* behaviour, const ui::Control& c) {
+  double value = 0;
+  if (!NumberHolder(behaviour, c).ReadNumber(&value))
+    throw std::logic_error("The behaviour of " + c.name + " holds no number");
+  return value;
+}
+
+void ShowNumber(ControlBehaviour* behaviour, const ui::Control& c, double value) {
+  if (ReadNumber(behaviour, c) == value) return;
+  NumberHolder(behaviour, c).ShowNumber(value);
 }
 
 // A state field of a control, when its description names one.
@@ -125,6 +149,9 @@ void FormWindow::ReadFields() {
       case ControlKind::ComboBox:
         *FieldOf<int>(*form_, c) = ChosenItem(item->hwnd);
         break;
+      case ControlKind::NumEdit:
+        *FieldOf<double>(*form_, c) = ReadNumber(item->behaviour.get(), c);
+        break;
       case ControlKind::Label:
         break;  // shown only
       default:
@@ -154,8 +181,11 @@ void FormWindow::ShowFields() {
         if (const int chosen = *FieldOf<int>(*form_, c); ChosenItem(item->hwnd) != chosen)
           SendMessageW(item->hwnd, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
         break;
+      case ControlKind::NumEdit:
+        ShowNumber(item->behaviour.get(), c, *FieldOf<double>(*form_, c));
+        break;
       case ControlKind::Label:
-        ShowCaption(item->hwnd, *FieldOf<std::string>(*form_, c));
+        ShowCaption(item->hwnd, *FieldOf<std::string>(*form_, c), c.Property("AutoSize", "True") != "False");
         break;
       default:
         throw std::logic_error(std::string("A ") + ui::ControlKindName(c.kind) + " shows no field (" + c.name + ")");

@@ -2,6 +2,7 @@
 // reading the controls into the form's fields and showing the fields again, once per outer run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ class ProtocolForm : public ui::Form {
       log_.push_back("handler sees " + nome);
       nome += "!";
       if (nested) Fire("btnInner", "OnClick");
+      if (loop) {
+        // A message loop inside the run: the user types, then clicks the inner button.
+        HandleMessagesInRun([this] {
+          log_.push_back("loop sees " + nome);
+          loop();
+        });
+        log_.push_back("handler goes on with " + nome);
+      }
       if (fail) throw std::runtime_error("failed");
     });
     PublishWithState("Inner", [this](const Sender&, EventArgs&) { log_.push_back("inner sees " + nome); });
@@ -66,6 +75,7 @@ class ProtocolForm : public ui::Form {
   }
   std::string nome;
   bool nested = false, fail = false;
+  std::function<void()> loop;
 
  protected:
   void ReadSpecialControls() override { log_.push_back("read special"); }
@@ -118,6 +128,35 @@ TEST(WindowProtocol, ReadsRunsAndShowsOncePerOuterRun) {
     EXPECT_EQ(steps, c.log) << c.name;
     EXPECT_EQ(view.shown, c.shown_after) << c.name;
   }
+}
+
+// A message loop inside a run (a layout handling input between its pages): the state is shown
+// before it, the handlers it calls read and show the state as outer runs, and what the user changed
+// meanwhile is read when it returns. Outside a run the loop just runs.
+TEST(WindowProtocol, MessagesHandledInsideARunSeeWhatTheUserChanged) {
+  std::vector<std::string> steps;
+  ProtocolForm form(steps);
+  form.BindEvents();
+  FieldView view(form, steps);
+  view.shown = "ana";
+  form.loop = [&] {
+    view.shown = "bia";  // typed while the loop ran
+    form.Fire("btnInner", "OnClick");
+    view.shown = "bia2";  // typed after the inner handler
+  };
+  form.Fire("btnOk", "OnClick");
+  const std::vector<std::string> expected = {
+      "read fields", "read special", "handler sees ana", "show special", "show fields", "loop sees ana!",
+      "read fields", "read special", "inner sees bia", "show special", "show fields",
+      "read fields", "read special", "handler goes on with bia2", "show special", "show fields"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(view.shown, "bia2");
+
+  steps.clear();
+  bool ran = false;
+  form.HandleMessagesInRun([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(steps.empty());
 }
 
 // A state field (a control's visibility or enabled state, a menu item's enabled state) is a

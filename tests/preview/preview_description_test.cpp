@@ -3,6 +3,10 @@
 // focus (the page box, whose enter handler starts the layout).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "forms/preview/cf_preview7.h"
 #include "forms/preview/preview_description.h"
 
@@ -140,6 +144,42 @@ TEST(PreviewDescription, RegionKeysAndTheSaveButton) {
   EXPECT_EQ(save.kind, ControlKind::SpeedButton);
   EXPECT_EQ(save.Property("Glyph"), "SavePdf");
   EXPECT_EQ(save.events.at("OnClick"), "B_SalvarPdfClick");
+}
+
+// The window protocol's fields: the controls whose state the logic holds, each naming the field
+// of its own name, and no other control.
+TEST(PreviewDescription, FieldsOfTheWindowsState) {
+  const ui::Window w = PreviewDescription();
+  const std::pair<const char*, ControlKind> table[] = {
+      {"NumEdit1", ControlKind::NumEdit},        // NumEdit1_Value, a number
+      {"ZoomComboBox1", ControlKind::ComboBox},  // ZoomComboBox1_ItemIndex
+      {"EdtLocalizar", ControlKind::Edit},       // EdtLocalizar_Text
+      {"L_Status", ControlKind::Label},          // L_Status_Caption
+      {"L_Localizar", ControlKind::Label},       // L_Localizar_Caption
+  };
+  std::vector<std::string> described;
+  std::function<void(const std::vector<ui::Control>&)> walk = [&](const std::vector<ui::Control>& controls) {
+    for (const ui::Control& c : controls) {
+      if (!c.field.empty()) described.push_back(c.name);
+      walk(c.children);
+    }
+  };
+  walk(w.controls);
+  EXPECT_EQ(described.size(), std::size(table));
+  for (const auto& [name, kind] : table) {
+    const ui::Control* c = w.Find(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->kind, kind) << name;
+    EXPECT_EQ(c->field, name);
+  }
+  // The labels keep the size the window gives them; the two panels show their visibility field,
+  // hidden as designed until the logic shows them.
+  for (const char* label : {"L_Status", "L_Localizar"})
+    EXPECT_EQ(w.Find(label)->Property("AutoSize"), "False") << label;
+  for (const char* panel : {"PainelLateral", "BarraLocalizar"}) {
+    EXPECT_EQ(w.Find(panel)->visible_field, std::string(panel) + ".Visible");
+    EXPECT_FALSE(w.Find(panel)->visible);
+  }
 }
 
 }  // namespace

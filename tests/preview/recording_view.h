@@ -47,12 +47,27 @@ class RecordingView : public PreviewView {
     static const char* const kFirst[] = {"NumEdit1", "EdtLocalizar", "Arvore", "ppViewer1"};
     Focus(kFirst[static_cast<int>(region)]);
   }
-  void PageBoxChanged() override {
-    calls.push_back("page box " + std::to_string(static_cast<long long>(window_->NumEdit1_Value)));
+  // Records what the state shows that differs from what it showed before.
+  void StateChanged() override {
+    ++state_changes;
+    if (window_->NumEdit1_Value != shown_page_box_) {
+      shown_page_box_ = window_->NumEdit1_Value;
+      calls.push_back("page box " + std::to_string(static_cast<long long>(shown_page_box_)));
+    }
+    if (window_->ZoomComboBox1_ItemIndex != shown_zoom_) {
+      shown_zoom_ = window_->ZoomComboBox1_ItemIndex;
+      calls.push_back("zoom list " + std::to_string(shown_zoom_));
+    }
+    if (window_->L_Status_Caption != shown_status_) {
+      shown_status_ = window_->L_Status_Caption;
+      statuses.push_back(shown_status_);
+    }
+    const Panels panels{window_->PainelLateral_Visible, window_->BarraLocalizar_Visible, window_->L_Localizar_Caption};
+    if (panels != shown_panels_) {
+      shown_panels_ = panels;
+      ++panel_changes;
+    }
   }
-  void ZoomListChanged() override { calls.push_back("zoom list " + std::to_string(window_->ZoomComboBox1_ItemIndex)); }
-  void StatusChanged() override { statuses.push_back(window_->L_Status_Caption); }
-  void PanelsChanged() override { ++panel_changes; }
   void ViewerChanged() override { ++viewer_changes; }
   void PagesAdded() override { ++pages_added; }
 
@@ -74,11 +89,22 @@ class RecordingView : public PreviewView {
   bool shown = false;
   int showings = 0;
   int panel_changes = 0;
+  int state_changes = 0;
   int viewer_changes = 0;
   int pages_added = 0;
 
  private:
   TCF_Preview7* window_ = nullptr;
+  // What the window showed last: the description's values to begin with.
+  struct Panels {
+    bool side = false, find = false;
+    std::string result;
+    bool operator==(const Panels&) const = default;
+  };
+  double shown_page_box_ = 1;
+  int shown_zoom_ = -1;
+  std::string shown_status_ = "...";
+  Panels shown_panels_;
 };
 
 class RecordingPrinter : public report::DocumentPrinter {

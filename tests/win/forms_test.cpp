@@ -912,6 +912,77 @@ void FieldsAreReadBeforeAndShownAfterAHandler() {
   g_app->Free(w);
 }
 
+// The window protocol's numeric field and a label that keeps its size: the handler sees the number
+// typed into the numeric edit, the number it sets shows there, and a caption shown in a label
+// described AutoSize False leaves the label as wide as it was.
+class TF_TesteNumero : public forms::TCF_Global_Form7 {
+ public:
+  explicit TF_TesteNumero(Log& log) : TCF_Global_Form7(MakeDescription()), log_(log) {
+    BindField("NumValor", &valor);
+    BindField("lblFixo", &fixo);
+    BindField("lblLivre", &livre);
+    PublishWithState("DobrarClick", [this](const Sender&, EventArgs&) {
+      char seen[32];
+      std::snprintf(seen, sizeof seen, "saw %.2f", valor);
+      log_.Add(seen);
+      valor = valor * 2 + 0.25;
+      fixo = livre = "Valor dobrado: " + std::to_string(static_cast<int>(valor));
+    });
+  }
+  static ui::Window MakeDescription() {
+    ui::Window w = TCF_Global_Form7::Description();
+    w.class_name = "TF_TesteNumero";
+    w.caption = "Número";
+    w.client_width = 360;
+    w.client_height = 160;
+    ui::Control valor = ui::PlacedControl("NumValor", ControlKind::NumEdit, 16, 48, 100, 21, 0);
+    valor.properties["Decimals"] = "2";
+    ui::Control dobrar = ui::PlacedControl("btnDobrar", ControlKind::Button, 190, 46, 90, 25, 1);
+    dobrar.caption = "&Dobrar";
+    dobrar.events["OnClick"] = "DobrarClick";
+    ui::Control fixo = ui::PlacedControl("lblFixo", ControlKind::Label, 16, 90, 40, 13);
+    fixo.properties["AutoSize"] = "False";
+    ui::Control livre = ui::PlacedControl("lblLivre", ControlKind::Label, 16, 120, 40, 13);
+    for (ui::Control* c : {&valor, &fixo, &livre}) c->field = c->name;
+    w.controls.insert(w.controls.end(), {valor, dobrar, fixo, livre});
+    return w;
+  }
+  double valor = 0;
+  std::string fixo, livre;
+
+ private:
+  Log& log_;
+};
+
+void NumericFieldsAndFixedLabels() {
+  Log log;
+  FormWindow& w = g_app->CreateForm(std::make_unique<TF_TesteNumero>(log));
+  RunModal(w, [&] {
+    HWND num = w.Control("NumValor");
+    REQUIRE(Foreground(w.hwnd()) && WaitUntil([&] { return Focus() == num; }));
+    auto width = [&](const char* label) {
+      RECT r{};
+      GetWindowRect(w.Control(label), &r);
+      return r.right - r.left;
+    };
+    const int fixed_width = width("lblFixo");
+    Type(L"12,5");
+    REQUIRE(WaitUntil([&] { return TextOf(num) == L"12,5"; }));
+    Tap('D', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw 12.50") == 1; }), Join(log.Lines()));
+    // The number set shows in its fixed format.
+    CHECK_MSG(WaitUntil([&] { return TextOf(num) == L"25,25"; }), Utf8(TextOf(num)));
+    CHECK_EQ(TextOf(w.Control("lblFixo")), std::wstring(L"Valor dobrado: 25"));
+    CHECK_EQ(width("lblFixo"), fixed_width);
+    CHECK_MSG(width("lblLivre") > fixed_width, "the auto-sized label did not grow with its caption");
+    // A second run reads the number the first one showed.
+    Tap('D', {VK_MENU});
+    CHECK_MSG(WaitUntil([&] { return log.Count("saw 25.25") == 1; }), Join(log.Lines()));
+    CHECK(WaitUntil([&] { return TextOf(num) == L"50,75"; }));
+  });
+  g_app->Free(w);
+}
+
 void ControlsTheNextWindowsUse() {
   Log log;
   db::RowSet rows;
@@ -1208,6 +1279,7 @@ const TestCase kCases[] = {
     {"ModalLoopsNest", ModalLoopsNest},
     {"ControlsTheNextWindowsUse", ControlsTheNextWindowsUse},
     {"FieldsAreReadBeforeAndShownAfterAHandler", FieldsAreReadBeforeAndShownAfterAHandler},
+    {"NumericFieldsAndFixedLabels", NumericFieldsAndFixedLabels},
     {"ReleaseFreesTheWindowAfterItsPendingMessages", ReleaseFreesTheWindowAfterItsPendingMessages},
     {"TearDownRemovesTheHook", TearDownRemovesTheHook},
     {"SpeedButtonsShowTheirGlyphs", SpeedButtonsShowTheirGlyphs},
