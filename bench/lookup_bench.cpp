@@ -40,11 +40,22 @@ double Ms(Clock::time_point from, Clock::time_point to) {
 // Processor time of this process in ms: steadier than the wall clock on a shared machine.
 double CpuMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// The dialog's messages: a failure goes to standard error.
+class ErrorsToStderr : public ui::MessageDialogs {
+ public:
+  void Information(const std::string&) override {}
+  void Warning(const std::string&) override {}
+  void Error(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+};
+
 // A view that times what the dialog does before showing and runs one action while "shown".
 template <class Dialog>
 class TimingView : public lookup::LookupView {
  public:
-  explicit TimingView(Dialog& dialog) : dialog_(dialog) { dialog.SetView(this); }
+  explicit TimingView(Dialog& dialog) : dialog_(dialog) {
+    dialog.SetView(this);
+    dialog.SetMessages(&messages_);
+  }
   std::function<void(Dialog&)> action;
   Clock::time_point shown_at;
   double shown_cpu = 0;
@@ -58,12 +69,11 @@ class TimingView : public lookup::LookupView {
   }
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
-  void ShowInformation(const std::string&) override {}
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
   int TextWidth(const std::string& text) override { return 7 * static_cast<int>(text.size()); }
 
  private:
   Dialog& dialog_;
+  ErrorsToStderr messages_;
 };
 
 struct Figures {

@@ -27,10 +27,11 @@ namespace {
 using namespace r08;
 using Clock = std::chrono::steady_clock;
 
-class SilentMessages : public reports::MessageDialogs {
+class SilentMessages : public ui::MessageDialogs {
  public:
   void Information(const std::string&) override {}
   void Warning(const std::string&) override {}
+  void Error(const std::string&) override {}
 };
 
 class NoPrinter : public report::DocumentPrinter {

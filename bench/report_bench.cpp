@@ -36,10 +36,11 @@ namespace {
 
 using namespace r08;
 
-class SilentMessages : public reports::MessageDialogs {
+class SilentMessages : public ui::MessageDialogs {
  public:
   void Information(const std::string&) override {}
   void Warning(const std::string&) override {}
+  void Error(const std::string&) override {}
 };
 
 constexpr double kDay = 46370;  // 14/12/2026

@@ -137,7 +137,11 @@ SearchWindowView::SearchWindowView(win32::Application& app, TF_PesquisaGlobal7& 
 
 SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog, TF_PesquisaGlobal7Report* multiple,
                                    TF_PesquisaGlobal7* single)
-    : app_(app), dialog_(dialog), multiple_(multiple), single_(single) {
+    : app_(app),
+      dialog_(dialog),
+      multiple_(multiple),
+      single_(single),
+      messages_([this] { return window_ ? window_->hwnd() : nullptr; }, [this] { Refresh(); }) {
   RegisterVirtualGrid();
   ui::Window description = multiple ? PesquisaGlobal7ReportDescription() : PesquisaGlobal7Description();
   grid_name_ = multiple ? "cxGrid1" : "DBGrid1";
@@ -153,10 +157,12 @@ SearchWindowView::SearchWindowView(win32::Application& app, SearchWindow& dialog
     throw;
   }
   dialog_.SetView(this);
+  dialog_.SetMessages(&messages_);
 }
 
 SearchWindowView::~SearchWindowView() {
   if (dialog_.view() == this) dialog_.SetView(nullptr);
+  if (dialog_.messages() == &messages_) dialog_.SetMessages(nullptr);
   // The measuring context lets go of the grid's font before the window (and its fonts) go.
   measure_font_.reset();
   measure_dc_.reset();
@@ -287,18 +293,6 @@ void SearchWindowView::ApplyPendingFocus() {
 
 void SearchWindowView::SetWaitCursor(bool waiting) {
   SetCursor(LoadCursorW(nullptr, waiting ? MAKEINTRESOURCEW(32514) : MAKEINTRESOURCEW(32512)));  // IDC_WAIT, IDC_ARROW
-}
-
-void SearchWindowView::ShowInformation(const std::string& text) {
-  win32::MessageDlg(window_->hwnd(), text, win32::MessageKind::Information);
-}
-
-void SearchWindowView::ShowError(const std::string& text) {
-  // Behind the box the window shows what the failure left (the box comes while the handler still
-  // runs). A look-up that fails before its window shows tells it over the caller's window.
-  const bool shown = window_->hwnd() && IsWindowVisible(window_->hwnd());
-  if (shown) Refresh();
-  win32::ShowErrorBox(shown ? window_->hwnd() : GetActiveWindow(), text);
 }
 
 int SearchWindowView::TextWidth(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lookup/search_window.h"
+#include "platform/win32/dialogs.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/handles.h"
 
@@ -40,8 +41,6 @@ class SearchWindowView : public LookupView {
   void ShowModal() override;
   void SetFocus(Focus where) override;
   void SetWaitCursor(bool waiting) override;
-  void ShowInformation(const std::string& text) override;
-  void ShowError(const std::string& text) override;
   int TextWidth(const std::string& text) override;
 
   // The grid's side (called by its list-view behaviour).
@@ -73,6 +72,10 @@ class SearchWindowView : public LookupView {
   TF_PesquisaGlobal7Report* multiple_;
   TF_PesquisaGlobal7* single_;
   win32::FormWindow* window_ = nullptr;
+  // The dialog's message boxes over this window; behind an error box the window shows what the
+  // failure left (the box comes while the handler still runs), and a look-up that fails before
+  // its window shows tells it over the caller's window.
+  win32::WindowMessages messages_;
   win32::CreatedDc measure_dc_;  // measures texts in the grid's font
   std::optional<win32::Selection> measure_font_;
   std::string grid_name_;  // the grid's control name

@@ -140,7 +140,7 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal7Report::Open() {
 // box (as for a failed search), and the trace and the log keep it.
 void TF_PesquisaGlobal7Report::RegistrarFalha(const std::string& message) {
   cdsMain.Close();
-  if (view_) view_->ShowError(message);
+  if (messages_) messages_->Error(message);
   const std::string text = "TF_PesquisaGlobal7Report.Open failed: " + message;
   library_.DBXConnection.TraceNote(text);
   try {
@@ -165,7 +165,7 @@ void TF_PesquisaGlobal7Report::FormCloseQuery() {
 void TF_PesquisaGlobal7Report::RunSearch() {
   // 1.
   if (pnlAtivo.Visible && !chkAtivos.Checked && !chkInativos.Checked) {
-    RequireView().ShowInformation(kChooseActiveStateMessage);
+    RequireMessages().Information(kChooseActiveStateMessage);
     return;
   }
   // 2. Every search starts from the caller's statement.

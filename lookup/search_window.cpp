@@ -105,6 +105,11 @@ LookupView& SearchWindow::RequireView() const {
   return *view_;
 }
 
+ui::MessageDialogs& SearchWindow::RequireMessages() const {
+  if (!messages_) throw std::logic_error("The search window has no message service");
+  return *messages_;
+}
+
 void SearchWindow::B_OKClick() { ModalResult = TModalResult::mrOk; }
 
 void SearchWindow::B_CancelaClick() { ModalResult = TModalResult::mrCancel; }

@@ -13,6 +13,7 @@
 #include "platform/db/client_dataset.h"
 #include "platform/db/query.h"
 #include "platform/ui/key_codes.h"
+#include "platform/ui/messages.h"
 
 namespace r08::data {
 class TGlobal_Library;
@@ -100,10 +101,6 @@ class LookupView {
   virtual void SetFocus(Focus where) = 0;
   // The database-wait cursor while a search runs, the default cursor again afterwards.
   virtual void SetWaitCursor(bool waiting) = 0;
-  // The platform's information message (one OK button) and standard error box; behind the
-  // error box the window shows what the failure left (a search that failed has no rows).
-  virtual void ShowInformation(const std::string& text) = 0;
-  virtual void ShowError(const std::string& text) = 0;
   // Width in pixels of a text in the grid's font, for best-fit column widths.
   virtual int TextWidth(const std::string& text) = 0;
 };
@@ -157,6 +154,10 @@ class SearchWindow {
 
   void SetView(LookupView* view) { view_ = view; }
   LookupView* view() const { return view_; }
+  // The window's message service: the information message and the standard error box (behind
+  // which the window shows what the failure left: a search that failed has no rows).
+  void SetMessages(ui::MessageDialogs* messages) { messages_ = messages; }
+  ui::MessageDialogs* messages() const { return messages_; }
 
   // Controls.
   TButton B_OK, B_Cancela, B_Localiza{true, false};
@@ -214,7 +215,7 @@ class SearchWindow {
  protected:
   // The search itself, run by B_LocalizaClick and its shortcuts.
   virtual void RunSearch() = 0;
-  // Runs a handler's work; a failure goes to the view's error box and the window stays usable.
+  // Runs a handler's work; a failure goes to the error box and the window stays usable.
   template <typename F>
   void Guarded(F&& work);
   // Runs the query again and takes its rows into the client data set; when the statement fails
@@ -236,9 +237,11 @@ class SearchWindow {
   // After a search: no row, nothing; two or more, back to the first; exactly one, B_OK.
   void ConfirmSingleRow();
   LookupView& RequireView() const;
+  ui::MessageDialogs& RequireMessages() const;
 
   data::TGlobal_Library& library_;
   LookupView* view_ = nullptr;
+  ui::MessageDialogs* messages_ = nullptr;
 };
 
 template <typename F>
@@ -246,9 +249,9 @@ void SearchWindow::Guarded(F&& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    if (view_) view_->ShowError(e.what());
+    if (messages_) messages_->Error(e.what());
   } catch (...) {
-    if (view_) view_->ShowError("Unknown error");
+    if (messages_) messages_->Error("Unknown error");
   }
 }
 

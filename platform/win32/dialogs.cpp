@@ -1,5 +1,5 @@
-// Message dialogs, the standard error box, the print dialog and the system libraries loaded on
-// first use.
+// Message dialogs, the standard error box, the windows' message service, the print dialog and the
+// system libraries loaded on first use.
 #include "platform/win32/dialogs.h"
 
 #include <cderr.h>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace r08::win32 {
 
@@ -57,6 +58,30 @@ void ShowErrorBox(HWND owner, const std::string& text) {
   // As the platform's error box does: a text that does not end in punctuation gets a full stop.
   if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
   BoxKeepingFocus(owner, Wide(shown), MessageCaption(MessageKind::Error), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+WindowMessages::WindowMessages(std::function<HWND()> window, std::function<void()> before_error)
+    : window_(std::move(window)), before_error_(std::move(before_error)) {}
+
+HWND WindowMessages::VisibleWindow() const {
+  HWND hwnd = window_ ? window_() : nullptr;
+  return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
+void WindowMessages::Information(const std::string& text) {
+  HWND shown = VisibleWindow();
+  MessageDlg(shown ? shown : GetActiveWindow(), text, MessageKind::Information);
+}
+
+void WindowMessages::Warning(const std::string& text) {
+  HWND shown = VisibleWindow();
+  MessageDlg(shown ? shown : GetActiveWindow(), text, MessageKind::Warning);
+}
+
+void WindowMessages::Error(const std::string& text) {
+  HWND shown = VisibleWindow();
+  if (shown && before_error_) before_error_();
+  ShowErrorBox(shown ? shown : GetActiveWindow(), text);
 }
 
 FARPROC SystemEntry(const wchar_t* library, const char* name) {

@@ -1,11 +1,14 @@
 // The platform's message dialogs (a warning or information icon, one OK button, Portuguese
-// captions), the standard error box, the print dialog with page-range selection, and the
-// loader of the system libraries that the module does not import.
+// captions), the standard error box, the windows' message service over them, the print dialog
+// with page-range selection, and the loader of the system libraries that the module does not
+// import.
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "platform/ui/messages.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 
@@ -21,6 +24,27 @@ void MessageDlg(HWND owner, const std::string& text, MessageKind kind);
 
 // The standard error box: the failure's text, ended by a full stop, with the error icon.
 void ShowErrorBox(HWND owner, const std::string& text);
+
+// The message service of one window (`window` gives its handle, null while it has none): each
+// box is owned by the window while it is visible, otherwise by the active window (a window that
+// fails before it shows tells it over its caller's). `before_error`, when given, runs before an
+// error box over the visible window: such a window shows behind the box what the failure left,
+// since the box comes while the failed handler still runs.
+class WindowMessages : public ui::MessageDialogs {
+ public:
+  explicit WindowMessages(std::function<HWND()> window, std::function<void()> before_error = {});
+
+  void Information(const std::string& text) override;
+  void Warning(const std::string& text) override;
+  void Error(const std::string& text) override;
+
+ private:
+  // The window when it is visible, null otherwise.
+  HWND VisibleWindow() const;
+
+  std::function<HWND()> window_;
+  std::function<void()> before_error_;
+};
 
 // What the user chose in the print dialog.
 struct PrintChoice {

@@ -165,7 +165,7 @@ ui::Window TF_RMapeamentoCamaraResfriamentoV6::Description() {
 }
 
 TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection,
-                                                                       MessageDialogs& messages)
+                                                                       ui::MessageDialogs& messages)
     : forms::TCF_Print_Form7(Description()),
       Q_LinhaProducao(connection),
       Q_Relatorio(connection),

@@ -15,6 +15,7 @@
 #include "forms/print_form.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/query.h"
+#include "platform/ui/messages.h"
 #include "reports/camara_resfriamento/template_r08.h"
 
 namespace r08::lookup {
@@ -22,14 +23,6 @@ class TF_PesquisaGlobal7Report;
 }
 
 namespace r08::reports {
-
-// User messages, shown by the platform's message dialog (information or warning, OK button).
-class MessageDialogs {
- public:
-  virtual ~MessageDialogs() = default;
-  virtual void Information(const std::string& text) = 0;
-  virtual void Warning(const std::string& text) = 0;
-};
 
 // Control state that the view shows and edits.
 struct Memo {
@@ -69,7 +62,8 @@ class ReportControls {
 
 class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
  public:
-  TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection, MessageDialogs& messages);
+  // The window's user messages (information or warning) go to `messages`.
+  TF_RMapeamentoCamaraResfriamentoV6(db::Connection& connection, ui::MessageDialogs& messages);
 
   static constexpr const char* kCaption = "R08 - Mapeamento de Câmaras de Resfriamento";
   // The window description: the print form with this window's controls.
@@ -180,7 +174,7 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public forms::TCF_Print_Form7 {
   void ShowSpecialControls() override;
 
   db::Connection& connection_;
-  MessageDialogs& messages_;
+  ui::MessageDialogs& messages_;
   ReportControls* controls_ = nullptr;
   bool lines_read_ = false;  // FormShow's reads (line list, company parameters) succeeded
   int line_loads_ = 0;

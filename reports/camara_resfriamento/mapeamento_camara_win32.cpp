@@ -21,22 +21,24 @@ constexpr const char* kLineList = "DBLookupComboBoxLinha";
 constexpr const char* kDateEditor = "cxDateEditDataAbate";
 
 // The window's form: the portable window, its special controls (the memos, check boxes and value
-// labels are the window protocol's fields), its messages and its devices.
-class ReportWindowForm final : public MessageDialogs,
+// labels are the window protocol's fields), its messages (the boxes over this window, made before
+// the portable window that keeps them) and its devices.
+class ReportWindowForm final : private win32::WindowMessages,
                                public ReportControls,
                                public TF_RMapeamentoCamaraResfriamentoV6 {
  public:
   ReportWindowForm(db::Connection& connection, const ReportWindowOptions& options)
-      : TF_RMapeamentoCamaraResfriamentoV6(connection, *this), options_(options) {
+      : win32::WindowMessages([this] {
+          win32::FormWindow* fw = Window();
+          return fw ? fw->hwnd() : nullptr;
+        }),
+        TF_RMapeamentoCamaraResfriamentoV6(connection, *this),
+        options_(options) {
     SetControls(this);
   }
   ~ReportWindowForm() override {
     if (F_RMapeamentoCamaraResfriamentoV6 == this) F_RMapeamentoCamaraResfriamentoV6 = nullptr;
   }
-
-  // MessageDialogs
-  void Information(const std::string& text) override { win32::MessageDlg(Owner(), text, win32::MessageKind::Information); }
-  void Warning(const std::string& text) override { win32::MessageDlg(Owner(), text, win32::MessageKind::Warning); }
 
   // ReportControls
   void Read(TF_RMapeamentoCamaraResfriamentoV6& w) override {
@@ -78,10 +80,6 @@ class ReportWindowForm final : public MessageDialogs,
 
  private:
   win32::FormWindow* Window() const { return dynamic_cast<win32::FormWindow*>(view()); }
-  HWND Owner() const {
-    win32::FormWindow* fw = Window();
-    return fw && fw->hwnd() && IsWindowVisible(fw->hwnd()) ? fw->hwnd() : GetActiveWindow();
-  }
 
   ReportWindowOptions options_;
   std::unique_ptr<Win32ReportDevice> device_;

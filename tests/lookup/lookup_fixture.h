@@ -12,6 +12,7 @@
 
 #include "data/global_library.h"
 #include "lookup/search_window.h"
+#include "tests/support/recording_messages.h"
 #include "tests/support/temp_suite.h"
 
 namespace r08::lookup {
@@ -40,12 +41,15 @@ class RecordingTrace : public db::StatementTrace {
 template <class Dialog>
 class RecordingView : public LookupView {
  public:
-  explicit RecordingView(Dialog& dialog) : dialog_(dialog) { dialog.SetView(this); }
+  explicit RecordingView(Dialog& dialog) : dialog_(dialog) {
+    dialog.SetView(this);
+    dialog.SetMessages(&messages);
+  }
 
   std::function<void(Dialog&)> script;
   bool shown = false;
   int shows = 0;
-  std::vector<std::string> messages;  // "I:..." information, "E:..." error box
+  testing::RecordingMessages messages;
   std::vector<Focus> focus;
   std::vector<bool> cursor;
 
@@ -60,8 +64,6 @@ class RecordingView : public LookupView {
   }
   void SetFocus(Focus where) override { focus.push_back(where); }
   void SetWaitCursor(bool waiting) override { cursor.push_back(waiting); }
-  void ShowInformation(const std::string& text) override { messages.push_back("I:" + text); }
-  void ShowError(const std::string& text) override { messages.push_back("E:" + text); }
   // Seven pixels a character.
   int TextWidth(const std::string& text) override {
     int n = 0;

@@ -73,7 +73,7 @@ TEST_F(OdbcLookupTest, MultiSelectionSearchesTicksAndReturnsCodes) {
       "SELECT 0 SEL, CODIGO \"Código\", NOME \"Descrição\", ATIVO FROM ITENS ORDER BY CODIGO";
   dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
   auto got = dialog.Open();
-  EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+  EXPECT_TRUE(view.messages.shown.empty()) << view.messages.shown.front();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, (Strings{"10", "30"}));
   bool bound = false;
@@ -93,7 +93,7 @@ TEST_F(OdbcLookupTest, SingleSelectionOrdersByTitleAndReturnsTheTypedValue) {
   };
   db::Value codigo = dialog.Open("SELECT CODIGO \"Código\", NOME \"Descrição\" FROM ITENS", 1, 2, 3,
                                  pgStyle::pgWordSearch, " Código ");
-  EXPECT_TRUE(view.messages.empty()) << view.messages.front();
+  EXPECT_TRUE(view.messages.shown.empty()) << view.messages.shown.front();
   EXPECT_TRUE(codigo.IsNumber());
   EXPECT_EQ(codigo.AsInteger(), 40);
 }

@@ -152,7 +152,7 @@ TEST_F(PesquisaReportTest, TicksOnAnEmptyResultDoNothing) {
   });
   ASSERT_TRUE(got.has_value());
   EXPECT_TRUE(got->empty());
-  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_TRUE(view_.messages.shown.empty());
 }
 
 // Searches on kDestinosSemAtivo; the codes the search leaves (or the one it confirmed).
@@ -217,8 +217,8 @@ TEST_F(PesquisaReportTest, OperatorsAndLetterCases) {
       seen = ColumnTexts(d, 1);
       d.B_CancelaClick();
     });
-    EXPECT_TRUE(view_.messages.empty()) << view_.messages.front();
-    view_.messages.clear();
+    EXPECT_TRUE(view_.messages.shown.empty()) << view_.messages.shown.front();
+    view_.messages.shown.clear();
     if (got.has_value()) {
       EXPECT_EQ(c.codes.size(), 1u);
       EXPECT_EQ(*got, c.codes);
@@ -247,14 +247,14 @@ TEST_F(PesquisaReportTest, AWordThatIsNoNumberOnANumericColumnShowsTheServersErr
     d.Word_SearchChange("ab");
     d.B_LocalizaClick();
     EXPECT_EQ(d.ModalResult, TModalResult::mrNone);
-    ASSERT_EQ(view_.messages.size(), 1u);
-    EXPECT_EQ(view_.messages[0], "E:ORA-01722: invalid number");
+    ASSERT_EQ(view_.messages.shown.size(), 1u);
+    EXPECT_EQ(view_.messages.shown[0], "E:ORA-01722: invalid number");
     d.Word_SearchChange("3");
     d.B_LocalizaClick();
     found_by_number = d.ModalResult == TModalResult::mrOk;  // one row: confirmed at once
   });
   EXPECT_TRUE(found_by_number);
-  EXPECT_EQ(view_.messages.size(), 1u);
+  EXPECT_EQ(view_.messages.shown.size(), 1u);
 }
 
 TEST_F(PesquisaReportTest, TheWordReachesTheServerOnlyAsABoundValue) {
@@ -313,7 +313,7 @@ TEST_F(PesquisaReportTest, StateBoxesFilterAndColourInactiveRows) {
     EXPECT_FALSE(d.vAtualizandoCheck());
     d.B_OKClick();
   });
-  EXPECT_EQ(view_.messages, Strings{"I:" + std::string(kChooseActiveStateMessage)});
+  EXPECT_EQ(view_.messages.shown, Strings{"I:" + std::string(kChooseActiveStateMessage)});
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"RUS"});  // the one row, returned although it is not ticked
 
@@ -333,9 +333,9 @@ TEST_F(PesquisaReportTest, AtivoInsideAnotherWordSwitchesTheFilterOnAndTheServer
     d.ToggleTick(2);
     d.B_OKClick();
   });
-  ASSERT_EQ(view_.messages.size(), 1u);
-  EXPECT_TRUE(Contains(view_.messages[0], "E:")) << view_.messages[0];
-  EXPECT_TRUE(Contains(view_.messages[0], "ATIVO")) << view_.messages[0];
+  ASSERT_EQ(view_.messages.shown.size(), 1u);
+  EXPECT_TRUE(Contains(view_.messages.shown[0], "E:")) << view_.messages.shown[0];
+  EXPECT_TRUE(Contains(view_.messages.shown[0], "ATIVO")) << view_.messages.shown[0];
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, Strings{"EUA"});
 }
@@ -465,9 +465,9 @@ TEST_F(PesquisaReportTest, AFailingStatementIsShownInTheErrorBoxAndRecordedInThe
   EXPECT_EQ(view_.shows, 0);
   ExpectReset();
   // The user is told why nothing opened, in the standard error box, with the server's message.
-  ASSERT_EQ(view_.messages.size(), 1u);
-  EXPECT_EQ(view_.messages[0].rfind("E:ORA-00942: table or view does not exist", 0), 0u) << view_.messages[0];
-  EXPECT_TRUE(Contains(view_.messages[0], "NO_SUCH_TABLE")) << view_.messages[0];
+  ASSERT_EQ(view_.messages.shown.size(), 1u);
+  EXPECT_EQ(view_.messages.shown[0].rfind("E:ORA-00942: table or view does not exist", 0), 0u) << view_.messages.shown[0];
+  EXPECT_TRUE(Contains(view_.messages.shown[0], "NO_SUCH_TABLE")) << view_.messages.shown[0];
   ASSERT_FALSE(trace_->entries.empty());
   EXPECT_TRUE(Contains(trace_->entries.back(), "-- TF_PesquisaGlobal7Report.Open failed: ")) << trace_->entries.back();
   const std::string log = ReadLog();

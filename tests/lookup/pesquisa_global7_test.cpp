@@ -127,7 +127,7 @@ TEST_F(PesquisaTest, TitleClickOrdersAndKeepsTheSearch) {
     EXPECT_EQ(LookupTest::ColumnTexts(d, 2), (Strings{"Sul_Norte", "SulxNorte"}));
     EXPECT_EQ(d.query.SQL().back(), "ORDER BY \"DESCRICAO\"");
   });
-  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_TRUE(view_.messages.shown.empty());
 }
 
 TEST_F(PesquisaTest, OrderFieldIsQuotedWithItsQuotesDoubledAndEmptyKeepsTheStatementsOrder) {
@@ -181,8 +181,8 @@ TEST_F(PesquisaTest, FailuresReachTheCallerInOpenAndTheErrorBoxWhileShown) {
                 d.DBGrid1TitleClick(1);
                 EXPECT_EQ(d.RowCount(), 13);  // still usable
               }).IsNull());
-  ASSERT_EQ(view_.messages.size(), 1u);
-  EXPECT_TRUE(Contains(view_.messages[0], "NO_SUCH_COLUMN")) << view_.messages[0];
+  ASSERT_EQ(view_.messages.shown.size(), 1u);
+  EXPECT_TRUE(Contains(view_.messages.shown[0], "NO_SUCH_COLUMN")) << view_.messages.shown[0];
 }
 
 }  // namespace

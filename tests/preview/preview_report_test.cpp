@@ -56,7 +56,7 @@ class PreviewDemoDay : public ::testing::Test {
 
   testing::TempSuite suite_;
   data::TGlobal_Library library_;
-  reports::Messages messages_;
+  testing::RecordingMessages messages_;
   std::unique_ptr<reports::TF_RMapeamentoCamaraResfriamentoV6> window_;
   RecordingView view_;
   RecordingPrinter printer_;

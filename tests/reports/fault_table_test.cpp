@@ -68,17 +68,18 @@ class RecordingDevice : public ReportDevice {
 // The search dialog's window: shows nothing, keeps what it was asked to show, cancels.
 class SilentLookup : public lookup::LookupView {
  public:
-  explicit SilentLookup(lookup::TF_PesquisaGlobal7Report& dialog) : dialog_(dialog) { dialog.SetView(this); }
+  explicit SilentLookup(lookup::TF_PesquisaGlobal7Report& dialog) : dialog_(dialog) {
+    dialog.SetView(this);
+    dialog.SetMessages(&messages);
+  }
   void ShowModal() override {
     dialog_.FormShow();
     if (dialog_.ModalResult == lookup::TModalResult::mrNone) dialog_.B_CancelaClick();
   }
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
-  void ShowInformation(const std::string& text) override { shown.push_back("I:" + text); }
-  void ShowError(const std::string& text) override { shown.push_back("E:" + text); }
   int TextWidth(const std::string& text) override { return 7 * static_cast<int>(text.size()); }
-  std::vector<std::string> shown;
+  testing::RecordingMessages messages;
 
  private:
   lookup::TF_PesquisaGlobal7Report& dialog_;
@@ -221,7 +222,7 @@ struct Window {
     window.search_dialog = &dialog;
     window.device = &device;
   }
-  Messages messages;
+  testing::RecordingMessages messages;
   TF_RMapeamentoCamaraResfriamentoV6 window;
   lookup::TF_PesquisaGlobal7Report dialog;
   SilentLookup lookup{dialog};
@@ -326,7 +327,7 @@ TEST(ReportWindowFaults, EveryFaultAtEveryMomentEndsInAClearTextAUsableWindowAnd
           case Moment::LookUp:
             attempt([&] { w.window.btnCamaraClick(); });
             // A look-up that cannot open says why in the error box.
-            for (const std::string& shown : w.lookup.shown) {
+            for (const std::string& shown : w.lookup.messages.shown) {
               if (shown.rfind("E:", 0) == 0 && failure.empty()) failure = shown.substr(2);
             }
             break;

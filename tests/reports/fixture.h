@@ -15,6 +15,7 @@
 #include "platform/db/sqlite/sqlite_backend.h"
 #include "reports/camara_resfriamento/mapeamento_camara.h"
 #include "suite/demo_data.h"
+#include "tests/support/recording_messages.h"
 #include "tests/support/temp_suite.h"
 
 namespace r08::reports {
@@ -65,19 +66,12 @@ inline void ConnectTo(data::TGlobal_Library& library, const testing::TempSuite& 
                                 data::ConnectionSettingsText(suite.path, suite.user, suite.password, "1"));
 }
 
-class Messages : public MessageDialogs {
- public:
-  void Information(const std::string& text) override { shown.push_back("I:" + text); }
-  void Warning(const std::string& text) override { shown.push_back("W:" + text); }
-  std::vector<std::string> shown;
-};
-
 // A demo day of that many animals on kDay in the suite, the data module connected to it as the
 // module's, and the report window with its data sets open for the first line, as Visualiza
 // leaves them. Raises std::runtime_error when the day has no mapping.
 inline std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> OpenDemoDayReport(const testing::TempSuite& suite,
                                                                              data::TGlobal_Library& library,
-                                                                             MessageDialogs& messages, int animals) {
+                                                                             ui::MessageDialogs& messages, int animals) {
   suite::DemoOptions options;
   options.animals = animals;
   options.date = kDay;
@@ -157,7 +151,7 @@ class ReportData : public ::testing::Test {
 
   testing::TempSuite suite_;
   data::TGlobal_Library library_;
-  Messages messages_;
+  testing::RecordingMessages messages_;
   std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> window_;
 };
 

@@ -259,7 +259,7 @@ class DemoDayLayout : public ::testing::Test {
 
   testing::TempSuite suite_;
   data::TGlobal_Library library_;
-  Messages messages_;
+  testing::RecordingMessages messages_;
   std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> window_;
   Document doc_;
 };

@@ -21,7 +21,10 @@ using lookup::TModalResult;
 // Plays the search dialog's window: FormShow, then the test's script, else the close box.
 class ScriptedLookup : public lookup::LookupView {
  public:
-  explicit ScriptedLookup(lookup::TF_PesquisaGlobal7Report& dialog) : dialog_(dialog) { dialog.SetView(this); }
+  explicit ScriptedLookup(lookup::TF_PesquisaGlobal7Report& dialog) : dialog_(dialog) {
+    dialog.SetView(this);
+    dialog.SetMessages(&messages);
+  }
   std::function<void(lookup::TF_PesquisaGlobal7Report&)> script;
   int shows = 0;
 
@@ -34,9 +37,8 @@ class ScriptedLookup : public lookup::LookupView {
   }
   void SetFocus(lookup::Focus) override {}
   void SetWaitCursor(bool) override {}
-  void ShowInformation(const std::string&) override {}
-  void ShowError(const std::string&) override {}
   int TextWidth(const std::string& text) override { return 7 * static_cast<int>(text.size()); }
+  testing::RecordingMessages messages;
 
  private:
   lookup::TF_PesquisaGlobal7Report& dialog_;

@@ -362,7 +362,10 @@ void FailingStatementShowsTheServersMessage() {
     if (shown) {
       std::wstring text = DialogText(box);
       CHECK_MSG(text.find(L"DESTINO_ABATE") != std::wstring::npos, Utf8(text));
-      // Behind the box the grid already shows what the failed search left: no rows.
+      // The standard error box, owned by the dialog's window; behind it the grid already shows
+      // what the failed search left: no rows.
+      CHECK_EQ(TextOf(box), std::wstring(L"Erro"));
+      CHECK(GetWindow(box, GW_OWNER) == w);
       CHECK_EQ(Rows(grid), 0);
       Screenshot(box, L"lookup-failure-message", 0);
       Screenshot(w, L"lookup-failure-window", 0);

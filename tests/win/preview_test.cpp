@@ -81,10 +81,11 @@ void Wheel(POINT screen, int delta, bool ctrl) {
 
 // ---- the demo day ----------------------------------------------------------------------------
 
-class SilentMessages : public reports::MessageDialogs {
+class SilentMessages : public ui::MessageDialogs {
  public:
   void Information(const std::string&) override {}
   void Warning(const std::string&) override {}
+  void Error(const std::string&) override {}
 };
 
 // A suite database with a slaughter day, connected as the module connects, and the report

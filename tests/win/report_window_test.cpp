@@ -335,7 +335,7 @@ void TypeLines(HWND memo, const std::vector<std::wstring>& lines) {
 }
 
 // The standard message boxes: the dialog's caption and text, closed with Enter.
-std::wstring TakeMessage(const wchar_t* screenshot, std::wstring* caption = nullptr) {
+std::wstring TakeMessage(const wchar_t* screenshot, std::wstring* caption = nullptr, HWND* owner = nullptr) {
   HWND box = nullptr;
   WaitUntil([&] { return (box = FindDialog()) != nullptr; }, 20000);
   if (!box) return L"(no message box)";
@@ -344,6 +344,7 @@ std::wstring TakeMessage(const wchar_t* screenshot, std::wstring* caption = null
   const std::size_t last = text.rfind(L" / ");
   if (last != std::wstring::npos) text = text.substr(last + 3);
   if (caption) *caption = TextOf(box);
+  if (owner) *owner = GetWindow(box, GW_OWNER);
   Screenshot(box, screenshot, 0);
   Foreground(box);
   Tap(VK_RETURN);
@@ -600,9 +601,11 @@ void NonModalWindowFromLineToPrint() {
           // A day without slaughter.
           TypeDate(j.Data(), 12, 12, 2026);
           ClickButton(top, L"&Visualiza");
-          CHECK_EQ(TakeMessage(L"report-window-no-mapping", &caption),
+          HWND owner = nullptr;
+          CHECK_EQ(TakeMessage(L"report-window-no-mapping", &caption, &owner),
                    std::wstring(L"Nenhum Mapeamento Encontrado Nesta Data! "));
           CHECK_EQ(caption, std::wstring(L"Informa\u00e7\u00e3o"));
+          CHECK(owner == top);  // the window's own message box
           CHECK(Windows(kPreviewCaption).empty());
 
           // Sair closes the window, which the module then frees.

@@ -221,10 +221,11 @@ int Session(const Options& o) {
 }
 
 // Messages of the window go to standard error; the last one is kept.
-class StderrMessages : public reports::MessageDialogs {
+class StderrMessages : public ui::MessageDialogs {
  public:
   void Information(const std::string& text) override { Show(text); }
   void Warning(const std::string& text) override { Show(text); }
+  void Error(const std::string& text) override { Show(text); }
   std::string last;
 
  private:
