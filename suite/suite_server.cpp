@@ -96,8 +96,9 @@ class RoutineLookups {
     std::vector<Cell> cells;  // row after row
     std::vector<unsigned char> types;  // each cell's storage class
     std::deque<std::string> bytes;  // stays in place as it grows
-    // The rows in the order `spec` names (OrderSpec), each asked for once.
-    const std::vector<std::uint32_t>& InOrder(const std::string& spec) const;
+    // The rows in the order `wanted` names ("column" and "a" or "d" for each term, comma-ended), each
+    // order worked out once.
+    const std::vector<std::uint32_t>& InOrder(const std::string& wanted) const;
 
    private:
     mutable std::map<std::string, std::vector<std::uint32_t>> orders_;
@@ -1068,13 +1069,13 @@ int CompareCells(const RoutineLookups::SideRows& rows, std::size_t x, std::size_
 }
 
 // An order the engine asked the table for: "column" and "a" or "d" for each term, comma-ended.
-const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::string& spec) const {
-  auto found = orders_.find(spec);
+const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::string& wanted) const {
+  auto found = orders_.find(wanted);
   if (found != orders_.end()) return found->second;
   std::vector<std::pair<int, bool>> terms;  // column, descending
-  for (std::size_t at = 0; at < spec.size();) {
-    const std::size_t end = spec.find(',', at);
-    terms.emplace_back(std::atoi(spec.c_str() + at), spec[end - 1] == 'd');
+  for (std::size_t at = 0; at < wanted.size();) {
+    const std::size_t end = wanted.find(',', at);
+    terms.emplace_back(std::atoi(wanted.c_str() + at), wanted[end - 1] == 'd');
     at = end + 1;
   }
   const std::size_t count = columns > 0 ? cells.size() / columns : 0;
@@ -1132,7 +1133,7 @@ const std::vector<std::uint32_t>& RoutineLookups::SideRows::InOrder(const std::s
     }
     return false;
   });
-  return orders_.emplace(spec, std::move(order)).first->second;
+  return orders_.emplace(wanted, std::move(order)).first->second;
 }
 
 int SidesConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
