@@ -66,10 +66,6 @@ class FormView {
   // controls has nothing to do.
   virtual void ReadFields() {}
   virtual void ShowFields() {}
-  // Shows or hides a control (a panel with everything in it) while the window is open; the
-  // description keeps what the window was designed with. A view without real controls has
-  // nothing to show.
-  virtual void SetControlVisible(const std::string& /*name*/, bool /*visible*/) {}
 };
 
 class Form {

@@ -68,14 +68,6 @@ ControlBehaviour* FormWindow::Behaviour(const std::string& name) const {
   return item ? item->behaviour.get() : nullptr;
 }
 
-void FormWindow::EnableMenuItem(const std::string& item, bool enabled) {
-  for (const auto& [id, name] : menu_commands_) {
-    if (name != item) continue;
-    for (const auto& [menu_name, menu] : menus_)
-      ::EnableMenuItem(menu.get(), static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-  }
-}
-
 bool FormWindow::ToolButtonRect(const std::string& name, HWND* tool_bar, RECT* rect) const {
   for (const ToolButton& b : tool_buttons_) {
     if (b.name != name) continue;

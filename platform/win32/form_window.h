@@ -76,8 +76,6 @@ class FormWindow : public ui::FormView {
   // A tool-bar button's rectangle in the tool bar's client coordinates; false when unknown.
   bool ToolButtonRect(const std::string& name, HWND* tool_bar, RECT* rect) const;
   ControlBehaviour* Behaviour(const std::string& name) const;
-  // Greys a menu item out (or back in), in whichever of the window's menus holds it.
-  void EnableMenuItem(const std::string& item, bool enabled);
 
   bool modal() const { return modal_; }
   void set_modal(bool on) { modal_ = on; }
@@ -105,7 +103,6 @@ class FormWindow : public ui::FormView {
   int GridSelectedColumn(const std::string& grid) override;
   int GridFieldCount(const std::string& grid) override;
   void SetGridSelectedColumn(const std::string& grid, int column) override;
-  void SetControlVisible(const std::string& name, bool visible) override;
 
   // The window's handle for a font of its description, made at this window's DPI on first use
   // and owned by the window (valid while it exists).

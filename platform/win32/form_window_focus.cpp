@@ -40,13 +40,6 @@ bool FormWindow::CanFocus(const std::string& name) {
   return true;
 }
 
-void FormWindow::SetControlVisible(const std::string& name, bool visible) {
-  Item* item = ItemNamed(name);
-  if (!item || !item->hwnd) return;
-  item->control.visible = visible;
-  ShowWindow(item->hwnd, visible ? SW_SHOW : SW_HIDE);
-}
-
 void FormWindow::FocusChanged(HWND focus) {
   if (destroying_) return;
   std::string name = focus == hwnd_ ? std::string() : NameOf(focus);
